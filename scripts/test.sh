@@ -31,7 +31,7 @@ mkdir -p "$HOME"
 
 # Secret Service for the credential-store tests.
 if command -v gnome-keyring-daemon >/dev/null; then
-  eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+  eval "$(printf 'quenlo-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
   keyring_pid=${GNOME_KEYRING_PID:-}
   export QUENLO_TEST_KEYCHAIN=1
 fi

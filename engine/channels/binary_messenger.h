@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "engine/codec/byte_buffer.h"
 
-// Bytes crossing a named channel. Each side keeps and decodes its own copy.
-using ByteBuffer = std::vector<uint8_t>;
+namespace engine {
 
 // Called once with the reply bytes. An empty buffer means "no handler answered"
 // (the channel is not implemented on the other side).

@@ -34,6 +34,7 @@ public:
     EncodableValue(int64_t v) : value_(v) {}
     // Other integer types (long long on Linux, long on Windows, unsigned...): 32-bit signed
     // ones stay int32, everything wider or unsigned of 32 bits or more becomes int64.
+    // clang-format off
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, int32_t> && !std::same_as<T, int64_t>)
     EncodableValue(T v) {
@@ -44,6 +45,7 @@ public:
         else
             value_ = static_cast<int64_t>(v);
     }
+    // clang-format on
     EncodableValue(double v) : value_(v) {}
     EncodableValue(const char* v) : value_(std::string(v)) {}
     EncodableValue(std::string v) : value_(std::move(v)) {}
@@ -52,9 +54,11 @@ public:
     EncodableValue(EncodableList v) : value_(std::move(v)) {}
     EncodableValue(EncodableMap v) : value_(std::move(v)) {}
     // Any other pointer would silently turn into a bool.
+    // clang-format off
     template <typename T>
         requires(!std::same_as<std::remove_cv_t<T>, char>)
     EncodableValue(T*) = delete;
+    // clang-format on
 
     bool isNull() const { return holds<std::monostate>(); }
     bool isBool() const { return holds<bool>(); }

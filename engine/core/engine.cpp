@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/app_entry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,8 +37,7 @@ Engine::~Engine() {
 
 Engine* Engine::primary() { return gPrimary; }
 
-bool Engine::run(QWidget* rootView) {
-    rootView_ = rootView;
+bool Engine::run() {
     const QString libPath = resolveAgainstExecutable(project_.appLibraryPath);
     library_ = std::make_unique<QLibrary>(libPath);
     if (!library_->load()) {

@@ -31,9 +31,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Loads the application library and calls its entry with |rootView| as the view to fill.
-    // Returns false (and sets errorString()) when the library or its entry cannot be used.
-    bool run(QWidget* rootView);
+    // The view the application fills; set by the view controller before plug-ins are registered.
+    void setRootView(QWidget* rootView) { rootView_ = rootView; }
+
+    // Loads the application library and calls its entry. Returns false (and sets errorString())
+    // when the library or its entry cannot be used.
+    bool run();
     QString errorString() const { return error_; }
     bool isRunning() const { return running_; }
 

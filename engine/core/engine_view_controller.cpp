@@ -21,6 +21,7 @@ EngineViewController::EngineViewController(int width, int height, const EnginePr
     engine_ = std::make_unique<Engine>(project);
     view_ = new EngineView();
     view_->resize(width, height);
+    engine_->setRootView(view_);
     engineOk_ = true;
 }
 
@@ -32,7 +33,7 @@ EngineViewController::~EngineViewController() {
 
 bool EngineViewController::run() {
     if (!engineOk_) return false;
-    if (!engine_->run(view_)) {
+    if (!engine_->run()) {
         error_ = engine_->errorString();
         return false;
     }

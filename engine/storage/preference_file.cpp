@@ -23,6 +23,10 @@ constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 const QString kVersionField = QStringLiteral("version");
 const QString kValuesField = QStringLiteral("values");
 
+QString describe(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
 bool isStorable(const QJsonValue& value) {
     return value.isString() || value.isBool() || value.isDouble();
 }
@@ -129,13 +133,13 @@ QString PreferenceFile::save(const QString& path, const QJsonObject& values) {
     // QSaveFile writes a temporary file beside the target, syncs it and renames it over the target,
     // so a crash at any point leaves either the old or the new file, never a mix.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return describe(file.errorString());
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const QString reason = describe(file.errorString());
         file.cancelWriting();
         return reason;
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.commit()) return describe(file.errorString());
     syncDirectory(directory);
     return {};
 }

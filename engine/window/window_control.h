@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QSize>
 
-class QWidget;
+#include <QWidget>
 
 namespace engine {
 

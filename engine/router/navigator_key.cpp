@@ -1,0 +1,9 @@
+#include "engine/router/navigator_key.h"
+
+#include "engine/router/router.h"
+
+namespace engine {
+
+QWidget* NavigatorKey::currentPage() const { return router_ ? router_->currentPage() : nullptr; }
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/storage/credential_store.h"
+
+namespace engine {
+
+CredentialStore::~CredentialStore() = default;
+
+}  // namespace engine

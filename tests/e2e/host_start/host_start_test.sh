@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# quenlo loads data/app.so, hands it the start arguments without the program path and the
+# application shows the window; without the application library the host exits with 1.
+set -u
+build=$1
+fail() { echo "FAIL: $*"; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$tmp"' EXIT
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
+mkdir -p "$HOME"
+
+# 1. Start arguments reach the application, and its window becomes visible.
+if [ -n "${QUENLO_TEST_DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+  export DISPLAY=$QUENLO_TEST_DISPLAY QT_QPA_PLATFORM=xcb
+  visible_check=1
+else
+  export QT_QPA_PLATFORM=offscreen
+  visible_check=0
+fi
+"$build/quenlo" first "with space" >"$tmp/out.log" 2>&1 &
+pid=$!
+ok=0
+for _ in $(seq 1 200); do
+  if grep -q '\[Main\] start arguments:' "$tmp/out.log"; then
+    if [ $visible_check = 0 ] || xdotool search --onlyvisible --pid "$pid" --name '^Tavrin$' >/dev/null 2>&1; then
+      ok=1; break
+    fi
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+cat "$tmp/out.log"
+[ $ok = 1 ] || fail "the application did not start or its window did not show"
+grep -q 'start arguments: first | with space (2)' "$tmp/out.log" || fail "start arguments not passed as given"
+kill "$pid"; wait "$pid" 2>/dev/null
+
+# 2. No application library: exit code 1.
+mkdir -p "$tmp/bare"
+cp "$build/quenlo" "$tmp/bare/"
+ln -s "$build/lib" "$tmp/bare/lib"
+QT_QPA_PLATFORM=offscreen "$tmp/bare/quenlo" >/dev/null 2>&1
+rc=$?
+[ $rc = 1 ] || fail "expected exit code 1 without data/app.so, got $rc"
+echo "PASS"

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtEndian>
+
+#include "host/linux/bmp_encoder.h"
+#include "host/linux/screenshot_channel.h"
+#include "tests/integration/host_linux/host_fixture.h"
+
+namespace {
+
+using engine::EncodableValue;
+using host::ScreenshotChannel;
+
+constexpr char kChannel[] = "tavrin.screenshot";
+
+template <typename T>
+T at(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<T>(bytes.constData() + offset);
+}
+
+struct SizeCase {
+    int width;
+    int height;
+    int stride;
+    int fileSize;
+};
+
+class BmpEncoderSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(BmpEncoderSizeTest, HeadersDescribeA24BitBottomUpImage) {
+    const SizeCase c = GetParam();
+    EXPECT_EQ(host::bmpStride(c.width), c.stride);
+    QImage image(c.width, c.height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QByteArray bmp = host::encodeBmp24(image);
+    ASSERT_EQ(bmp.size(), c.fileSize);
+    EXPECT_EQ(bmp.left(2), "BM");
+    EXPECT_EQ(at<quint32>(bmp, 2), static_cast<quint32>(c.fileSize));
+    EXPECT_EQ(at<quint32>(bmp, 6), 0u);
+    EXPECT_EQ(at<quint32>(bmp, 10), 54u);
+    EXPECT_EQ(at<quint32>(bmp, 14), 40u);
+    EXPECT_EQ(at<qint32>(bmp, 18), c.width);
+    EXPECT_EQ(at<qint32>(bmp, 22), c.height);
+    EXPECT_EQ(at<quint16>(bmp, 26), 1);
+    EXPECT_EQ(at<quint16>(bmp, 28), 24);
+    EXPECT_EQ(at<quint32>(bmp, 30), 0u);
+    EXPECT_EQ(at<quint32>(bmp, 34), static_cast<quint32>(c.stride * c.height));
+    for (int offset : {38, 42, 46, 50}) EXPECT_EQ(at<quint32>(bmp, offset), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BmpEncoderSizeTest,
+                         testing::Values(SizeCase{1920, 1080, 5760, 6220854}, SizeCase{1366, 768, 4100, 3148854},
+                                         SizeCase{1, 1, 4, 58}, SizeCase{3, 2, 12, 78}));
+
+TEST(BmpEncoderTest, RowsGoBottomFirstAsBlueGreenRedWithPadding) {
+    QImage image(1, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0x11, 0x22, 0x33));  // top
+    image.setPixel(0, 1, qRgb(0x44, 0x55, 0x66));  // bottom
+    const QByteArray bmp = host::encodeBmp24(image);
+    ASSERT_EQ(bmp.size(), 54 + 8);
+    EXPECT_EQ(bmp.mid(54, 4), QByteArray::fromHex("66554400"));
+    EXPECT_EQ(bmp.mid(58, 4), QByteArray::fromHex("33221100"));
+    EXPECT_TRUE(host::encodeBmp24(QImage()).isEmpty());
+}
+
+int countCaptures(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("tavrin_shot_*")}, QDir::Files | QDir::Hidden).size();
+}
+
+class ScreenshotChannelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        savedTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp_.path().toUtf8());
+        channel_ = std::make_unique<ScreenshotChannel>(&hub_.hub.hostSide(), [this](bool on) { flags_.push_back(on); });
+    }
+    void TearDown() override {
+        if (savedTmp_.isNull()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", savedTmp_);
+        }
+    }
+
+    std::optional<engine::MethodResponse> call(const std::string& method, const EncodableValue& arguments = {}) {
+        return hub_.call(kChannel, method, arguments);
+    }
+
+    void expectCaptureFails() {
+        const auto response = call("captureScreen");
+        ASSERT_TRUE(response && response->isError());
+        EXPECT_EQ(response->error().code, "capture_failed");
+        EXPECT_EQ(response->error().message, std::optional<std::string>("BitBlt capture failed"));
+        EXPECT_TRUE(response->error().details.isNull());
+    }
+
+    QTemporaryDir temp_;
+    QByteArray savedTmp_;
+    host_test::QtHub hub_;
+    std::unique_ptr<ScreenshotChannel> channel_;
+    std::vector<bool> flags_;
+};
+
+TEST_F(ScreenshotChannelTest, CaptureWritesThePrimaryScreenInTheTemporaryFolder) {
+    const auto response = call("captureScreen");
+    ASSERT_TRUE(response && response->isSuccess()) << response->describe();
+    const QString path = QString::fromStdString(response->value().asString());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(temp_.path()).absolutePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^tavrin_shot_\d{8}_\d{9}\.bmp$)"))
+                    .match(QFileInfo(path).fileName())
+                    .hasMatch())
+        << path.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bmp = file.readAll();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize physical = screen->geometry().size() * screen->devicePixelRatio();
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(bmp.left(2), "BM");
+    EXPECT_EQ(at<qint32>(bmp, 18), physical.width());
+    EXPECT_EQ(at<qint32>(bmp, 22), physical.height());
+    EXPECT_EQ(bmp.size(), 54 + host::bmpStride(physical.width()) * physical.height());
+    EXPECT_EQ(countCaptures(temp_.path()), 1) << "nothing else is left beside it";
+}
+
+TEST_F(ScreenshotChannelTest, UnwritableFolderFailsAndLeavesNoFile) {
+    // A temporary folder that does not exist, and one below a plain file.
+    const QString missing = temp_.filePath(QStringLiteral("missing"));
+    QFile blocker(temp_.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int inWorkingFolder = countCaptures(QDir::currentPath());
+    for (const QString& folder : {missing, blocker.fileName() + QStringLiteral("/below")}) {
+        qputenv("TMPDIR", folder.toUtf8());
+        expectCaptureFails();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(countCaptures(temp_.path()), 0);
+    EXPECT_EQ(countCaptures(QDir::currentPath()), inWorkingFolder) << "no file lands anywhere else either";
+}
+
+TEST_F(ScreenshotChannelTest, SetRoundCornersPassesTheFlagOnAndAnswersIt) {
+    struct Case {
+        EncodableValue argument;
+        bool flag;
+    };
+    for (const Case& c : std::vector<Case>{{EncodableValue(false), false},
+                                           {EncodableValue(true), true},
+                                           {EncodableValue(), true},
+                                           {EncodableValue("false"), true},
+                                           {EncodableValue(0), true}}) {
+        flags_.clear();
+        const auto response = call("setRoundCorners", c.argument);
+        ASSERT_TRUE(response && response->isSuccess());
+        EXPECT_EQ(response->value(), EncodableValue(c.flag));
+        EXPECT_EQ(flags_, std::vector<bool>{c.flag});
+    }
+    const auto other = call("capture");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->isNotImplemented());
+}
+
+TEST_F(ScreenshotChannelTest, RoundCornersAllShapesOnlyVisibleNormalTopLevelWindows) {
+    QWidget normal, hidden, minimised, maximised;
+    for (QWidget* w : {&normal, &hidden, &minimised, &maximised}) w->resize(300, 200);
+    normal.show();
+    minimised.showMinimized();
+    maximised.showMaximized();
+    QWidget child(&normal);
+    child.resize(50, 50);
+    child.show();
+    hidden.setMask(QRegion(0, 0, 10, 10));  // must stay as it is
+
+    auto response = call("roundCornersAll", EncodableValue(true));
+    ASSERT_TRUE(response && response->isSuccess());
+    EXPECT_EQ(response->value(), EncodableValue(true));
+    EXPECT_FALSE(normal.mask().isEmpty());
+    EXPECT_EQ(hidden.mask(), QRegion(0, 0, 10, 10));
+    EXPECT_TRUE(minimised.mask().isEmpty());
+    EXPECT_TRUE(maximised.mask().isEmpty());
+    EXPECT_TRUE(child.mask().isEmpty());
+    EXPECT_TRUE(flags_.empty()) << "the main window's own flag stays";
+
+    response = call("roundCornersAll", EncodableValue(false));
+    ASSERT_TRUE(response && response->isSuccess());
+    EXPECT_TRUE(normal.mask().isEmpty());
+    EXPECT_EQ(hidden.mask(), QRegion(0, 0, 10, 10));
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace testserver {
+
+class OrgStore;
+
+// A small organisation to click through: departments, about a dozen users, chats with every
+// message kind. Every demo user signs in with kDemoPassword; the main account is "alice".
+class DemoData {
+public:
+    static constexpr auto kDemoPassword = "demo123";
+    static constexpr auto kMainUsername = "alice";
+    static constexpr int kLargeConversationCount = 1000;
+    static constexpr int kLargeMessageCount = 100000;
+
+    static void load(OrgStore& store);
+    // The demo plus generated chats up to kLargeConversationCount conversations and
+    // kLargeMessageCount messages, all with "alice"; the same content on every run.
+    static void loadLarge(OrgStore& store);
+};
+
+}  // namespace testserver
