@@ -1,0 +1,17 @@
+#include "core/i18n/i18n_revision_notifier.h"
+
+#include "core/i18n/i18n.h"
+
+namespace app {
+
+const engine::Provider<I18nRevisionNotifier> i18nRevisionProvider{
+    [](engine::Ref&) { return std::make_shared<I18nRevisionNotifier>(); },
+    {.name = QStringLiteral("i18nRevision")}};
+
+I18nRevisionNotifier::I18nRevisionNotifier() : StateNotifier(I18n::instance().revision()) {}
+
+void I18nRevisionNotifier::bump() {
+    setState(state() + 1);
+}
+
+}  // namespace app
