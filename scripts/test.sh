@@ -49,7 +49,7 @@ if command -v pulseaudio >/dev/null; then
   if pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
        --load="module-native-protocol-unix" \
        --load="module-null-sink sink_name=quenlo_null_out sink_properties=device.description=QuenloOut" \
-       --load="module-null-source source_name=quenlo_null_in source_properties=device.description=QuenloIn" \
+       --load="module-null-source source_name=quenlo_null_in description=QuenloIn" \
        >/dev/null 2>&1; then
     pulse_started=1
     export QUENLO_TEST_PULSE=1
@@ -59,6 +59,11 @@ fi
 # The codec decoder takes another program's bytes: fuzz it for a bounded time.
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   bash "$root/tests/fuzz/run_fuzz.sh" "$fuzz_seconds" "$build/fuzz"
+fi
+
+# The Windows host: cross-compiled with mingw-w64 and tested under Wine.
+if [ "${QUENLO_SKIP_WIN32:-0}" != 1 ]; then
+  bash "$root/host/win32/build_and_test.sh" "$build/win32"
 fi
 
 # CTest's summary is the run's closing line.

@@ -35,17 +35,24 @@ protected:
 };
 
 TEST_F(AppAudioOverHostTest, TheHostsRecordsPassTheClientsStrictReading) {
+    const QString sinkModule = pactl({"load-module", "module-null-sink", "sink_name=quenlo_app_out"});
+    const QString sourceModule = pactl({"load-module", "module-null-source", "source_name=quenlo_app_in"});
     const auto devices = await(devices_.enumerateDevices());
     ASSERT_FALSE(devices.empty()) << "one malformed record would have emptied the list";
     bool sink = false, source = false;
     for (const auto& d : devices) {
-        sink |= d.deviceId() == "quenlo_null_out" && d.kind() == "audiooutput";
-        source |= d.deviceId() == "quenlo_null_in" && d.kind() == "audioinput";
+        sink |= d.deviceId() == "quenlo_app_out" && d.kind() == "audiooutput";
+        source |= d.deviceId() == "quenlo_app_in" && d.kind() == "audioinput";
     }
     EXPECT_TRUE(sink && source);
     EXPECT_EQ(await(devices_.getDefaultDeviceId()), std::optional<QString>(pactl({"get-default-source"})));
     EXPECT_FALSE(await(devices_.setDefaultDevice("", "audioinput"))) << "refused by the host";
-    EXPECT_TRUE(await(devices_.setDefaultDevice("quenlo_null_in", "audioinput")));
+    const QString savedSource = pactl({"get-default-source"});
+    EXPECT_TRUE(await(devices_.setDefaultDevice("quenlo_app_in", "audioinput")));
+    EXPECT_EQ(await(devices_.getDefaultDeviceId()), std::optional<QString>("quenlo_app_in"));
+    pactl({"set-default-source", savedSource});
+    pactl({"unload-module", sourceModule});
+    pactl({"unload-module", sinkModule});
 }
 
 TEST_F(AppAudioOverHostTest, AddingADeviceSignalsAChange) {

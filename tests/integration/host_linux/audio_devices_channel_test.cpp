@@ -18,9 +18,9 @@ using testing_support::waitUntil;
 
 constexpr char kMethods[] = "tavrin.audio_devices";
 constexpr char kEvents[] = "tavrin.audio_devices.events";
-// The test session's PulseAudio server has these null devices.
-constexpr char kTestSink[] = "quenlo_null_out";
-constexpr char kTestSource[] = "quenlo_null_in";
+// Null devices the tests add to the session's server.
+constexpr char kTestSink[] = "quenlo_host_test_out";
+constexpr char kTestSource[] = "quenlo_host_test_in";
 
 bool pulseServerRunning() { return std::getenv("QUENLO_TEST_PULSE") != nullptr; }
 
@@ -29,6 +29,23 @@ QString pactl(const QStringList& arguments) {
     process.start(QStringLiteral("pactl"), arguments);
     process.waitForFinished(5000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A module loaded on the test server for one test, unloaded again at the end.
+class PulseModule {
+public:
+    explicit PulseModule(const QStringList& arguments) { module_ = pactl(QStringList{"load-module"} + arguments); }
+    ~PulseModule() {
+        if (!module_.isEmpty()) pactl({"unload-module", module_});
+    }
+    bool loaded() const { return !module_.isEmpty(); }
+
+private:
+    QString module_;
+};
+
+PulseModule extraSink() {
+    return PulseModule({"module-null-sink", "sink_name=quenlo_extra_out", "sink_properties=device.description=QuenloExtra"});
 }
 
 const EncodableValue* findRecord(const EncodableList& records, const std::string& id) {
@@ -85,6 +102,11 @@ TEST_F(AudioDevicesChannelTest, SetDefaultRefusesBadArgumentsBeforeAskingTheServ
 
 TEST_F(AudioDevicesChannelTest, ListsSinksThenNonMonitorSourcesWithTheirDefaults) {
     if (!pulseServerRunning()) GTEST_SKIP() << "needs the test session's PulseAudio server";
+    PulseModule sinkModule({"module-null-sink", QString("sink_name=") + kTestSink,
+                            "sink_properties=device.description=QuenloHostTestOut"});
+    PulseModule sourceModule({"module-null-source", QString("source_name=") + kTestSource,
+                              "description=QuenloHostTestIn"});
+    ASSERT_TRUE(sinkModule.loaded() && sourceModule.loaded());
     const EncodableList records = enumerate();
     bool seenInput = false;
     for (const EncodableValue& r : records) {
@@ -100,8 +122,10 @@ TEST_F(AudioDevicesChannelTest, ListsSinksThenNonMonitorSourcesWithTheirDefaults
     const EncodableValue* source = findRecord(records, kTestSource);
     ASSERT_TRUE(sink && source);
     EXPECT_EQ(sink->find("kind")->asString(), "audiooutput");
-    EXPECT_EQ(sink->find("label")->asString(), "QuenloOut");
+    EXPECT_EQ(sink->find("label")->asString(), "QuenloHostTestOut");
     EXPECT_EQ(source->find("kind")->asString(), "audioinput");
+    EXPECT_EQ(source->find("label")->asString(), "QuenloHostTestIn");
+    EXPECT_EQ(findRecord(records, std::string(kTestSink) + ".monitor"), nullptr);
 
     const std::string defaultSink = pactl({"get-default-sink"}).toStdString();
     const std::string defaultSource = pactl({"get-default-source"}).toStdString();
@@ -123,28 +147,13 @@ TEST_F(AudioDevicesChannelTest, ListsSinksThenNonMonitorSourcesWithTheirDefaults
     }
 }
 
-// Adds a null sink for one test and removes it again.
-class ExtraSink {
-public:
-    ExtraSink() {
-        module_ = pactl({"load-module", "module-null-sink", "sink_name=quenlo_extra_out",
-                         "sink_properties=device.description=QuenloExtra"});
-    }
-    ~ExtraSink() {
-        if (!module_.isEmpty()) pactl({"unload-module", module_});
-    }
-    bool loaded() const { return !module_.isEmpty(); }
-
-private:
-    QString module_;
-};
-
 TEST_F(AudioDevicesChannelTest, SetDefaultSwitchesTheSinkOrSourceItNames) {
     if (!pulseServerRunning()) GTEST_SKIP() << "needs the test session's PulseAudio server";
     const QString savedSink = pactl({"get-default-sink"});
     const QString savedSource = pactl({"get-default-source"});
-    ExtraSink extra;
-    ASSERT_TRUE(extra.loaded());
+    PulseModule extra = extraSink();
+    PulseModule source({"module-null-source", QString("source_name=") + kTestSource});
+    ASSERT_TRUE(extra.loaded() && source.loaded());
 
     auto response = call("setDefault", EncodableMap{{"deviceId", "quenlo_extra_out"}, {"kind", "audiooutput"}});
     ASSERT_TRUE(response && response->isSuccess());
@@ -171,8 +180,10 @@ TEST_F(AudioDevicesChannelTest, DeviceChangesBecomeEventsWhileSomeoneListens) {
     auto subscription =
         engine::EventChannel(hub_.hub.appSide(), kEvents).listen({}, [&](const EncodableValue& e) { events.push_back(e); });
     enumerate();  // the server has answered once: the subscription is in place
+    PulseModule sink({"module-null-sink", QString("sink_name=") + kTestSink});
+    ASSERT_TRUE(sink.loaded());
     {
-        ExtraSink extra;
+        PulseModule extra = extraSink();
         ASSERT_TRUE(extra.loaded());
         ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
     }
@@ -191,7 +202,7 @@ TEST_F(AudioDevicesChannelTest, DeviceChangesBecomeEventsWhileSomeoneListens) {
 
     subscription.cancel();
     QTest::qWait(100);
-    ExtraSink afterCancel;
+    PulseModule afterCancel = extraSink();
     QTest::qWait(500);
     EXPECT_EQ(events.size(), settled) << "no event after cancel";
 }
@@ -210,7 +221,7 @@ TEST(AudioDevicesWithoutServerTest, AnswersNothingQuicklyAndSendsNoEvents) {
     clock.start();
     const auto list = hub.call(kMethods, "enumerate");
     const auto id = hub.call(kMethods, "getDefault", EncodableMap{{"kind", "audioinput"}});
-    const auto set = hub.call(kMethods, "setDefault", EncodableMap{{"deviceId", kTestSink}});
+    const auto set = hub.call(kMethods, "setDefault", EncodableMap{{"deviceId", "any_sink"}});
     EXPECT_LT(clock.elapsed(), 2000) << "no waiting for a server that is not there";
     ASSERT_TRUE(list && id && set);
     EXPECT_EQ(list->value(), EncodableValue(EncodableList{}));
