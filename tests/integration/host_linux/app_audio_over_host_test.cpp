@@ -17,7 +17,7 @@ using testing_support::waitUntil;
 QString pactl(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(30000);  // generous: a loaded machine can be slow to answer
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

@@ -27,7 +27,7 @@ bool pulseServerRunning() { return std::getenv("QUENLO_TEST_PULSE") != nullptr; 
 QString pactl(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(30000);  // generous: a loaded machine can be slow to answer
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

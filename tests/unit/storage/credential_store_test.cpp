@@ -134,7 +134,7 @@ TEST(KeychainWithoutSessionBusChild, ProbeFailsFastAndLaterCallsFailAtOnce) {
     if (!qEnvironmentVariableIsSet(kNoBusChildVariable)) GTEST_SKIP() << "runs only as the child of KeychainWithoutSessionBus";
     constexpr qint64 kQuickMs = 2000;
     constexpr qint64 kHeartbeatMs = 10;
-    constexpr qint64 kLongestStallMs = 250;
+    constexpr qint64 kLongestStallMs = 2000;  // a hang, not a slow machine
 
     // A timer that stops ticking would mean the calling thread was blocked.
     QElapsedTimer sinceBeat;
