@@ -1,0 +1,266 @@
+#include "engine/media/livekit/livekit_local_participant.h"
+
+#include "engine/media/livekit/livekit_local_audio_track.h"
+#include "engine/media/livekit/livekit_local_track_publication.h"
+#include "engine/media/livekit/livekit_local_video_track.h"
+#include "engine/media/livekit/livekit_media_engine.h"
+#include "engine/media/livekit/livekit_room.h"
+#include "engine/media/livekit/peer_transport.h"
+#include "engine/media/livekit/webrtc_context.h"
+#include "engine/media/media_error.h"
+
+#include <absl/strings/match.h>
+
+#include <algorithm>
+
+namespace engine::media {
+
+namespace {
+
+// LiveKit's default lower layers of a camera: 180p and 360p.
+constexpr int kLowWidth = 320;
+constexpr int kLowBitrate = 160'000;
+constexpr int kLowFramerate = 15;
+constexpr int kMediumWidth = 640;
+constexpr int kMediumBitrate = 450'000;
+constexpr int kMediumFramerate = 20;
+
+struct Layer {
+    const char* rid;
+    livekit::VideoQuality quality;
+    double scale;
+    int bitrate;
+    int framerate;
+};
+
+livekit::TrackSource sourceOf(TrackSource s) {
+    switch (s) {
+    case TrackSource::Camera: return livekit::CAMERA;
+    case TrackSource::Microphone: return livekit::MICROPHONE;
+    case TrackSource::ScreenShare: return livekit::SCREEN_SHARE;
+    case TrackSource::ScreenShareAudio: return livekit::SCREEN_SHARE_AUDIO;
+    case TrackSource::Unknown: break;
+    }
+    return livekit::UNKNOWN;
+}
+
+// The layers to send, lowest first: given ones, else LiveKit's defaults for the size.
+std::vector<Layer> layersFor(const LocalVideoTrack& track, const VideoPublishOptions& options) {
+    const auto format = track.captureFormat();
+    const bool screen = track.source() == TrackSource::ScreenShare;
+    std::optional<VideoEncoding> top = screen ? options.screenShareEncoding : options.encoding;
+    const int topBitrate = top && top->maxBitrate > 0 ? top->maxBitrate
+                           : screen                   ? kDefaultScreenShareMaxBitrate
+                                                      : kDefaultCameraMaxBitrate;
+    const int topFramerate = top && top->maxFramerate > 0 ? top->maxFramerate : format.frameRate;
+    Layer full{"f", livekit::HIGH, 1.0, topBitrate, topFramerate};
+    if (!options.simulcast) return {full};
+    const auto& custom = screen ? options.screenShareSimulcastLayers : options.simulcastLayers;
+    std::vector<Layer> out;
+    if (!custom.isEmpty()) {
+        static const char* rids[] = {"q", "h"};
+        static const livekit::VideoQuality qualities[] = {livekit::LOW, livekit::MEDIUM};
+        for (int i = 0; i < std::min<int>(2, custom.size()); ++i) {
+            const auto& l = custom[i];
+            out.push_back({rids[i], qualities[i], std::max(1.0, double(format.width) / std::max(1, l.width)),
+                           l.encoding.maxBitrate, l.encoding.maxFramerate > 0 ? l.encoding.maxFramerate : topFramerate});
+        }
+    } else if (screen) {
+        out.push_back({"q", livekit::LOW, 2.0, topBitrate / 4, std::min(topFramerate, 3)});
+    } else {
+        if (format.width >= kLowWidth * 2) out.push_back({"q", livekit::LOW, double(format.width) / kLowWidth, kLowBitrate, kLowFramerate});
+        if (format.width >= kMediumWidth * 3 / 2)
+            out.push_back({"h", livekit::MEDIUM, double(format.width) / kMediumWidth, kMediumBitrate, kMediumFramerate});
+        if (out.size() == 2) {
+            // LiveKit names two lower layers q and h; with one it is q.
+        } else if (out.size() == 1) {
+            out[0].rid = "q";
+        }
+    }
+    out.push_back(full);
+    return out;
+}
+
+void preferCodec(webrtc::PeerConnectionFactoryInterface* factory, webrtc::RtpTransceiverInterface* transceiver,
+                 const std::string& name) {
+    auto caps = factory->GetRtpSenderCapabilities(cricket::MEDIA_TYPE_VIDEO).codecs;
+    std::stable_partition(caps.begin(), caps.end(), [&](const webrtc::RtpCodecCapability& c) {
+        return absl::EqualsIgnoreCase(c.name, name);
+    });
+    transceiver->SetCodecPreferences(caps);
+}
+
+}  // namespace
+
+LiveKitRoom* LiveKitLocalParticipant::connectedRoom() const {
+    if (!room_ || !room_->isConnected() || !room_->publisher()) throw MediaError(QStringLiteral("room not connected"));
+    return room_;
+}
+
+MediaEngine* LiveKitLocalParticipant::mediaEngine() const {
+    if (!room_) throw MediaError(QStringLiteral("room gone"));
+    return room_->engine();
+}
+
+RoomOptions LiveKitLocalParticipant::roomOptions() const { return room_ ? room_->options() : RoomOptions{}; }
+
+void LiveKitLocalParticipant::ensureConnected() const { connectedRoom(); }
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishVideoTrack(
+    std::shared_ptr<LocalVideoTrack> track, VideoPublishOptions options) {
+    LiveKitRoom* room = connectedRoom();
+    QPointer<LiveKitRoom> guard(room);
+    auto lk = std::dynamic_pointer_cast<LiveKitLocalVideoTrack>(track);
+    if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
+    if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
+
+    const auto layers = layersFor(*track, options);
+    const auto format = track->captureFormat();
+    livekit::AddTrackRequest request;
+    request.set_cid(track->id().toStdString());
+    request.set_name((options.name.isEmpty() ? trackSourceName(track->source()) : options.name).toStdString());
+    request.set_type(livekit::VIDEO);
+    request.set_source(sourceOf(track->source()));
+    request.set_width(static_cast<uint32_t>(format.width));
+    request.set_height(static_cast<uint32_t>(format.height));
+    request.set_muted(track->isMuted());
+    if (layers.size() > 1) {
+        for (const Layer& l : layers) {
+            auto* layer = request.add_layers();
+            layer->set_quality(l.quality);
+            layer->set_width(static_cast<uint32_t>(format.width / l.scale));
+            layer->set_height(static_cast<uint32_t>(format.height / l.scale));
+            layer->set_bitrate(static_cast<uint32_t>(l.bitrate));
+        }
+    }
+    const livekit::TrackInfo info = co_await room->requestPublication(request);
+    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
+
+    webrtc::RtpTransceiverInit init;
+    init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
+    init.stream_ids = {track->id().toStdString()};
+    for (const Layer& l : layers) {
+        webrtc::RtpEncodingParameters encoding;
+        if (layers.size() > 1) encoding.rid = l.rid;
+        encoding.max_bitrate_bps = l.bitrate;
+        encoding.max_framerate = l.framerate;
+        encoding.scale_resolution_down_by = l.scale;
+        init.send_encodings.push_back(encoding);
+    }
+    auto added = room->publisher()->pc()->AddTransceiver(lk->rtcTrack(), init);
+    if (!added.ok()) throw MediaError(QString::fromStdString(added.error().message()));
+    auto transceiver = added.MoveValue();
+    preferCodec(room->context()->factory(), transceiver.get(), videoCodecName(options.codec).toUpper().toStdString());
+    if (track->source() == TrackSource::ScreenShare) {
+        auto params = transceiver->sender()->GetParameters();
+        params.degradation_preference = webrtc::DegradationPreference::MAINTAIN_RESOLUTION;
+        transceiver->sender()->SetParameters(params);
+    }
+
+    TrackPublication::Info pubInfo;
+    pubInfo.sid = QString::fromStdString(info.sid());
+    pubInfo.name = QString::fromStdString(info.name());
+    pubInfo.kind = TrackKind::Video;
+    pubInfo.source = track->source();
+    pubInfo.muted = track->isMuted();
+    pubInfo.simulcasted = layers.size() > 1;
+    pubInfo.dimensions = QSize(format.width, format.height);
+    pubInfo.mimeType = QStringLiteral("video/") + videoCodecName(options.codec).toUpper();
+    auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
+    pub->setTrack(track);
+    track->setSid(pubInfo.sid);
+    track->setName(pubInfo.name);
+    room->addLocalPublication(pub, false);
+    co_await room->negotiatePublisher();
+    if (!guard) throw MediaError(QStringLiteral("room gone"));
+    Q_EMIT guard->localTrackPublished(pub);
+    co_return pub;
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishAudioTrack(
+    std::shared_ptr<LocalAudioTrack> track, AudioPublishOptions options) {
+    LiveKitRoom* room = connectedRoom();
+    QPointer<LiveKitRoom> guard(room);
+    auto lk = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track);
+    if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
+    if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
+
+    livekit::AddTrackRequest request;
+    request.set_cid(track->id().toStdString());
+    request.set_name((options.name.isEmpty() ? trackSourceName(track->source()) : options.name).toStdString());
+    request.set_type(livekit::AUDIO);
+    request.set_source(sourceOf(track->source()));
+    request.set_muted(track->isMuted());
+    request.set_disable_dtx(!options.dtx);
+    request.set_disable_red(!options.red);
+    const livekit::TrackInfo info = co_await room->requestPublication(request);
+    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
+
+    webrtc::RtpTransceiverInit init;
+    init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
+    init.stream_ids = {track->id().toStdString()};
+    webrtc::RtpEncodingParameters encoding;
+    if (options.maxBitrate > 0) encoding.max_bitrate_bps = options.maxBitrate;
+    init.send_encodings.push_back(encoding);
+    auto added = room->publisher()->pc()->AddTransceiver(lk->rtcTrack(), init);
+    if (!added.ok()) throw MediaError(QString::fromStdString(added.error().message()));
+    auto transceiver = added.MoveValue();
+    lk->attachSender(transceiver->sender());
+    if (lk->isStopped()) transceiver->sender()->SetTrack(nullptr);
+
+    TrackPublication::Info pubInfo;
+    pubInfo.sid = QString::fromStdString(info.sid());
+    pubInfo.name = QString::fromStdString(info.name());
+    pubInfo.kind = TrackKind::Audio;
+    pubInfo.source = track->source();
+    pubInfo.muted = track->isMuted();
+    pubInfo.mimeType = QStringLiteral("audio/opus");
+    auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
+    pub->setTrack(track);
+    track->setSid(pubInfo.sid);
+    track->setName(pubInfo.name);
+    room->addLocalPublication(pub, options.dtx);
+    co_await room->negotiatePublisher();
+    if (!guard) throw MediaError(QStringLiteral("room gone"));
+    Q_EMIT guard->localTrackPublished(pub);
+    co_return pub;
+}
+
+QCoro::Task<void> LiveKitLocalParticipant::unpublishTrack(QString sid, bool stopTrack) {
+    LiveKitRoom* room = connectedRoom();
+    QPointer<LiveKitRoom> guard(room);
+    auto pub = room->takeLocalPublication(sid);
+    if (!pub) throw MediaError(QStringLiteral("no publication ") + sid);
+    if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(pub->track())) audio->detachSender(pub->sender());
+    room->publisher()->pc()->RemoveTrackOrError(pub->sender());
+    co_await room->negotiatePublisher();
+    if (stopTrack) {
+        if (auto video = pub->localVideoTrack()) co_await video->stop();
+        if (auto audio = pub->localAudioTrack()) co_await audio->stop();
+    }
+    if (guard) Q_EMIT guard->localTrackUnpublished(pub);
+}
+
+QCoro::Task<void> LiveKitLocalParticipant::publishData(QByteArray payload, bool reliable, QString topic,
+                                                       QStringList destinationIdentities) {
+    LiveKitRoom* room = connectedRoom();
+    QPointer<LiveKitRoom> guard(room);
+    co_await room->ensurePublisherReady(reliable, !reliable);
+    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
+    livekit::DataPacket packet;
+    packet.set_kind(reliable ? livekit::DataPacket::RELIABLE : livekit::DataPacket::LOSSY);
+    auto* user = packet.mutable_user();
+    user->set_payload(payload.constData(), static_cast<size_t>(payload.size()));
+    if (!topic.isEmpty()) user->set_topic(topic.toStdString());
+    user->set_participant_identity(identity().toStdString());
+    user->set_participant_sid(sid().toStdString());
+    for (const QString& d : destinationIdentities) {
+        user->add_destination_identities(d.toStdString());
+        packet.add_destination_identities(d.toStdString());
+    }
+    const std::string bytes = packet.SerializeAsString();
+    if (!guard->publisher()->sendData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), reliable))
+        throw MediaError(QStringLiteral("the data channel is not open"));
+}
+
+}  // namespace engine::media

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/media/local_participant.h"
+
+#include <QPointer>
+
+namespace engine::media {
+
+class LiveKitRoom;
+
+class LiveKitLocalParticipant final : public LocalParticipant {
+public:
+    explicit LiveKitLocalParticipant(LiveKitRoom* room) : room_(room) {}
+
+    QCoro::Task<std::shared_ptr<LocalTrackPublication>> publishVideoTrack(std::shared_ptr<LocalVideoTrack> track,
+                                                                          VideoPublishOptions options) override;
+    QCoro::Task<std::shared_ptr<LocalTrackPublication>> publishAudioTrack(std::shared_ptr<LocalAudioTrack> track,
+                                                                          AudioPublishOptions options) override;
+    QCoro::Task<void> unpublishTrack(QString sid, bool stopTrack) override;
+    QCoro::Task<void> publishData(QByteArray payload, bool reliable, QString topic,
+                                  QStringList destinationIdentities) override;
+
+protected:
+    MediaEngine* mediaEngine() const override;
+    RoomOptions roomOptions() const override;
+    void ensureConnected() const override;
+
+private:
+    LiveKitRoom* connectedRoom() const;
+
+    QPointer<LiveKitRoom> room_;
+};
+
+}  // namespace engine::media

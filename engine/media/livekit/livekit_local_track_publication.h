@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/media/local_track_publication.h"
+
+#include <api/rtp_sender_interface.h>
+
+#include <QPointer>
+
+namespace engine::media {
+
+class LiveKitRoom;
+
+class LiveKitLocalTrackPublication final : public LocalTrackPublication {
+public:
+    LiveKitLocalTrackPublication(LiveKitRoom* room, Info info, rtc::scoped_refptr<webrtc::RtpSenderInterface> sender)
+        : LocalTrackPublication(std::move(info)), room_(room), sender_(std::move(sender)) {}
+
+    QCoro::Task<void> mute() override;
+    QCoro::Task<void> unmute() override;
+
+    rtc::scoped_refptr<webrtc::RtpSenderInterface> sender() const { return sender_; }
+
+private:
+    void applyMute(bool muted);
+
+    QPointer<LiveKitRoom> room_;
+    rtc::scoped_refptr<webrtc::RtpSenderInterface> sender_;
+};
+
+}  // namespace engine::media

@@ -1,0 +1,803 @@
+#include "engine/media/livekit/livekit_room.h"
+
+#include "engine/media/livekit/livekit_local_participant.h"
+#include "engine/media/livekit/livekit_local_track_publication.h"
+#include "engine/media/livekit/livekit_media_engine.h"
+#include "engine/media/livekit/livekit_remote_audio_track.h"
+#include "engine/media/livekit/livekit_remote_track_publication.h"
+#include "engine/media/livekit/livekit_remote_video_track.h"
+#include "engine/media/livekit/peer_transport.h"
+#include "engine/media/livekit/pending_operation.h"
+#include "engine/media/livekit/signal_client.h"
+#include "engine/media/livekit/webrtc_context.h"
+#include "engine/media/local_audio_track.h"
+#include "engine/media/local_video_track.h"
+#include "engine/media/media_error.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
+#include <algorithm>
+
+namespace engine::media {
+
+namespace {
+
+constexpr auto kJoinTimeout = std::chrono::seconds(15);
+constexpr auto kPeerConnectTimeout = std::chrono::seconds(15);
+constexpr auto kPublishTimeout = std::chrono::seconds(10);
+constexpr auto kAnswerTimeout = std::chrono::seconds(10);
+constexpr int kResumeAttempts = 3;
+constexpr auto kResumeBackoff = std::chrono::milliseconds(500);
+
+TrackSource sourceOf(livekit::TrackSource s) {
+    switch (s) {
+    case livekit::CAMERA: return TrackSource::Camera;
+    case livekit::MICROPHONE: return TrackSource::Microphone;
+    case livekit::SCREEN_SHARE: return TrackSource::ScreenShare;
+    case livekit::SCREEN_SHARE_AUDIO: return TrackSource::ScreenShareAudio;
+    default: break;
+    }
+    return TrackSource::Unknown;
+}
+
+DisconnectReason reasonOf(livekit::DisconnectReason r) {
+    switch (r) {
+    case livekit::CLIENT_INITIATED: return DisconnectReason::ClientInitiated;
+    case livekit::DUPLICATE_IDENTITY: return DisconnectReason::DuplicateIdentity;
+    case livekit::SERVER_SHUTDOWN: return DisconnectReason::ServerShutdown;
+    case livekit::PARTICIPANT_REMOVED: return DisconnectReason::ParticipantRemoved;
+    case livekit::ROOM_DELETED:
+    case livekit::ROOM_CLOSED: return DisconnectReason::RoomDeleted;
+    case livekit::JOIN_FAILURE: return DisconnectReason::JoinFailure;
+    case livekit::SIGNAL_CLOSE: return DisconnectReason::SignalClosed;
+    default: break;
+    }
+    return DisconnectReason::Unknown;
+}
+
+TrackPublication::Info infoOf(const livekit::TrackInfo& t) {
+    TrackPublication::Info info;
+    info.sid = QString::fromStdString(t.sid());
+    info.name = QString::fromStdString(t.name());
+    info.kind = t.type() == livekit::AUDIO ? TrackKind::Audio : TrackKind::Video;
+    info.source = sourceOf(t.source());
+    info.muted = t.muted();
+    info.simulcasted = t.simulcast();
+    info.dimensions = QSize(static_cast<int>(t.width()), static_cast<int>(t.height()));
+    info.mimeType = QString::fromStdString(t.mime_type());
+    return info;
+}
+
+livekit::VideoQuality qualityOf(VideoQuality q) {
+    switch (q) {
+    case VideoQuality::Low: return livekit::LOW;
+    case VideoQuality::Medium: return livekit::MEDIUM;
+    case VideoQuality::High: break;
+    }
+    return livekit::HIGH;
+}
+
+// "PA_x|TR_y" as the server names a subscribed stream; older servers send the track id alone.
+std::pair<QString, QString> unpackStreamId(const std::string& streamId, const std::string& trackId) {
+    const QString stream = QString::fromStdString(streamId);
+    const int bar = stream.indexOf(QLatin1Char('|'));
+    if (bar >= 0) return {stream.left(bar), stream.mid(bar + 1)};
+    return {stream, QString::fromStdString(trackId)};
+}
+
+}  // namespace
+
+LiveKitRoom::LiveKitRoom(LiveKitMediaEngine* engine, std::shared_ptr<WebRtcContext> context, RoomOptions options)
+    : MediaRoom(std::move(options)), engine_(engine), context_(std::move(context)), signal_(new SignalClient(this)) {
+    QObject::connect(signal_, &SignalClient::message, this, &LiveKitRoom::onSignal);
+    QObject::connect(signal_, &SignalClient::connectionLost, this, &LiveKitRoom::onConnectionLost);
+}
+
+LiveKitRoom::~LiveKitRoom() { teardown(); }
+
+void LiveKitRoom::sendSignal(const livekit::SignalRequest& request) { signal_->send(request); }
+
+// --- connecting ---------------------------------------------------------------------------
+
+QCoro::Task<void> LiveKitRoom::connect(QString url, QString token, ConnectOptions options) {
+    if (isDisposed()) throw MediaError(QStringLiteral("room disposed"));
+    if (connectionState() != ConnectionState::Disconnected) throw MediaError(QStringLiteral("room already connected"));
+    connecting_ = true;
+    const int generation = ++generation_;
+    setConnectionState(ConnectionState::Connecting);
+    QPointer<LiveKitRoom> self(this);
+    std::unique_ptr<QTimer> limit;
+    if (options.timeout.count() > 0) {
+        limit = std::make_unique<QTimer>();
+        limit->setSingleShot(true);
+        QObject::connect(limit.get(), &QTimer::timeout, this, [this] {
+            ++generation_;
+            signal_->cancel(QStringLiteral("connect timed out"));
+            Q_EMIT connectCancelled();
+        });
+        limit->start(options.timeout);
+    }
+    std::optional<MediaError> failure;
+    try {
+        co_await doConnect(url, token, options);
+    } catch (const MediaError& e) {
+        failure = e;
+    }
+    if (!self) co_return;
+    connecting_ = false;
+    if (!failure && generation != generation_) failure = MediaError(QStringLiteral("connect cancelled"));
+    if (failure) {
+        teardown();
+        setConnectionState(ConnectionState::Disconnected);
+        throw *failure;
+    }
+    setConnectionState(ConnectionState::Connected);
+}
+
+QCoro::Task<void> LiveKitRoom::doConnect(QString url, QString token, ConnectOptions options) {
+    QPointer<LiveKitRoom> self(this);
+    const int generation = generation_;
+    url_ = url;
+    token_ = token;
+    autoSubscribe_ = options.autoSubscribe;
+    SignalClient::JoinParams params;
+    params.autoSubscribe = options.autoSubscribe;
+    params.adaptiveStream = this->options().adaptiveStream;
+    params.sdkVersion = context_->options().sdkVersion;
+    const livekit::SignalResponse first = co_await signal_->connect(url, token, params, kJoinTimeout);
+    if (!self || generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
+    if (!first.has_join()) throw MediaError(QStringLiteral("the media server sent no join response"));
+    const livekit::JoinResponse& join = first.join();
+    createTransports(join);
+    applyJoin(join);
+    pingInterval_ = join.ping_interval();
+    pingTimeout_ = join.ping_timeout();
+    signal_->startPing(pingInterval_, pingTimeout_);
+    signal_->releaseMessages();
+
+    // The subscriber connection is the primary one: the room counts as joined once it is up.
+    QPointer<PeerTransport> subscriber = subscriber_;
+    if (subscriber && !subscriber->isConnected()) {
+        auto op = PendingOperation::create();
+        auto connection = QObject::connect(subscriber, &PeerTransport::stateChanged, this, [op](auto state) {
+            using State = webrtc::PeerConnectionInterface::PeerConnectionState;
+            if (state == State::kConnected) op->resolve();
+            else if (state == State::kFailed) op->reject(QStringLiteral("the media connection failed"));
+        });
+        auto cancelled = QObject::connect(this, &LiveKitRoom::connectCancelled, this, [op] {
+            op->reject(QStringLiteral("connect cancelled"));
+        });
+        std::optional<MediaError> failure;
+        try {
+            co_await op->wait(kPeerConnectTimeout, QStringLiteral("could not establish the media connection"));
+        } catch (const MediaError& e) {
+            failure = e;
+        }
+        if (!self) throw MediaError(QStringLiteral("room gone"));
+        QObject::disconnect(connection);
+        QObject::disconnect(cancelled);
+        if (failure) throw *failure;
+        if (generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
+    }
+}
+
+void LiveKitRoom::createTransports(const livekit::JoinResponse& join) {
+    webrtc::PeerConnectionInterface::RTCConfiguration config;
+    config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
+    config.bundle_policy = webrtc::PeerConnectionInterface::kBundlePolicyMaxBundle;
+    config.rtcp_mux_policy = webrtc::PeerConnectionInterface::kRtcpMuxPolicyRequire;
+    config.continual_gathering_policy = webrtc::PeerConnectionInterface::GATHER_CONTINUALLY;
+    for (const auto& server : join.ice_servers()) {
+        webrtc::PeerConnectionInterface::IceServer ice;
+        for (const auto& u : server.urls()) ice.urls.push_back(u);
+        ice.username = server.username();
+        ice.password = server.credential();
+        config.servers.push_back(ice);
+    }
+    publisher_ = new PeerTransport(context_, config, this);
+    subscriber_ = new PeerTransport(context_, config, this);
+    if (!publisher_->isValid() || !subscriber_->isValid()) throw MediaError(QStringLiteral("cannot create a peer connection"));
+    publisher_->createDataChannels();
+
+    auto trickle = [this](livekit::SignalTarget target) {
+        return [this, target](const QString& init) {
+            livekit::SignalRequest r;
+            r.mutable_trickle()->set_candidateinit(init.toStdString());
+            r.mutable_trickle()->set_target(target);
+            signal_->send(r);
+        };
+    };
+    QObject::connect(publisher_, &PeerTransport::iceCandidate, this, trickle(livekit::PUBLISHER));
+    QObject::connect(subscriber_, &PeerTransport::iceCandidate, this, trickle(livekit::SUBSCRIBER));
+    QObject::connect(subscriber_, &PeerTransport::trackAdded, this, &LiveKitRoom::onRemoteTrack);
+    QObject::connect(subscriber_, &PeerTransport::trackRemoved, this, &LiveKitRoom::onRemoteTrackRemoved);
+    QObject::connect(subscriber_, &PeerTransport::dataReceived, this, &LiveKitRoom::onData);
+    auto failed = [this](webrtc::PeerConnectionInterface::PeerConnectionState state) {
+        if (state == webrtc::PeerConnectionInterface::PeerConnectionState::kFailed && isConnected())
+            onConnectionLost(QStringLiteral("media connection failed"));
+    };
+    QObject::connect(publisher_, &PeerTransport::stateChanged, this, failed);
+    QObject::connect(subscriber_, &PeerTransport::stateChanged, this, failed);
+}
+
+void LiveKitRoom::applyJoin(const livekit::JoinResponse& join) {
+    setRoomInfo(QString::fromStdString(join.room().name()), QString::fromStdString(join.room().sid()));
+    auto local = std::make_shared<LiveKitLocalParticipant>(this);
+    local->setSid(QString::fromStdString(join.participant().sid()));
+    local->setIdentity(QString::fromStdString(join.participant().identity()));
+    local->setName(QString::fromStdString(join.participant().name()));
+    local->setMetadata(QString::fromStdString(join.participant().metadata()));
+    setLocalParticipant(local);
+    clearRemoteParticipants();
+    versions_.clear();
+    for (const auto& info : join.other_participants()) {
+        auto participant = std::make_shared<RemoteParticipant>();
+        participant->setSid(QString::fromStdString(info.sid()));
+        participant->setIdentity(QString::fromStdString(info.identity()));
+        addRemoteParticipant(participant);
+        updateParticipant(participant, info, false);
+    }
+}
+
+QCoro::Task<void> LiveKitRoom::disconnect() {
+    if (connecting_) {
+        ++generation_;
+        signal_->cancel(QStringLiteral("connect cancelled"));
+        Q_EMIT connectCancelled();
+        co_return;
+    }
+    if (connectionState() == ConnectionState::Disconnected) co_return;
+    livekit::SignalRequest leave;
+    leave.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
+    leave.mutable_leave()->set_action(livekit::LeaveRequest::DISCONNECT);
+    signal_->send(leave);
+    finish(DisconnectReason::ClientInitiated);
+}
+
+void LiveKitRoom::onDispose() {
+    if (connecting_) {
+        ++generation_;
+        signal_->cancel(QStringLiteral("connect cancelled"));
+        Q_EMIT connectCancelled();
+        return;
+    }
+    if (connectionState() != ConnectionState::Disconnected) {
+        livekit::SignalRequest leave;
+        leave.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
+        signal_->send(leave);
+        finish(DisconnectReason::ClientInitiated);
+    }
+}
+
+// Ends the session for good: nothing is left of the connection, the room stays readable.
+void LiveKitRoom::finish(DisconnectReason reason) {
+    ++generation_;
+    teardown();
+    clearRemoteParticipants();
+    setActiveSpeakerList({});
+    setConnectionState(ConnectionState::Disconnected);
+    Q_EMIT disconnected(reason);
+}
+
+void LiveKitRoom::teardown() {
+    signal_->close();
+    if (auto local = localParticipant()) {
+        for (const auto& pub : local->localTrackPublications()) {
+            local->removePublication(pub->sid());
+            if (auto video = pub->localVideoTrack()) video->stop();
+            if (auto audio = pub->localAudioTrack()) audio->stop();
+        }
+    }
+    for (const auto& op : pendingPublications_) op->reject(QStringLiteral("room disconnected"));
+    pendingPublications_.clear();
+    publishedInfo_.clear();
+    if (publisherAnswer_) publisherAnswer_->reject(QStringLiteral("room disconnected"));
+    publisherAnswer_.reset();
+    pendingReceivers_.clear();
+    speakerLevels_.clear();
+    subscriberOffers_.clear();
+    publisherNegotiated_ = negotiating_ = renegotiate_ = false;
+    if (publisher_) delete publisher_.data();
+    if (subscriber_) delete subscriber_.data();
+}
+
+// --- signalling ---------------------------------------------------------------------------
+
+void LiveKitRoom::onSignal(std::shared_ptr<const livekit::SignalResponse> response) {
+    const auto& r = *response;
+    if (r.has_offer()) {
+        subscriberOffers_.append(QString::fromStdString(r.offer().sdp()));
+        if (!answering_) answerSubscriberOffers();
+    } else if (r.has_answer()) {
+        if (publisherAnswer_) publisherAnswer_->resolve(QString::fromStdString(r.answer().sdp()));
+    } else if (r.has_trickle()) {
+        auto* transport = r.trickle().target() == livekit::PUBLISHER ? publisher_.data() : subscriber_.data();
+        if (transport) transport->addIceCandidate(QString::fromStdString(r.trickle().candidateinit()));
+    } else if (r.has_update()) {
+        onParticipantUpdate(r.update());
+    } else if (r.has_track_published()) {
+        const QString cid = QString::fromStdString(r.track_published().cid());
+        const QString info = QString::fromStdString(r.track_published().track().SerializeAsString());
+        if (auto op = pendingPublications_.take(cid)) op->resolve(info);
+        else publishedInfo_.insert(cid, info);
+    } else if (r.has_leave()) {
+        onServerLeave(r.leave());
+    } else if (r.has_mute()) {
+        // The server muted one of our tracks.
+        if (auto local = localParticipant()) {
+            if (auto pub = local->localPublication(QString::fromStdString(r.mute().sid()))) {
+                r.mute().muted() ? pub->mute() : pub->unmute();
+            }
+        }
+    } else if (r.has_speakers_changed()) {
+        onSpeakersChanged(r.speakers_changed());
+    } else if (r.has_subscription_response()) {
+        const QString sid = QString::fromStdString(r.subscription_response().track_sid());
+        std::shared_ptr<RemoteParticipant> owner;
+        remotePublicationBySid(sid, &owner);
+        const QString reason = QString::fromStdString(livekit::SubscriptionError_Name(r.subscription_response().err()));
+        Q_EMIT trackSubscriptionFailed(owner, sid, reason);
+    } else if (r.has_track_unpublished()) {
+        if (auto pub = takeLocalPublication(QString::fromStdString(r.track_unpublished().track_sid())))
+            Q_EMIT localTrackUnpublished(pub);
+    }
+}
+
+QCoro::Task<void> LiveKitRoom::answerSubscriberOffers() {
+    QPointer<LiveKitRoom> self(this);
+    answering_ = true;
+    while (self && !subscriberOffers_.isEmpty()) {
+        const QString offer = subscriberOffers_.takeFirst();
+        QPointer<PeerTransport> subscriber = subscriber_;
+        if (!subscriber) break;
+        try {
+            co_await subscriber->setRemoteDescription(QStringLiteral("offer"), offer);
+            if (!self || !subscriber) break;
+            const QString answer = co_await subscriber->createAnswer();
+            if (!self) break;
+            livekit::SignalRequest r;
+            r.mutable_answer()->set_type("answer");
+            r.mutable_answer()->set_sdp(answer.toStdString());
+            signal_->send(r);
+        } catch (const MediaError& e) {
+            qWarning("[LiveKit] subscriber negotiation failed: %s", e.what());
+        }
+    }
+    if (self) answering_ = false;
+}
+
+QCoro::Task<livekit::TrackInfo> LiveKitRoom::requestPublication(livekit::AddTrackRequest request) {
+    const QString cid = QString::fromStdString(request.cid());
+    auto op = PendingOperation::create();
+    pendingPublications_.insert(cid, op);
+    livekit::SignalRequest r;
+    *r.mutable_add_track() = request;
+    signal_->send(r);
+    if (publishedInfo_.contains(cid)) {
+        pendingPublications_.remove(cid);
+        op->resolve(publishedInfo_.take(cid));
+    }
+    const QString serialized = co_await op->wait(kPublishTimeout, QStringLiteral("the media server did not accept the track"));
+    livekit::TrackInfo info;
+    info.ParseFromString(serialized.toStdString());
+    co_return info;
+}
+
+std::string LiveKitRoom::mungeOffer(std::string sdp) const {
+    // Opus's discontinuous transmission is asked for in its format line, per audio section,
+    // for the tracks published with it.
+    if (dtxTrackIds_.isEmpty()) return sdp;
+    QStringList lines = QString::fromStdString(sdp).split(QStringLiteral("\r\n"));
+    int sectionStart = -1;
+    auto apply = [&](int from, int to) {
+        if (from < 0 || !lines[from].startsWith(QLatin1String("m=audio"))) return;
+        bool wanted = false;
+        QString opusPt;
+        for (int i = from; i < to; ++i) {
+            if (lines[i].startsWith(QLatin1String("a=msid:"))) {
+                const QString trackId = lines[i].section(QLatin1Char(' '), 1, 1);
+                wanted = wanted || dtxTrackIds_.contains(trackId);
+            }
+            if (lines[i].startsWith(QLatin1String("a=rtpmap:")) && lines[i].contains(QLatin1String(" opus/48000")))
+                opusPt = lines[i].mid(9).section(QLatin1Char(' '), 0, 0);
+        }
+        if (!wanted || opusPt.isEmpty()) return;
+        for (int i = from; i < to; ++i) {
+            if (lines[i].startsWith(QStringLiteral("a=fmtp:") + opusPt + QLatin1Char(' ')) && !lines[i].contains(QLatin1String("usedtx")))
+                lines[i] += QStringLiteral(";usedtx=1");
+        }
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("m="))) {
+            apply(sectionStart, i);
+            sectionStart = i;
+        }
+    }
+    apply(sectionStart, static_cast<int>(lines.size()));
+    return lines.join(QStringLiteral("\r\n")).toStdString();
+}
+
+QCoro::Task<void> LiveKitRoom::waitForNegotiation() {
+    if (!negotiating_) co_return;
+    auto op = PendingOperation::create();
+    auto connection = QObject::connect(this, &LiveKitRoom::negotiationFinished, this, [op] { op->resolve(); });
+    QPointer<LiveKitRoom> self(this);
+    try {
+        co_await op->wait(kAnswerTimeout * 2, QStringLiteral("the media server did not answer"));
+    } catch (const MediaError&) {
+        if (self) QObject::disconnect(connection);
+        throw;
+    }
+    if (self) QObject::disconnect(connection);
+}
+
+QCoro::Task<void> LiveKitRoom::negotiatePublisher() {
+    QPointer<LiveKitRoom> self(this);
+    if (negotiating_) {
+        // The running negotiation offers once more after its answer; wait for that.
+        renegotiate_ = true;
+        co_await waitForNegotiation();
+        co_return;
+    }
+    negotiating_ = true;
+    std::optional<MediaError> failure;
+    do {
+        renegotiate_ = false;
+        try {
+            QPointer<PeerTransport> publisher = publisher_;
+            if (!publisher) throw MediaError(QStringLiteral("room not connected"));
+            const QString offer = co_await publisher->createOffer(false, [this](std::string s) { return mungeOffer(std::move(s)); });
+            if (!self || !publisher) throw MediaError(QStringLiteral("room not connected"));
+            publisherAnswer_ = PendingOperation::create();
+            auto answerOp = publisherAnswer_;
+            livekit::SignalRequest r;
+            r.mutable_offer()->set_type("offer");
+            r.mutable_offer()->set_sdp(offer.toStdString());
+            signal_->send(r);
+            const QString answer = co_await answerOp->wait(kAnswerTimeout, QStringLiteral("the media server did not answer"));
+            if (!self || !publisher) throw MediaError(QStringLiteral("room not connected"));
+            co_await publisher->setRemoteDescription(QStringLiteral("answer"), answer);
+            if (!self) throw MediaError(QStringLiteral("room gone"));
+            publisherNegotiated_ = true;
+        } catch (const MediaError& e) {
+            failure = e;
+        }
+    } while (self && !failure && renegotiate_);
+    if (self) {
+        negotiating_ = false;
+        Q_EMIT negotiationFinished();
+    }
+    if (failure) throw *failure;
+}
+
+QCoro::Task<void> LiveKitRoom::ensurePublisherReady(bool needReliable, bool needLossy) {
+    QPointer<LiveKitRoom> self(this);
+    if (!publisherNegotiated_ && !negotiating_) co_await negotiatePublisher();
+    else
+        co_await waitForNegotiation();
+    const auto deadline = std::chrono::steady_clock::now() + kPeerConnectTimeout;
+    auto ready = [&] {
+        return publisher_ && publisher_->isConnected() && (!needReliable || publisher_->isDataChannelOpen(true)) &&
+               (!needLossy || publisher_->isDataChannelOpen(false));
+    };
+    while (self && !ready()) {
+        if (!publisher_ || std::chrono::steady_clock::now() > deadline)
+            throw MediaError(QStringLiteral("could not establish the publisher connection"));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    }
+    if (!self) throw MediaError(QStringLiteral("room gone"));
+}
+
+void LiveKitRoom::addLocalPublication(std::shared_ptr<LiveKitLocalTrackPublication> publication, bool dtx) {
+    if (dtx && publication->track()) dtxTrackIds_.insert(publication->track()->id());
+    localParticipant()->addPublication(std::move(publication));
+}
+
+std::shared_ptr<LiveKitLocalTrackPublication> LiveKitRoom::takeLocalPublication(const QString& sid) {
+    auto local = localParticipant();
+    if (!local) return nullptr;
+    auto pub = std::static_pointer_cast<LiveKitLocalTrackPublication>(local->removePublication(sid));
+    if (pub && pub->track()) dtxTrackIds_.remove(pub->track()->id());
+    return pub;
+}
+
+void LiveKitRoom::announceLocalMute(const std::shared_ptr<TrackPublication>& publication, bool muted) {
+    livekit::SignalRequest r;
+    r.mutable_mute()->set_sid(publication->sid().toStdString());
+    r.mutable_mute()->set_muted(muted);
+    signal_->send(r);
+    Q_EMIT trackMuteChanged(publication, localParticipant(), muted);
+}
+
+void LiveKitRoom::sendTrackSettings(LiveKitRemoteTrackPublication* publication) {
+    if (publication->kind() != TrackKind::Video) return;
+    livekit::SignalRequest r;
+    auto* settings = r.mutable_track_setting();
+    settings->add_track_sids(publication->sid().toStdString());
+    settings->set_quality(qualityOf(publication->videoQuality()));
+    if (options().adaptiveStream) {
+        auto video = publication->videoTrack();
+        const QSize shown = video ? video->largestDisplaySize() : QSize();
+        settings->set_disabled(video && shown.isEmpty());
+        if (!publication->hasExplicitQuality() && !shown.isEmpty()) {
+            settings->set_width(static_cast<uint32_t>(shown.width()));
+            settings->set_height(static_cast<uint32_t>(shown.height()));
+        }
+    }
+    signal_->send(r);
+}
+
+// --- participants -------------------------------------------------------------------------
+
+std::shared_ptr<RemoteParticipant> LiveKitRoom::participantBySid(const QString& sid) const {
+    for (const auto& p : remoteParticipants()) {
+        if (p->sid() == sid) return p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<LiveKitRemoteTrackPublication> LiveKitRoom::remotePublicationBySid(
+    const QString& trackSid, std::shared_ptr<RemoteParticipant>* owner) const {
+    for (const auto& p : remoteParticipants()) {
+        if (auto pub = p->publication(trackSid)) {
+            if (owner) *owner = p;
+            return std::static_pointer_cast<LiveKitRemoteTrackPublication>(pub);
+        }
+    }
+    return nullptr;
+}
+
+void LiveKitRoom::onParticipantUpdate(const livekit::ParticipantUpdate& update) {
+    auto local = localParticipant();
+    for (const auto& info : update.participants()) {
+        const QString sid = QString::fromStdString(info.sid());
+        if (local && (sid == local->sid() || QString::fromStdString(info.identity()) == local->identity())) {
+            local->setName(QString::fromStdString(info.name()));
+            local->setMetadata(QString::fromStdString(info.metadata()));
+            continue;
+        }
+        if (info.state() == livekit::ParticipantInfo::DISCONNECTED) {
+            removeParticipant(sid);
+            continue;
+        }
+        if (info.version() != 0 && versions_.contains(sid) && info.version() <= versions_.value(sid)) continue;
+        auto participant = participantBySid(sid);
+        if (!participant) {
+            participant = std::make_shared<RemoteParticipant>();
+            participant->setSid(sid);
+            participant->setIdentity(QString::fromStdString(info.identity()));
+            participant->setName(QString::fromStdString(info.name()));
+            addRemoteParticipant(participant);
+            Q_EMIT participantConnected(participant);
+        }
+        updateParticipant(participant, info, true);
+    }
+}
+
+void LiveKitRoom::updateParticipant(const std::shared_ptr<RemoteParticipant>& participant,
+                                    const livekit::ParticipantInfo& info, bool announce) {
+    versions_.insert(participant->sid(), info.version());
+    participant->setName(QString::fromStdString(info.name()));
+    participant->setMetadata(QString::fromStdString(info.metadata()));
+    QSet<QString> present;
+    for (const auto& t : info.tracks()) {
+        const QString trackSid = QString::fromStdString(t.sid());
+        present.insert(trackSid);
+        auto pub = std::static_pointer_cast<LiveKitRemoteTrackPublication>(participant->publication(trackSid));
+        if (!pub) {
+            pub = std::make_shared<LiveKitRemoteTrackPublication>(this, participant->sid(), infoOf(t));
+            pub->setDesiredState(autoSubscribe_);
+            participant->addPublication(pub);
+            if (announce) Q_EMIT trackPublished(pub, participant);
+            if (auto receiver = pendingReceivers_.take(trackSid)) attachTrack(participant, pub, receiver);
+            continue;
+        }
+        const bool wasMuted = pub->isMuted();
+        TrackPublication::Info updated = infoOf(t);
+        pub->setInfo(updated);
+        pub->setMutedState(updated.muted);
+        if (announce && wasMuted != updated.muted) Q_EMIT trackMuteChanged(pub, participant, updated.muted);
+    }
+    for (const auto& pub : participant->remoteTrackPublications()) {
+        if (!present.contains(pub->sid()))
+            unpublishRemote(participant, std::static_pointer_cast<LiveKitRemoteTrackPublication>(pub));
+    }
+}
+
+void LiveKitRoom::unpublishRemote(const std::shared_ptr<RemoteParticipant>& participant,
+                                  const std::shared_ptr<LiveKitRemoteTrackPublication>& publication) {
+    if (auto track = publication->track()) {
+        publication->setTrack(nullptr);
+        publication->setReceiver(nullptr);
+        Q_EMIT trackUnsubscribed(track, publication, participant);
+    }
+    participant->removePublication(publication->sid());
+    Q_EMIT trackUnpublished(publication, participant);
+}
+
+void LiveKitRoom::removeParticipant(const QString& sid) {
+    auto participant = participantBySid(sid);
+    if (!participant) return;
+    for (const auto& pub : participant->remoteTrackPublications())
+        unpublishRemote(participant, std::static_pointer_cast<LiveKitRemoteTrackPublication>(pub));
+    removeRemoteParticipant(participant->identity());
+    versions_.remove(sid);
+    if (speakerLevels_.remove(sid) > 0) {
+        auto speakers = activeSpeakers();
+        speakers.removeIf([&](const auto& p) { return p == participant; });
+        setActiveSpeakerList(speakers);
+        Q_EMIT activeSpeakersChanged(speakers);
+    }
+    Q_EMIT participantDisconnected(participant);
+}
+
+void LiveKitRoom::onSpeakersChanged(const livekit::SpeakersChanged& update) {
+    for (const auto& s : update.speakers()) {
+        const QString sid = QString::fromStdString(s.sid());
+        if (s.active()) speakerLevels_.insert(sid, s.level());
+        else speakerLevels_.remove(sid);
+    }
+    auto local = localParticipant();
+    QList<std::shared_ptr<Participant>> speakers;
+    for (auto it = speakerLevels_.cbegin(); it != speakerLevels_.cend(); ++it) {
+        std::shared_ptr<Participant> p;
+        if (local && it.key() == local->sid()) p = local;
+        else p = participantBySid(it.key());
+        if (p) speakers.append(p);
+    }
+    std::sort(speakers.begin(), speakers.end(), [this](const auto& a, const auto& b) {
+        return speakerLevels_.value(a->sid()) > speakerLevels_.value(b->sid());
+    });
+    if (local) local->setSpeakingState(speakerLevels_.contains(local->sid()), speakerLevels_.value(local->sid()));
+    for (const auto& p : remoteParticipants()) p->setSpeakingState(speakerLevels_.contains(p->sid()), speakerLevels_.value(p->sid()));
+    setActiveSpeakerList(speakers);
+    Q_EMIT activeSpeakersChanged(speakers);
+}
+
+// --- media --------------------------------------------------------------------------------
+
+void LiveKitRoom::onRemoteTrack(rtc::scoped_refptr<webrtc::RtpTransceiverInterface> transceiver) {
+    auto receiver = transceiver->receiver();
+    auto track = receiver->track();
+    if (!track) return;
+    const auto streams = receiver->stream_ids();
+    auto [participantSid, trackSid] = unpackStreamId(streams.empty() ? std::string() : streams.front(), track->id());
+    std::shared_ptr<RemoteParticipant> owner;
+    auto pub = remotePublicationBySid(trackSid, &owner);
+    if (!pub) {
+        // The track came before the participant update that announces it.
+        pendingReceivers_.insert(trackSid, receiver);
+        return;
+    }
+    attachTrack(owner, pub, receiver);
+}
+
+void LiveKitRoom::attachTrack(const std::shared_ptr<RemoteParticipant>& participant,
+                              const std::shared_ptr<LiveKitRemoteTrackPublication>& publication,
+                              rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver) {
+    if (publication->isSubscribed() && publication->receiver() == receiver) return;
+    std::shared_ptr<MediaTrack> track;
+    auto rtcTrack = receiver->track();
+    if (rtcTrack->kind() == webrtc::MediaStreamTrackInterface::kVideoKind) {
+        auto video = std::make_shared<LiveKitRemoteVideoTrack>(
+            publication->source(), rtc::scoped_refptr<webrtc::VideoTrackInterface>(static_cast<webrtc::VideoTrackInterface*>(rtcTrack.get())));
+        QPointer<LiveKitRoom> self(this);
+        std::weak_ptr<LiveKitRemoteTrackPublication> weak = publication;
+        video->setViewsChangedHandler([self, weak] {
+            if (auto pub = weak.lock(); pub && self) self->sendTrackSettings(pub.get());
+        });
+        track = video;
+    } else {
+        track = std::make_shared<LiveKitRemoteAudioTrack>(
+            publication->source(), rtc::scoped_refptr<webrtc::AudioTrackInterface>(static_cast<webrtc::AudioTrackInterface*>(rtcTrack.get())));
+    }
+    track->setSid(publication->sid());
+    track->setName(publication->name());
+    track->setMutedState(publication->isMuted());
+    publication->setReceiver(receiver);
+    publication->setTrack(track);
+    sendTrackSettings(publication.get());
+    Q_EMIT trackSubscribed(track, publication, participant);
+}
+
+void LiveKitRoom::onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver) {
+    for (auto it = pendingReceivers_.begin(); it != pendingReceivers_.end();) {
+        it = it.value() == receiver ? pendingReceivers_.erase(it) : std::next(it);
+    }
+    for (const auto& participant : remoteParticipants()) {
+        for (const auto& p : participant->remoteTrackPublications()) {
+            auto pub = std::static_pointer_cast<LiveKitRemoteTrackPublication>(p);
+            if (pub->receiver() != receiver) continue;
+            auto track = pub->track();
+            pub->setTrack(nullptr);
+            pub->setReceiver(nullptr);
+            if (track) Q_EMIT trackUnsubscribed(track, pub, participant);
+            return;
+        }
+    }
+}
+
+void LiveKitRoom::onData(const QByteArray& bytes, bool reliable) {
+    livekit::DataPacket packet;
+    if (!packet.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size())) || !packet.has_user()) return;
+    const auto& user = packet.user();
+    QString identity = QString::fromStdString(packet.participant_identity());
+    if (identity.isEmpty()) identity = QString::fromStdString(user.participant_identity());
+    auto sender = identity.isEmpty() ? participantBySid(QString::fromStdString(user.participant_sid()))
+                                     : remoteParticipant(identity);
+    if (sender && identity.isEmpty()) identity = sender->identity();
+    const QByteArray payload(user.payload().data(), static_cast<qsizetype>(user.payload().size()));
+    Q_EMIT dataReceived(payload, QString::fromStdString(user.topic()), sender, identity,
+                      packet.kind() == livekit::DataPacket::RELIABLE && reliable);
+}
+
+// --- losing the connection ----------------------------------------------------------------
+
+void LiveKitRoom::onServerLeave(const livekit::LeaveRequest& leave) {
+    if (leave.action() == livekit::LeaveRequest::RESUME || leave.action() == livekit::LeaveRequest::RECONNECT) {
+        onConnectionLost(QStringLiteral("the server asked to reconnect"));
+        return;
+    }
+    finish(reasonOf(leave.reason()));
+}
+
+void LiveKitRoom::onConnectionLost(const QString& reason) {
+    if (connecting_ || resuming_ || connectionState() != ConnectionState::Connected) return;
+    qInfo("[LiveKit] connection lost: %s", qPrintable(reason));
+    resume();
+}
+
+QCoro::Task<void> LiveKitRoom::resume() {
+    QPointer<LiveKitRoom> self(this);
+    resuming_ = true;
+    const int generation = generation_;
+    setConnectionState(ConnectionState::Reconnecting);
+    Q_EMIT reconnecting();
+    bool resumed = false;
+    for (int attempt = 0; attempt < kResumeAttempts && !resumed; ++attempt) {
+        co_await QCoro::sleepFor(kResumeBackoff * (1 << attempt));
+        if (!self || generation != generation_) co_return;
+        SignalClient::JoinParams params;
+        params.autoSubscribe = autoSubscribe_;
+        params.adaptiveStream = options().adaptiveStream;
+        params.sdkVersion = context_->options().sdkVersion;
+        params.resumeParticipantSid = localParticipant()->sid();
+        try {
+            const auto first = co_await signal_->connect(url_, token_, params, kJoinTimeout);
+            if (!self || generation != generation_) co_return;
+            if (!first.has_reconnect()) throw MediaError(QStringLiteral("the media server did not resume the session"));
+            signal_->startPing(pingInterval_, pingTimeout_);
+            signal_->releaseMessages();
+            if (publisherNegotiated_ && publisher_ && !publisher_->isConnected()) {
+                const QString offer = co_await publisher_->createOffer(true, [this](std::string s) { return mungeOffer(std::move(s)); });
+                livekit::SignalRequest r;
+                r.mutable_offer()->set_type("offer");
+                r.mutable_offer()->set_sdp(offer.toStdString());
+                publisherAnswer_ = PendingOperation::create();
+                auto op = publisherAnswer_;
+                signal_->send(r);
+                const QString answer = co_await op->wait(kAnswerTimeout, QStringLiteral("no answer after resuming"));
+                if (!self || !publisher_) co_return;
+                co_await publisher_->setRemoteDescription(QStringLiteral("answer"), answer);
+            }
+            resumed = true;
+        } catch (const MediaError& e) {
+            if (!self) co_return;
+            qInfo("[LiveKit] resume attempt failed: %s", e.what());
+            // A server that no longer knows the participant will not know it on the next try.
+            const QString why = QString::fromUtf8(e.what());
+            if (why.contains(QLatin1String("404")) || why.contains(QLatin1String("participant not found"))) break;
+        }
+    }
+    if (!self || generation != generation_) co_return;
+    resuming_ = false;
+    if (!resumed) {
+        finish(DisconnectReason::SignalClosed);
+        co_return;
+    }
+    setConnectionState(ConnectionState::Connected);
+    Q_EMIT reconnected();
+}
+
+}  // namespace engine::media

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/media/livekit/peer_transport.h"
+#include "engine/media/media_room.h"
+
+#include "livekit.pb.h"
+
+#include <api/peer_connection_interface.h>
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <memory>
+
+namespace engine::media {
+
+class LiveKitMediaEngine;
+class LiveKitRemoteTrackPublication;
+class LiveKitLocalTrackPublication;
+class PeerTransport;
+class PendingOperation;
+class SignalClient;
+class WebRtcContext;
+
+// A room on a LiveKit-protocol media server: the signalling connection, a publisher peer
+// connection (negotiated when something is first published or sent) and a subscriber one (the
+// server offers it at the join), and the participants and tracks the server announces.
+class LiveKitRoom final : public MediaRoom {
+    Q_OBJECT
+public:
+    LiveKitRoom(LiveKitMediaEngine* engine, std::shared_ptr<WebRtcContext> context, RoomOptions options);
+    ~LiveKitRoom() override;
+
+    QCoro::Task<void> connect(QString url, QString token, ConnectOptions options) override;
+    QCoro::Task<void> disconnect() override;
+
+    // For the participant and the publications.
+    LiveKitMediaEngine* engine() const { return engine_; }
+    const std::shared_ptr<WebRtcContext>& context() const { return context_; }
+    PeerTransport* publisher() const { return publisher_; }
+    void sendSignal(const livekit::SignalRequest& request);
+    // Announces a track and waits for the server's description of it.
+    QCoro::Task<livekit::TrackInfo> requestPublication(livekit::AddTrackRequest request);
+    // Offers the publisher's current state and waits for the answer.
+    QCoro::Task<void> negotiatePublisher();
+    QCoro::Task<void> waitForNegotiation();
+    QCoro::Task<void> ensurePublisherReady(bool needReliable, bool needLossy);
+    // What to ask of the server for a received video track: its layer and whether it is shown.
+    void sendTrackSettings(LiveKitRemoteTrackPublication* publication);
+    void addLocalPublication(std::shared_ptr<LiveKitLocalTrackPublication> publication, bool dtx);
+    std::shared_ptr<LiveKitLocalTrackPublication> takeLocalPublication(const QString& sid);
+    void announceLocalMute(const std::shared_ptr<TrackPublication>& publication, bool muted);
+
+signals:
+    void negotiationFinished();
+    void connectCancelled();
+
+protected:
+    void onDispose() override;
+
+private:
+    QCoro::Task<void> doConnect(QString url, QString token, ConnectOptions options);
+    void applyJoin(const livekit::JoinResponse& join);
+    void createTransports(const livekit::JoinResponse& join);
+    void teardown();
+    void finish(DisconnectReason reason);
+
+    void onSignal(std::shared_ptr<const livekit::SignalResponse> response);
+    QCoro::Task<void> answerSubscriberOffers();
+    void onParticipantUpdate(const livekit::ParticipantUpdate& update);
+    void updateParticipant(const std::shared_ptr<RemoteParticipant>& participant, const livekit::ParticipantInfo& info,
+                           bool announce);
+    void removeParticipant(const QString& sid);
+    void unpublishRemote(const std::shared_ptr<RemoteParticipant>& participant,
+                         const std::shared_ptr<LiveKitRemoteTrackPublication>& publication);
+    void onSpeakersChanged(const livekit::SpeakersChanged& speakers);
+    void onRemoteTrack(rtc::scoped_refptr<webrtc::RtpTransceiverInterface> transceiver);
+    void onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
+    void attachTrack(const std::shared_ptr<RemoteParticipant>& participant,
+                     const std::shared_ptr<LiveKitRemoteTrackPublication>& publication,
+                     rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
+    void onData(const QByteArray& bytes, bool reliable);
+    void onServerLeave(const livekit::LeaveRequest& leave);
+    void onConnectionLost(const QString& reason);
+    QCoro::Task<void> resume();
+    std::string mungeOffer(std::string sdp) const;
+
+    std::shared_ptr<RemoteParticipant> participantBySid(const QString& sid) const;
+    std::shared_ptr<LiveKitRemoteTrackPublication> remotePublicationBySid(
+        const QString& trackSid, std::shared_ptr<RemoteParticipant>* owner = nullptr) const;
+
+    LiveKitMediaEngine* engine_;
+    std::shared_ptr<WebRtcContext> context_;
+    SignalClient* signal_;
+    QPointer<PeerTransport> publisher_;
+    QPointer<PeerTransport> subscriber_;
+    QString url_;
+    QString token_;
+    bool autoSubscribe_ = true;
+    bool connecting_ = false;
+    bool resuming_ = false;
+    int generation_ = 0;
+    int pingInterval_ = 0;
+    int pingTimeout_ = 0;
+    QHash<QString, quint32> versions_;  // participant sid -> last ParticipantInfo version
+    QHash<QString, std::shared_ptr<PendingOperation>> pendingPublications_;  // cid -> waiting
+    QHash<QString, QString> publishedInfo_;  // cid -> serialized TrackInfo that came first
+    std::shared_ptr<PendingOperation> publisherAnswer_;
+    bool publisherNegotiated_ = false;
+    bool negotiating_ = false;
+    bool renegotiate_ = false;
+    QList<QString> subscriberOffers_;
+    bool answering_ = false;
+    QHash<QString, rtc::scoped_refptr<webrtc::RtpReceiverInterface>> pendingReceivers_;  // track sid -> receiver
+    QHash<QString, float> speakerLevels_;
+    QSet<QString> dtxTrackIds_;  // local track ids whose Opus uses discontinuous transmission
+};
+
+}  // namespace engine::media

@@ -1,0 +1,255 @@
+#include "engine/media/livekit/peer_transport.h"
+
+#include "engine/media/livekit/pending_operation.h"
+#include "engine/media/livekit/ui_dispatch.h"
+#include "engine/media/livekit/webrtc_context.h"
+#include "engine/media/media_error.h"
+
+#include <api/jsep.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace engine::media {
+
+namespace {
+
+constexpr auto kDescriptionTimeout = std::chrono::seconds(10);
+
+// libwebrtc reports the outcome of a description call on its signaling thread; these carry it
+// to a PendingOperation on the UI thread.
+class SetLocalObserver : public webrtc::SetLocalDescriptionObserverInterface {
+public:
+    SetLocalObserver(std::shared_ptr<PendingOperation> op, QString sdp) : op_(std::move(op)), sdp_(std::move(sdp)) {}
+    void OnSetLocalDescriptionComplete(webrtc::RTCError error) override {
+        const QString message = error.ok() ? QString() : QString::fromStdString(error.message());
+        op_.post([sdp = sdp_, message](PendingOperation& op) {
+            if (message.isEmpty()) op.resolve(sdp);
+            else op.reject(message);
+        });
+    }
+
+private:
+    UiHandle<PendingOperation> op_;
+    QString sdp_;
+};
+
+class CreateObserver : public webrtc::CreateSessionDescriptionObserver {
+public:
+    CreateObserver(std::shared_ptr<PendingOperation> op, rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc,
+                   std::function<std::string(std::string)> munge)
+        : op_(std::move(op)), pc_(std::move(pc)), munge_(std::move(munge)) {}
+
+    void OnSuccess(webrtc::SessionDescriptionInterface* desc) override {
+        std::string sdp;
+        desc->ToString(&sdp);
+        const webrtc::SdpType type = desc->GetType();
+        delete desc;
+        if (munge_) sdp = munge_(sdp);
+        webrtc::SdpParseError parseError;
+        auto local = webrtc::CreateSessionDescription(type, sdp, &parseError);
+        if (!local) {
+            fail(QString::fromStdString(parseError.description));
+            return;
+        }
+        // Set here, on libwebrtc's thread; the outcome goes to the UI thread.
+        pc_->SetLocalDescription(std::move(local), rtc::make_ref_counted<SetLocalObserver>(op_, QString::fromStdString(sdp)));
+    }
+    void OnFailure(webrtc::RTCError error) override { fail(QString::fromStdString(error.message())); }
+
+private:
+    void fail(const QString& message) {
+        UiHandle<PendingOperation>(op_).post([message](PendingOperation& op) { op.reject(message); });
+    }
+
+    // Dropped on the UI thread: the observer may die on libwebrtc's thread.
+    struct Keep {
+        std::shared_ptr<PendingOperation> op;
+        ~Keep() {
+            if (op) postToUi([o = std::move(op)] {});
+        }
+        operator std::shared_ptr<PendingOperation>() const { return op; }
+    } op_;
+    rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
+    std::function<std::string(std::string)> munge_;
+};
+
+class SetRemoteObserver : public webrtc::SetRemoteDescriptionObserverInterface {
+public:
+    explicit SetRemoteObserver(std::shared_ptr<PendingOperation> op) : op_(std::move(op)) {}
+    void OnSetRemoteDescriptionComplete(webrtc::RTCError error) override {
+        const QString message = error.ok() ? QString() : QString::fromStdString(error.message());
+        op_.post([message](PendingOperation& op) {
+            if (message.isEmpty()) op.resolve();
+            else op.reject(message);
+        });
+    }
+
+private:
+    UiHandle<PendingOperation> op_;
+};
+
+}  // namespace
+
+class PeerTransport::Observer : public webrtc::PeerConnectionObserver {
+public:
+    explicit Observer(PeerTransport* owner) : owner_(owner) {}
+
+    void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override {}
+    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState) override {}
+    void OnRenegotiationNeeded() override {}
+    void OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel) override {
+        postTo(owner_, [owner = owner_, channel] { owner->adoptChannel(channel); });
+    }
+    void OnIceCandidate(const webrtc::IceCandidateInterface* candidate) override {
+        std::string sdp;
+        candidate->ToString(&sdp);
+        QJsonObject init{{QStringLiteral("candidate"), QString::fromStdString(sdp)},
+                         {QStringLiteral("sdpMid"), QString::fromStdString(candidate->sdp_mid())},
+                         {QStringLiteral("sdpMLineIndex"), candidate->sdp_mline_index()}};
+        const QString json = QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact));
+        postTo(owner_, [owner = owner_, json] { Q_EMIT owner->iceCandidate(json); });
+    }
+    void OnConnectionChange(webrtc::PeerConnectionInterface::PeerConnectionState state) override {
+        postTo(owner_, [owner = owner_, state] {
+            owner->state_ = state;
+            Q_EMIT owner->stateChanged(state);
+        });
+    }
+    void OnTrack(rtc::scoped_refptr<webrtc::RtpTransceiverInterface> transceiver) override {
+        postTo(owner_, [owner = owner_, transceiver] { Q_EMIT owner->trackAdded(transceiver); });
+    }
+    void OnRemoveTrack(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver) override {
+        postTo(owner_, [owner = owner_, receiver] { Q_EMIT owner->trackRemoved(receiver); });
+    }
+
+private:
+    PeerTransport* owner_;
+};
+
+class PeerTransport::ChannelObserver : public webrtc::DataChannelObserver {
+public:
+    ChannelObserver(PeerTransport* owner, bool reliable) : owner_(owner), reliable_(reliable) {}
+    void OnStateChange() override {
+        postTo(owner_, [owner = owner_] { Q_EMIT owner->dataChannelStateChanged(); });
+    }
+    void OnMessage(const webrtc::DataBuffer& buffer) override {
+        QByteArray bytes(reinterpret_cast<const char*>(buffer.data.data()), static_cast<qsizetype>(buffer.data.size()));
+        postTo(owner_, [owner = owner_, bytes, reliable = reliable_] { Q_EMIT owner->dataReceived(bytes, reliable); });
+    }
+
+private:
+    PeerTransport* owner_;
+    bool reliable_;
+};
+
+PeerTransport::PeerTransport(std::shared_ptr<WebRtcContext> context,
+                             const webrtc::PeerConnectionInterface::RTCConfiguration& config, QObject* parent)
+    : QObject(parent), context_(std::move(context)), observer_(std::make_unique<Observer>(this)) {
+    QString error;
+    pc_ = context_->createPeerConnection(config, observer_.get(), &error);
+}
+
+PeerTransport::~PeerTransport() { close(); }
+
+void PeerTransport::close() {
+    for (auto& c : channels_) c.channel->UnregisterObserver();
+    if (pc_) pc_->Close();  // no observer call comes after this returns
+    channels_.clear();
+    pc_ = nullptr;
+}
+
+QCoro::Task<QString> PeerTransport::createOffer(bool iceRestart, std::function<std::string(std::string)> munge) {
+    if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
+    auto op = PendingOperation::create();
+    webrtc::PeerConnectionInterface::RTCOfferAnswerOptions options;
+    options.ice_restart = iceRestart;
+    options.offer_to_receive_audio = 0;
+    options.offer_to_receive_video = 0;
+    pc_->CreateOffer(rtc::make_ref_counted<CreateObserver>(op, pc_, std::move(munge)).get(), options);
+    co_return co_await op->wait(kDescriptionTimeout, QStringLiteral("offer timed out"));
+}
+
+QCoro::Task<QString> PeerTransport::createAnswer() {
+    if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
+    auto op = PendingOperation::create();
+    pc_->CreateAnswer(rtc::make_ref_counted<CreateObserver>(op, pc_, nullptr).get(),
+                      webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
+    co_return co_await op->wait(kDescriptionTimeout, QStringLiteral("answer timed out"));
+}
+
+QCoro::Task<void> PeerTransport::setRemoteDescription(QString type, QString sdp) {
+    if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
+    const auto sdpType = webrtc::SdpTypeFromString(type.toStdString());
+    if (!sdpType) throw MediaError(QStringLiteral("bad description type ") + type);
+    webrtc::SdpParseError parseError;
+    auto desc = webrtc::CreateSessionDescription(*sdpType, sdp.toStdString(), &parseError);
+    if (!desc) throw MediaError(QStringLiteral("bad remote description: ") + QString::fromStdString(parseError.description));
+    auto op = PendingOperation::create();
+    pc_->SetRemoteDescription(std::move(desc), rtc::make_ref_counted<SetRemoteObserver>(op));
+    QPointer<PeerTransport> self(this);
+    co_await op->wait(kDescriptionTimeout, QStringLiteral("remote description timed out"));
+    // The room may have closed this transport meanwhile.
+    if (!self) throw MediaError(QStringLiteral("peer connection closed"));
+    remoteSet_ = true;
+    flushCandidates();
+}
+
+void PeerTransport::addIceCandidate(const QString& candidateInit) {
+    pendingCandidates_.append(candidateInit);
+    if (remoteSet_) flushCandidates();
+}
+
+void PeerTransport::flushCandidates() {
+    if (!pc_) return;
+    const auto pending = std::exchange(pendingCandidates_, {});
+    for (const QString& json : pending) {
+        const QJsonObject init = QJsonDocument::fromJson(json.toUtf8()).object();
+        webrtc::SdpParseError error;
+        std::unique_ptr<webrtc::IceCandidateInterface> candidate(webrtc::CreateIceCandidate(
+            init.value(QStringLiteral("sdpMid")).toString().toStdString(),
+            init.value(QStringLiteral("sdpMLineIndex")).toInt(),
+            init.value(QStringLiteral("candidate")).toString().toStdString(), &error));
+        if (candidate) pc_->AddIceCandidate(candidate.get());
+    }
+}
+
+void PeerTransport::createDataChannels() {
+    if (!pc_) return;
+    for (const bool reliable : {true, false}) {
+        webrtc::DataChannelInit init;
+        init.ordered = reliable;
+        if (!reliable) init.maxRetransmits = 0;
+        auto result = pc_->CreateDataChannelOrError(reliable ? "_reliable" : "_lossy", &init);
+        if (result.ok()) adoptChannel(result.MoveValue());
+    }
+}
+
+void PeerTransport::adoptChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel) {
+    if (!pc_) return;
+    Channel c;
+    c.reliable = channel->label() != "_lossy";
+    c.observer = std::make_unique<ChannelObserver>(this, c.reliable);
+    channel->RegisterObserver(c.observer.get());
+    c.channel = std::move(channel);
+    channels_.push_back(std::move(c));
+    Q_EMIT dataChannelStateChanged();
+}
+
+bool PeerTransport::isDataChannelOpen(bool reliable) const {
+    for (const auto& c : channels_) {
+        if (c.reliable == reliable && c.channel->state() == webrtc::DataChannelInterface::kOpen) return true;
+    }
+    return false;
+}
+
+bool PeerTransport::sendData(const QByteArray& bytes, bool reliable) {
+    for (const auto& c : channels_) {
+        if (c.reliable != reliable || c.channel->state() != webrtc::DataChannelInterface::kOpen) continue;
+        return c.channel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true));
+    }
+    return false;
+}
+
+}  // namespace engine::media

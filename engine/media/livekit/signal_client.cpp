@@ -1,0 +1,210 @@
+#include "engine/media/livekit/signal_client.h"
+
+#include "engine/media/livekit/pending_operation.h"
+#include "engine/media/media_error.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace engine::media {
+
+namespace {
+
+// An answer to a ping later than this (or the server's timeout, when shorter) ends the link.
+constexpr auto kValidateTimeout = std::chrono::seconds(5);
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+SignalClient::SignalClient(QObject* parent) : QObject(parent) {
+    QObject::connect(&pingTimer_, &QTimer::timeout, this, [this] {
+        if (!isOpen()) return;
+        if (pingTimeoutSeconds_ > 0 && nowMs() - lastPongMs_ > pingTimeoutSeconds_ * 1000LL) {
+            closing_ = true;
+            socket_->abort();
+            closing_ = false;
+            pingTimer_.stop();
+            Q_EMIT connectionLost(QStringLiteral("ping timeout"));
+            return;
+        }
+        livekit::SignalRequest ping;
+        ping.set_ping(nowMs());
+        send(ping);
+        livekit::SignalRequest pingReq;
+        pingReq.mutable_ping_req()->set_timestamp(nowMs());
+        send(pingReq);
+    });
+}
+
+SignalClient::~SignalClient() { close(); }
+
+QUrl SignalClient::signalUrl(const QString& url) {
+    QUrl u(url.trimmed());
+    if (u.scheme() == QLatin1String("http")) u.setScheme(QStringLiteral("ws"));
+    else if (u.scheme() == QLatin1String("https")) u.setScheme(QStringLiteral("wss"));
+    QString path = u.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    if (!path.endsWith(QLatin1String("/rtc"))) path += QStringLiteral("/rtc");
+    u.setPath(path);
+    return u;
+}
+
+bool SignalClient::isOpen() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
+void SignalClient::close() {
+    pingTimer_.stop();
+    holding_ = false;
+    held_.clear();
+    if (!socket_) return;
+    closing_ = true;
+    socket_->close();
+    socket_->deleteLater();
+    socket_ = nullptr;
+    closing_ = false;
+}
+
+void SignalClient::cancel(QString reason) {
+    if (connecting_ && connectOp_) connectOp_->reject(reason);
+}
+
+void SignalClient::releaseMessages() {
+    holding_ = false;
+    QPointer<SignalClient> self(this);
+    const auto held = std::exchange(held_, {});
+    for (const auto& m : held) {
+        if (!self || holding_) return;
+        Q_EMIT message(m);
+    }
+}
+
+void SignalClient::startPing(int intervalSeconds, int timeoutSeconds) {
+    pingTimeoutSeconds_ = timeoutSeconds;
+    lastPongMs_ = nowMs();
+    if (intervalSeconds > 0) pingTimer_.start(intervalSeconds * 1000);
+}
+
+void SignalClient::send(const livekit::SignalRequest& request) {
+    if (!isOpen()) return;
+    const std::string bytes = request.SerializeAsString();
+    socket_->sendBinaryMessage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void SignalClient::onBinary(const QByteArray& data) {
+    auto response = std::make_shared<livekit::SignalResponse>();
+    if (!response->ParseFromArray(data.constData(), static_cast<int>(data.size()))) return;
+    if (response->has_pong() || response->has_pong_resp()) {
+        lastPongMs_ = nowMs();
+        return;
+    }
+    if (connecting_ && !firstResponse_) {
+        firstResponse_ = response;
+        if (connectOp_) connectOp_->resolve();
+        return;
+    }
+    if (holding_) {
+        held_.append(response);
+        return;
+    }
+    Q_EMIT message(response);
+}
+
+void SignalClient::onDisconnected() {
+    pingTimer_.stop();
+    if (closing_) return;
+    const QString reason = socket_ ? socket_->closeReason() : QString();
+    if (connecting_) {
+        if (connectOp_) connectOp_->reject(reason.isEmpty() ? QStringLiteral("signal connection closed") : reason);
+        return;
+    }
+    Q_EMIT connectionLost(reason.isEmpty() ? QStringLiteral("signal connection closed") : reason);
+}
+
+QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString token, JoinParams params,
+                                                           std::chrono::milliseconds timeout) {
+    close();
+    QUrl target = signalUrl(url);
+    if (!target.isValid() || (target.scheme() != QLatin1String("ws") && target.scheme() != QLatin1String("wss")))
+        throw MediaError(QStringLiteral("invalid media server address: ") + url);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("access_token"), token);
+    query.addQueryItem(QStringLiteral("auto_subscribe"), params.autoSubscribe ? QStringLiteral("1") : QStringLiteral("0"));
+    query.addQueryItem(QStringLiteral("sdk"), QStringLiteral("cpp"));
+    query.addQueryItem(QStringLiteral("version"), params.sdkVersion);
+    query.addQueryItem(QStringLiteral("protocol"), QString::number(kProtocolVersion));
+    query.addQueryItem(QStringLiteral("adaptive_stream"), params.adaptiveStream ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!params.resumeParticipantSid.isEmpty()) {
+        query.addQueryItem(QStringLiteral("reconnect"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("sid"), params.resumeParticipantSid);
+    }
+    target.setQuery(query);
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket_ = socket;
+    auto opened = std::make_shared<bool>(false);
+    auto op = PendingOperation::create();
+    connectOp_ = op;
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &SignalClient::onBinary);
+    QObject::connect(socket, &QWebSocket::disconnected, this, &SignalClient::onDisconnected);
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [op, socket] {
+        op->reject(socket->errorString());
+    });
+    QObject::connect(socket, &QWebSocket::connected, this, [opened] { *opened = true; });
+
+    connecting_ = true;
+    holding_ = true;
+    held_.clear();
+    firstResponse_.reset();
+    QPointer<SignalClient> self(this);
+    socket->open(target);
+
+    // Ends with the first message, an error, a closed socket, cancel() or the timeout.
+    QString failure;
+    try {
+        co_await op->wait(timeout, QStringLiteral("timed out waiting for the media server"));
+    } catch (const MediaError& e) {
+        failure = e.message();
+    }
+    if (!self) throw MediaError(QStringLiteral("signal client gone"));
+    connectOp_.reset();
+    connecting_ = false;
+    if (!failure.isEmpty()) {
+        close();
+        // A refused upgrade says little; the server tells why on its validate address.
+        if (!*opened) {
+            const QString why = co_await validate(target, token);
+            if (!why.isEmpty()) failure = why;
+        }
+        throw MediaError(QStringLiteral("could not connect to the media server: ") + failure);
+    }
+    auto first = std::move(firstResponse_);
+    if (first->has_leave()) {
+        close();
+        throw MediaError(QStringLiteral("the media server refused the join"));
+    }
+    co_return *first;
+}
+
+QCoro::Task<QString> SignalClient::validate(QUrl url, QString token) {
+    url.setScheme(url.scheme() == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setPath(url.path() + QStringLiteral("/validate"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("access_token"), token);
+    url.setQuery(query);
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(kValidateTimeout).count()));
+    QNetworkReply* reply = co_await manager.get(request);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString body = QString::fromUtf8(reply->readAll()).trimmed();
+    reply->deleteLater();
+    if (status >= 400 && !body.isEmpty()) co_return body;
+    co_return QString();
+}
+
+}  // namespace engine::media

@@ -1,0 +1,69 @@
+#include "livekit_fixture.h"
+
+#include "engine/media/remote_track_publication.h"
+#include "tests/support/await.h"
+
+#include <QUuid>
+
+using namespace engine::media;
+
+SfuProcess* LiveKitFixture::sfu = nullptr;
+
+LiveKitFixture::Client::~Client() {
+    log.reset();
+    if (room) room->dispose();
+    room.reset();
+    engine.reset();
+}
+
+void LiveKitFixture::SetUpTestSuite() { sfu = new SfuProcess(); }
+
+void LiveKitFixture::TearDownTestSuite() {
+    delete sfu;
+    sfu = nullptr;
+}
+
+void LiveKitFixture::SetUp() {
+    if (sfu->url().isEmpty()) GTEST_SKIP() << sfu->error().toStdString();
+    room = QStringLiteral("room-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+std::unique_ptr<LiveKitFixture::Client> LiveKitFixture::makeClient(bool speaking) {
+    LiveKitEngineOptions options;
+    options.loopbackOnly = true;
+    options.syntheticVideo = true;
+    options.audioInput = speaking ? LiveKitEngineOptions::AudioInput::SyntheticTone : LiveKitEngineOptions::AudioInput::Silence;
+    options.playAudio = false;
+    auto client = std::make_unique<Client>();
+    client->engine = std::make_unique<LiveKitMediaEngine>(options);
+    RoomOptions roomOptions;
+    roomOptions.adaptiveStream = false;
+    roomOptions.defaultCameraCaptureOptions.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
+    roomOptions.defaultScreenShareCaptureOptions.sourceId = LiveKitMediaEngine::kSyntheticScreenId;
+    // The test tone is steady: noise suppression would take it for noise.
+    roomOptions.defaultAudioCaptureOptions.noiseSuppression = false;
+    roomOptions.defaultAudioCaptureOptions.autoGainControl = false;
+    client->room = client->engine->createRoom(roomOptions);
+    client->log = std::make_unique<MediaRoomEventLog>(client->room.get());
+    return client;
+}
+
+std::unique_ptr<LiveKitFixture::Client> LiveKitFixture::join(const QString& identity, bool speaking) {
+    auto client = makeClient(speaking);
+    testing_support::await(client->room->connect(sfu->url(), sfu->token(room, identity, identity.toUpper())));
+    return client;
+}
+
+std::shared_ptr<RemoteTrackPublication> LiveKitFixture::waitForPublication(const Client& viewer, const QString& identity,
+                                                                           const QString& name) {
+    std::shared_ptr<RemoteTrackPublication> found;
+    testing_support::waitUntil([&] {
+        auto p = viewer.room->remoteParticipant(identity);
+        if (!p) return false;
+        for (const auto& pub : p->remoteTrackPublications()) {
+            if (pub->name() == name) found = pub;
+        }
+        return found != nullptr;
+    }, std::chrono::seconds(10));
+    return found;
+}

@@ -1,0 +1,296 @@
+#include "livekit_fixture.h"
+
+#include "engine/media/desktop_source.h"
+#include "engine/media/local_video_track.h"
+#include "engine/media/media_error.h"
+#include "engine/media/remote_track_publication.h"
+#include "engine/media/video_track.h"
+#include "tests/support/await.h"
+
+#include <QTest>
+
+using namespace engine::media;
+using testing_support::await;
+using testing_support::waitUntil;
+
+class LiveKitRoomTest : public LiveKitFixture {};
+
+TEST_F(LiveKitRoomTest, ClientsJoinAndSeeEachOther) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+
+    EXPECT_TRUE(alice->log->waitFor("participantConnected:bob"));
+    ASSERT_NE(bob->room->remoteParticipant("alice"), nullptr);
+    EXPECT_EQ(bob->room->remoteParticipant("alice")->name(), "ALICE");
+    EXPECT_EQ(alice->room->localParticipant()->identity(), "alice");
+    EXPECT_EQ(alice->room->name(), room);
+    EXPECT_TRUE(bob->room->isConnected());
+}
+
+TEST_F(LiveKitRoomTest, RefusedTokenFailsTheConnectWithTheServersReason) {
+    auto client = makeClient();
+    try {
+        await(client->room->connect(sfu->url(), sfu->forgedToken(room, "mallory")));
+        FAIL() << "a token signed with another secret must be refused";
+    } catch (const MediaError& e) {
+        EXPECT_TRUE(e.message().contains("invalid token")) << e.message().toStdString();
+    }
+    EXPECT_EQ(client->room->connectionState(), ConnectionState::Disconnected);
+    EXPECT_TRUE(client->log->matching("disconnected").isEmpty());
+}
+
+TEST_F(LiveKitRoomTest, SubscriberReceivesCameraFramesAndLowQualityDropsTheResolution) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    auto published = await(alice->local().setCameraEnabled(true));
+    ASSERT_NE(published, nullptr);
+    EXPECT_TRUE(alice->log->contains("localTrackPublished:camera"));
+
+    auto pub = waitForPublication(*bob, "alice", "camera");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+    EXPECT_EQ(pub->source(), TrackSource::Camera);
+    EXPECT_TRUE(pub->isSimulcasted());
+    FrameProbe probe;
+    pub->videoTrack()->addSink(&probe);
+    EXPECT_TRUE(waitUntil([&] { return probe.size.width() >= 640; }, std::chrono::seconds(10)))
+        << "got " << probe.frames << " frames, last " << probe.size.width() << "x" << probe.size.height();
+
+    pub->setVideoQuality(VideoQuality::Low);
+    EXPECT_TRUE(waitUntil([&] { return probe.size == QSize(320, 180); }, std::chrono::seconds(10)))
+        << "last " << probe.size.width() << "x" << probe.size.height();
+    pub->videoTrack()->removeSink(&probe);
+}
+
+TEST_F(LiveKitRoomTest, DataGoesBothWaysWithTopicAndSender) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    ASSERT_TRUE(alice->log->waitFor("participantConnected:bob"));
+
+    await(alice->local().publishData("{\"open\":true}", true, "wb-state"));
+    await(bob->local().publishData("point", false, "wb-draw"));
+
+    EXPECT_TRUE(bob->log->waitFor("data:alice:wb-state:{\"open\":true}"));
+    EXPECT_TRUE(alice->log->waitFor("data:bob:wb-draw:point"));
+    std::shared_ptr<RemoteParticipant> sender;
+    QObject::connect(bob->room.get(), &MediaRoom::dataReceived, bob->room.get(),
+                     [&](const QByteArray&, const QString&, std::shared_ptr<RemoteParticipant> p) { sender = p; });
+    await(alice->local().publishData("again", true, "wb-clear"));
+    ASSERT_TRUE(waitUntil([&] { return sender != nullptr; }));
+    EXPECT_EQ(sender->identity(), "alice");
+    EXPECT_TRUE(bob->log->matching("data:bob").isEmpty()) << "a sender does not hear itself";
+}
+
+TEST_F(LiveKitRoomTest, ActiveSpeakersFollowTheAudioLevels) {
+    auto alice = join("alice", true);
+    auto bob = join("bob");
+    await(alice->local().setMicrophoneEnabled(true));
+    await(bob->local().setMicrophoneEnabled(true));
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:microphone"));
+
+    EXPECT_TRUE(bob->log->waitFor("activeSpeakers:alice"));
+    EXPECT_TRUE(alice->log->waitFor("activeSpeakers:alice"));
+    EXPECT_TRUE(alice->room->localParticipant()->isSpeaking());
+    for (const auto& e : bob->log->matching("activeSpeakers")) EXPECT_FALSE(e.contains("bob")) << "bob only sends silence";
+
+    // A muted microphone sends nothing to speak with.
+    await(alice->local().setMicrophoneEnabled(false));
+    EXPECT_TRUE(bob->log->waitFor("trackMuted:alice:microphone"));
+    EXPECT_TRUE(bob->log->waitFor("activeSpeakers:"));
+    await(alice->local().setMicrophoneEnabled(true));
+    EXPECT_TRUE(bob->log->waitFor("trackUnmuted:alice:microphone"));
+}
+
+TEST_F(LiveKitRoomTest, ScreenShareIsSubscribedAndEndsWithUnpublish) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(alice->local().setScreenShareEnabled(true));
+
+    auto pub = waitForPublication(*bob, "alice", "screen_share");
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(pub->source(), TrackSource::ScreenShare);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:screen_share"));
+    FrameProbe probe;
+    pub->videoTrack()->addSink(&probe);
+    EXPECT_TRUE(waitUntil([&] { return probe.frames > 0; }, std::chrono::seconds(10)));
+    pub->videoTrack()->removeSink(&probe);
+
+    await(alice->local().setScreenShareEnabled(false));
+    EXPECT_TRUE(alice->log->waitFor("localTrackUnpublished:screen_share"));
+    EXPECT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
+    EXPECT_TRUE(bob->log->contains("trackUnsubscribed:alice:screen_share"));
+    EXPECT_EQ(bob->room->remoteParticipant("alice")->publicationByName("screen_share"), nullptr);
+}
+
+TEST_F(LiveKitRoomTest, NamedTrackIsPublishedAndRemoved) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    CameraCaptureOptions capture;
+    capture.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
+    capture.format = {640, 360, 15};
+    auto track = await(alice->engine->createCameraTrack(capture));
+    VideoPublishOptions options;
+    options.name = "monitor_source_ch_12_synthetic";
+    auto pub = await(alice->local().publishVideoTrack(track, options));
+    ASSERT_NE(waitForPublication(*bob, "alice", options.name), nullptr);
+
+    await(alice->local().unpublishTrack(pub->sid()));
+    EXPECT_TRUE(track->isStopped());
+    EXPECT_TRUE(bob->log->waitFor("trackUnpublished:alice:monitor_source_ch_12_synthetic"));
+}
+
+TEST_F(LiveKitRoomTest, LeavingIsSeenByTheOthers) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(bob->local().setCameraEnabled(true));
+    ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+
+    await(bob->room->disconnect());
+
+    EXPECT_EQ(bob->log->matching("disconnected"), QStringList{"disconnected:client_initiated"});
+    EXPECT_TRUE(alice->log->waitFor("participantDisconnected:bob"));
+    const QStringList tail = alice->log->events().mid(alice->log->events().indexOf("trackUnsubscribed:bob:camera"));
+    EXPECT_EQ(tail, (QStringList{"trackUnsubscribed:bob:camera", "trackUnpublished:bob:camera", "participantDisconnected:bob"}));
+}
+
+TEST_F(LiveKitRoomTest, ServerSideEndsGiveTheDisconnectedEvent) {
+    const struct {
+        const char* what;
+        std::function<bool(SfuProcess&, const QString&)> act;
+        QString event;
+    } cases[] = {
+        {"socket closed for good", [](SfuProcess& s, const QString& r) { return s.closeSocket(r, "bob", false); },
+         "disconnected:signal_closed"},
+        {"participant removed", [](SfuProcess& s, const QString& r) { return s.remove(r, "bob"); },
+         "disconnected:participant_removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-") + QString::fromLatin1(c.what).replace(' ', '-');
+        auto alice = join("alice");
+        auto bob = join("bob");
+        ASSERT_TRUE(c.act(*sfu, room));
+        EXPECT_TRUE(bob->log->waitFor(c.event, std::chrono::seconds(15))) << bob->log->events().join(' ').toStdString();
+        EXPECT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
+        EXPECT_TRUE(alice->log->waitFor("participantDisconnected:bob"));
+    }
+}
+
+TEST_F(LiveKitRoomTest, DroppedSocketIsResumed) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(alice->local().setCameraEnabled(true));
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+
+    ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
+
+    EXPECT_TRUE(bob->log->waitFor("reconnecting"));
+    EXPECT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(15)));
+    EXPECT_TRUE(bob->room->isConnected());
+    await(alice->local().publishData("after", true, "t"));
+    EXPECT_TRUE(bob->log->waitFor("data:alice:t:after"));
+    EXPECT_TRUE(bob->log->matching("disconnected").isEmpty());
+}
+
+TEST_F(LiveKitRoomTest, SubscriptionCanBeDroppedAndTakenAgain) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(alice->local().setCameraEnabled(true));
+    auto pub = waitForPublication(*bob, "alice", "camera");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+
+    pub->setSubscribed(false);
+    EXPECT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:camera"));
+    EXPECT_FALSE(pub->isSubscribed());
+    EXPECT_FALSE(pub->isDesired());
+
+    bob->log->clear();
+    pub->setSubscribed(true);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+    FrameProbe probe;
+    pub->videoTrack()->addSink(&probe);
+    EXPECT_TRUE(waitUntil([&] { return probe.frames > 0; }, std::chrono::seconds(10)));
+    pub->videoTrack()->removeSink(&probe);
+}
+
+TEST_F(LiveKitRoomTest, SubscribingAGoneTrackFails) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    auto published = await(alice->local().setScreenShareEnabled(true));
+    auto pub = waitForPublication(*bob, "alice", "screen_share");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:screen_share"));
+    pub->setSubscribed(false);
+    ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:screen_share"));
+    const QString sid = pub->sid();
+    await(alice->local().setScreenShareEnabled(false));
+    ASSERT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
+
+    // bob still holds the publication of a track the server no longer has.
+    pub->setSubscribed(true);
+    EXPECT_TRUE(bob->log->waitFor(QStringLiteral("trackSubscriptionFailed::%1:SE_TRACK_NOTFOUND").arg(sid)))
+        << bob->log->events().join(' ').toStdString();
+}
+
+TEST_F(LiveKitRoomTest, TestDisplayCanBeShared) {
+    const QString display = qEnvironmentVariable("QUENLO_TEST_DISPLAY");
+    if (display.isEmpty()) GTEST_SKIP() << "no test display (QUENLO_TEST_DISPLAY)";
+    qputenv("DISPLAY", display.toLocal8Bit());
+    auto alice = makeClient();
+    QString screenId;
+    // A display under load may be slow to answer its first clients.
+    waitUntil([&] {
+        for (const auto& s : await(alice->engine->desktopSources({DesktopSourceKind::Screen}))) {
+            if (s.id.startsWith("screen:")) screenId = s.id;
+        }
+        return !screenId.isEmpty();
+    }, std::chrono::seconds(5));
+    ASSERT_FALSE(screenId.isEmpty()) << "the X11 display lists no screen";
+    ScreenShareCaptureOptions options;
+    options.sourceId = screenId;
+    options.format = {1280, 720, 5};
+    auto track = await(alice->engine->createScreenShareTrack(options));
+    FrameProbe probe;
+    track->addSink(&probe);
+    EXPECT_TRUE(waitUntil([&] { return probe.frames > 0; }, std::chrono::seconds(10)));
+    EXPECT_LE(probe.size.width(), 1280) << "larger screens are scaled to the capture size";
+    track->removeSink(&probe);
+    await(track->stop());
+}
+
+TEST_F(LiveKitRoomTest, PulseAudioDevicesAreListed) {
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    auto client = makeClient();
+    const auto devices = await(client->engine->devices());
+    QStringList seen;
+    for (const auto& d : devices) seen << d.kindName() + ":" + d.label;
+    EXPECT_TRUE(seen.contains("audiooutput:QuenloOut")) << seen.join(", ").toStdString();
+    EXPECT_FALSE(seen.contains("audioinput:Monitor of QuenloOut")) << "an output's monitor is no microphone";
+    EXPECT_TRUE(seen.contains("videoinput:Test pattern"));
+}
+
+TEST_F(LiveKitRoomTest, SoundRunsThroughPulseAudio) {
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    auto makePulseClient = [this](const QString& identity) {
+        LiveKitEngineOptions options;
+        options.loopbackOnly = true;
+        options.audioInput = LiveKitEngineOptions::AudioInput::PulseAudio;
+        options.playAudio = true;
+        auto client = std::make_unique<Client>();
+        client->engine = std::make_unique<LiveKitMediaEngine>(options);
+        client->room = client->engine->createRoom();
+        client->log = std::make_unique<MediaRoomEventLog>(client->room.get());
+        await(client->room->connect(sfu->url(), sfu->token(room, identity)));
+        return client;
+    };
+    auto alice = makePulseClient("alice");
+    auto bob = makePulseClient("bob");
+    await(bob->engine->setAudioOutputDevice("quenlo_null_out"));
+    await(alice->local().setMicrophoneEnabled(true));
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:microphone"));
+    QTest::qWait(1500);  // capture and playout run on their threads meanwhile
+    EXPECT_TRUE(alice->room->isConnected());
+    EXPECT_TRUE(bob->room->isConnected());
+    EXPECT_EQ(bob->engine->audioOutputDevice(), "quenlo_null_out");
+}

@@ -1,0 +1,259 @@
+package main
+
+import (
+	"sync"
+	"time"
+
+	"github.com/pion/rtcp"
+	"github.com/pion/rtp"
+	"github.com/pion/webrtc/v3"
+
+	"quenlo/sfu/livekitpb"
+)
+
+// downTrack sends one published track to one subscriber. For simulcast it forwards one layer
+// and switches at a keyframe of the next, rewriting sequence numbers, timestamps and VP8
+// picture ids so that the subscriber sees one continuous stream.
+type downTrack struct {
+	track  *publishedTrack
+	sub    *participant
+	local  *webrtc.TrackLocalStaticRTP
+	sender *webrtc.RTPSender
+
+	simulcast bool
+
+	mu       sync.Mutex
+	disabled bool
+	quality  livekitpb.VideoQuality
+	width    uint32
+	height   uint32
+	target   string
+	current  string
+	started  bool
+	seqOff   uint16
+	tsOff    uint32
+	picOff   uint16
+	tl0Off   uint8
+	lastSeq  uint16
+	lastTs   uint32
+	lastPic  uint16
+	lastTl0  uint8
+	lastSent time.Time
+}
+
+func newDownTrack(t *publishedTrack, sub *participant) (*downTrack, error) {
+	local, err := webrtc.NewTrackLocalStaticRTP(t.codec, t.info.Sid, t.owner.sid+"|"+t.info.Sid)
+	if err != nil {
+		return nil, err
+	}
+	sender, err := sub.sub.AddTrack(local)
+	if err != nil {
+		return nil, err
+	}
+	d := &downTrack{track: t, sub: sub, local: local, sender: sender, simulcast: t.kind == webrtc.RTPCodecTypeVideo && t.isSimulcast(),
+		quality: livekitpb.VideoQuality_HIGH}
+	go d.readRTCP()
+	return d, nil
+}
+
+func (d *downTrack) readRTCP() {
+	for {
+		packets, _, err := d.sender.ReadRTCP()
+		if err != nil {
+			return
+		}
+		for _, p := range packets {
+			switch p.(type) {
+			case *rtcp.PictureLossIndication, *rtcp.FullIntraRequest:
+				d.mu.Lock()
+				rid := d.current
+				if d.target != d.current {
+					rid = d.target
+				}
+				d.mu.Unlock()
+				d.track.requestKeyframe(rid)
+			}
+		}
+	}
+}
+
+func (d *downTrack) setSettings(disabled bool, quality livekitpb.VideoQuality, width, height uint32) {
+	d.mu.Lock()
+	resumed := d.disabled && !disabled
+	d.disabled, d.quality, d.width, d.height = disabled, quality, width, height
+	if resumed {
+		// The subscriber's decoder needs a keyframe after the pause.
+		d.current = ""
+	}
+	d.mu.Unlock()
+	if resumed && !d.simulcast && d.track.kind == webrtc.RTPCodecTypeVideo {
+		d.track.requestKeyframe("")
+	}
+	d.chooseLayer()
+}
+
+// chooseLayer picks the layer to forward from the settings and the layers that are active.
+func (d *downTrack) chooseLayer() {
+	if !d.simulcast {
+		return
+	}
+	d.mu.Lock()
+	want := d.quality
+	if d.width > 0 || d.height > 0 {
+		want = d.track.qualityForSize(d.width, d.height)
+	}
+	d.mu.Unlock()
+	rid := d.track.bestLayer(want)
+	if rid == "" {
+		return
+	}
+	d.mu.Lock()
+	changed := d.target != rid
+	d.target = rid
+	needsKeyframe := d.current != rid
+	d.mu.Unlock()
+	if changed || needsKeyframe {
+		d.track.requestKeyframe(rid)
+	}
+}
+
+func (d *downTrack) write(rid string, pkt *rtp.Packet) {
+	d.mu.Lock()
+	defer d.mu.Unlock()
+	if d.disabled {
+		return
+	}
+	out := &rtp.Packet{Header: pkt.Header, Payload: pkt.Payload}
+	out.Header.Extension = false
+	out.Header.Extensions = nil
+	if !d.simulcast {
+		_ = d.local.WriteRTP(out)
+		return
+	}
+	vp8, ok := parseVP8(pkt.Payload)
+	if rid != d.current {
+		if rid != d.target || !ok || !vp8.keyframeStart {
+			return
+		}
+		d.switchTo(rid, pkt, vp8)
+	}
+	if !ok {
+		// Padding or a broken packet of the forwarded layer: not sent, and the numbers close up.
+		d.seqOff--
+		return
+	}
+	out.SequenceNumber = pkt.SequenceNumber + d.seqOff
+	out.Timestamp = pkt.Timestamp + d.tsOff
+	if vp8.picIDLen > 0 || vp8.tl0Pos >= 0 {
+		payload := append([]byte(nil), pkt.Payload...)
+		if vp8.picIDLen > 0 {
+			pic := vp8.picID + d.picOff
+			writePicID(payload, vp8, pic)
+			d.lastPic = pic & vp8.picMask()
+		}
+		if vp8.tl0Pos >= 0 {
+			payload[vp8.tl0Pos] += d.tl0Off
+			d.lastTl0 = payload[vp8.tl0Pos]
+		}
+		out.Payload = payload
+	}
+	d.lastSeq = out.SequenceNumber
+	d.lastTs = out.Timestamp
+	d.lastSent = time.Now()
+	_ = d.local.WriteRTP(out)
+}
+
+// switchTo makes the keyframe packet of rid continue the numbering already sent.
+func (d *downTrack) switchTo(rid string, pkt *rtp.Packet, vp8 vp8Descriptor) {
+	if d.started {
+		d.seqOff = d.lastSeq + 1 - pkt.SequenceNumber
+		elapsed := uint32(time.Since(d.lastSent).Milliseconds() * 90)
+		if elapsed == 0 {
+			elapsed = 1
+		}
+		d.tsOff = d.lastTs + elapsed - pkt.Timestamp
+		if vp8.picIDLen > 0 {
+			d.picOff = d.lastPic + 1 - vp8.picID
+		}
+		if vp8.tl0Pos >= 0 {
+			d.tl0Off = d.lastTl0 + 1 - pkt.Payload[vp8.tl0Pos]
+		}
+	}
+	d.started = true
+	d.current = rid
+}
+
+// vp8Descriptor is where the fields of a VP8 payload descriptor lie (RFC 7741).
+type vp8Descriptor struct {
+	keyframeStart bool
+	picIDPos      int
+	picIDLen      int // 0, 1 (7 bits) or 2 (15 bits)
+	picID         uint16
+	tl0Pos        int
+}
+
+func (v vp8Descriptor) picMask() uint16 {
+	if v.picIDLen == 2 {
+		return 0x7fff
+	}
+	return 0x7f
+}
+
+func parseVP8(b []byte) (vp8Descriptor, bool) {
+	v := vp8Descriptor{tl0Pos: -1}
+	if len(b) < 1 {
+		return v, false
+	}
+	i := 1
+	start := b[0]&0x10 != 0
+	partition := b[0] & 0x07
+	if b[0]&0x80 != 0 {
+		if len(b) < 2 {
+			return v, false
+		}
+		x := b[1]
+		i = 2
+		if x&0x80 != 0 { // I: picture id
+			if len(b) < i+1 {
+				return v, false
+			}
+			v.picIDPos = i
+			if b[i]&0x80 != 0 {
+				if len(b) < i+2 {
+					return v, false
+				}
+				v.picIDLen = 2
+				v.picID = uint16(b[i]&0x7f)<<8 | uint16(b[i+1])
+				i += 2
+			} else {
+				v.picIDLen = 1
+				v.picID = uint16(b[i] & 0x7f)
+				i++
+			}
+		}
+		if x&0x40 != 0 { // L: TL0PICIDX
+			if len(b) < i+1 {
+				return v, false
+			}
+			v.tl0Pos = i
+			i++
+		}
+		if x&0x20 != 0 || x&0x10 != 0 { // T or K
+			i++
+		}
+	}
+	if len(b) <= i {
+		return v, false
+	}
+	v.keyframeStart = start && partition == 0 && b[i]&0x01 == 0
+	return v, true
+}
+
+func writePicID(b []byte, v vp8Descriptor, pic uint16) {
+	if v.picIDLen == 2 {
+		b[v.picIDPos] = 0x80 | byte((pic>>8)&0x7f)
+		b[v.picIDPos+1] = byte(pic)
+	} else {
+		b[v.picIDPos] = byte(pic & 0x7f)
+	}
+}

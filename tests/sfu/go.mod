@@ -1,0 +1,3 @@
+module quenlo/sfu
+
+go 1.19

@@ -1,0 +1,778 @@
+package main
+
+import (
+	"encoding/json"
+	"log"
+	"math"
+	"strings"
+	"sync"
+	"sync/atomic"
+	"time"
+
+	"github.com/gorilla/websocket"
+	"github.com/pion/rtcp"
+	"github.com/pion/sdp/v3"
+	"github.com/pion/webrtc/v3"
+	"google.golang.org/protobuf/proto"
+
+	"quenlo/sfu/livekitpb"
+)
+
+// participant is one client in a room: its signalling socket, the peer connection it publishes
+// on and the one it receives on (the server offers that one), and its tracks.
+type participant struct {
+	srv           *server
+	room          *room
+	sid           string
+	identity      string
+	name          string
+	metadata      string
+	joinedAt      int64
+	autoSubscribe bool
+
+	writeMu sync.Mutex
+	conn    *websocket.Conn
+
+	mu                sync.Mutex
+	version           uint32
+	closed            bool
+	pub               *webrtc.PeerConnection
+	sub               *webrtc.PeerConnection
+	subChannels       map[bool]*dataChannel // reliable -> channel
+	pending           map[string]*livekitpb.TrackInfo
+	published         map[string]*publishedTrack
+	publishOrder      []string
+	subscriptions     map[string]*downTrack
+	negotiating       bool
+	renegotiate       bool
+	pubRemoteSet      bool
+	subRemoteSet      bool
+	pubCandidates     []webrtc.ICECandidateInit
+	subCandidates     []webrtc.ICECandidateInit
+	lastSeen          time.Time
+	socketGeneration  int
+	closeOnSocketLoss bool
+
+	loudPackets atomic.Int32
+	loudSum     atomic.Uint64 // sum of linear levels times 1e6
+}
+
+// dataChannel queues what is sent before the channel opens.
+type dataChannel struct {
+	mu     sync.Mutex
+	dc     *webrtc.DataChannel
+	open   bool
+	queued [][]byte
+}
+
+func (c *dataChannel) send(b []byte) {
+	c.mu.Lock()
+	defer c.mu.Unlock()
+	if !c.open {
+		c.queued = append(c.queued, b)
+		return
+	}
+	_ = c.dc.Send(b)
+}
+
+func (c *dataChannel) opened() {
+	c.mu.Lock()
+	defer c.mu.Unlock()
+	c.open = true
+	for _, b := range c.queued {
+		_ = c.dc.Send(b)
+	}
+	c.queued = nil
+}
+
+func newParticipant(s *server, r *room, conn *websocket.Conn, claims *accessClaims, autoSubscribe bool) (*participant, error) {
+	p := &participant{
+		srv: s, room: r, sid: newID("PA_"), identity: claims.Subject, name: claims.Name, metadata: claims.Metadata,
+		joinedAt: time.Now().Unix(), autoSubscribe: autoSubscribe, conn: conn,
+		subChannels: map[bool]*dataChannel{}, pending: map[string]*livekitpb.TrackInfo{},
+		published: map[string]*publishedTrack{}, subscriptions: map[string]*downTrack{}, lastSeen: time.Now(),
+	}
+	var err error
+	if p.pub, err = s.api.NewPeerConnection(webrtc.Configuration{}); err != nil {
+		return nil, err
+	}
+	if p.sub, err = s.api.NewPeerConnection(webrtc.Configuration{}); err != nil {
+		_ = p.pub.Close()
+		return nil, err
+	}
+	p.pub.OnICECandidate(func(c *webrtc.ICECandidate) { p.trickle(c, livekitpb.SignalTarget_PUBLISHER) })
+	p.sub.OnICECandidate(func(c *webrtc.ICECandidate) { p.trickle(c, livekitpb.SignalTarget_SUBSCRIBER) })
+	p.pub.OnTrack(p.onTrack)
+	p.pub.OnDataChannel(func(dc *webrtc.DataChannel) {
+		reliable := dc.Label() == "_reliable"
+		dc.OnMessage(func(msg webrtc.DataChannelMessage) { p.onData(msg.Data, reliable) })
+	})
+	for _, reliable := range []bool{true, false} {
+		init := &webrtc.DataChannelInit{}
+		label := "_reliable"
+		if !reliable {
+			ordered, retransmits := false, uint16(0)
+			init.Ordered, init.MaxRetransmits, label = &ordered, &retransmits, "_lossy"
+		}
+		dc, err := p.sub.CreateDataChannel(label, init)
+		if err != nil {
+			p.closePeers()
+			return nil, err
+		}
+		ch := &dataChannel{dc: dc}
+		dc.OnOpen(ch.opened)
+		p.subChannels[reliable] = ch
+	}
+	go p.remb()
+	return p, nil
+}
+
+func (p *participant) isClosed() bool {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	return p.closed
+}
+
+func (p *participant) start() {
+	others := p.room.others(p)
+	infos := make([]*livekitpb.ParticipantInfo, 0, len(others))
+	for _, q := range others {
+		infos = append(infos, q.info(livekitpb.ParticipantInfo_ACTIVE))
+	}
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Join{Join: &livekitpb.JoinResponse{
+		Room:              p.room.info(),
+		Participant:       p.info(livekitpb.ParticipantInfo_JOINED),
+		OtherParticipants: infos,
+		ServerVersion:     serverVersion,
+		SubscriberPrimary: true,
+		PingTimeout:       pingTimeout,
+		PingInterval:      pingInterval,
+		ServerInfo:        &livekitpb.ServerInfo{Version: serverVersion, Protocol: protocolVersion, NodeId: "test-sfu"},
+	}}})
+	p.room.broadcastParticipant(p, livekitpb.ParticipantInfo_JOINED)
+	if p.autoSubscribe {
+		for _, q := range others {
+			for _, t := range q.publishedTracks() {
+				p.subscribe(t)
+			}
+		}
+	}
+	p.negotiateSubscriber(false)
+	p.mu.Lock()
+	generation := p.socketGeneration
+	conn := p.conn
+	p.mu.Unlock()
+	go p.readLoop(conn, generation)
+	go p.pingWatch(generation)
+}
+
+// resume takes a new socket after the old one dropped; media kept flowing meanwhile.
+func (p *participant) resume(conn *websocket.Conn) {
+	p.mu.Lock()
+	old := p.conn
+	p.conn = conn
+	p.socketGeneration++
+	generation := p.socketGeneration
+	p.lastSeen = time.Now()
+	p.mu.Unlock()
+	if old != nil {
+		_ = old.Close()
+	}
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Reconnect{Reconnect: &livekitpb.ReconnectResponse{
+		ServerInfo: &livekitpb.ServerInfo{Version: serverVersion, Protocol: protocolVersion, NodeId: "test-sfu"}}}})
+	// Whatever changed while the socket was down.
+	var infos []*livekitpb.ParticipantInfo
+	for _, q := range p.room.others(p) {
+		infos = append(infos, q.info(livekitpb.ParticipantInfo_ACTIVE))
+	}
+	if len(infos) > 0 {
+		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Update{Update: &livekitpb.ParticipantUpdate{Participants: infos}}})
+	}
+	if p.sub.ICEConnectionState() != webrtc.ICEConnectionStateConnected {
+		p.negotiateSubscriber(true)
+	}
+	go p.readLoop(conn, generation)
+	go p.pingWatch(generation)
+}
+
+func (p *participant) send(msg *livekitpb.SignalResponse) {
+	b := marshalSignal(msg)
+	p.mu.Lock()
+	conn := p.conn
+	closed := p.closed
+	p.mu.Unlock()
+	if conn == nil || closed {
+		return
+	}
+	p.writeMu.Lock()
+	defer p.writeMu.Unlock()
+	_ = conn.SetWriteDeadline(time.Now().Add(5 * time.Second))
+	_ = conn.WriteMessage(websocket.BinaryMessage, b)
+}
+
+func (p *participant) readLoop(conn *websocket.Conn, generation int) {
+	for {
+		kind, data, err := conn.ReadMessage()
+		if err != nil {
+			p.socketLost(generation)
+			return
+		}
+		p.mu.Lock()
+		p.lastSeen = time.Now()
+		p.mu.Unlock()
+		if kind != websocket.BinaryMessage {
+			continue
+		}
+		req := &livekitpb.SignalRequest{}
+		if err := proto.Unmarshal(data, req); err != nil {
+			log.Printf("%s: bad signal message: %v", p.identity, err)
+			continue
+		}
+		p.handle(req)
+	}
+}
+
+func (p *participant) pingWatch(generation int) {
+	ticker := time.NewTicker(time.Second)
+	defer ticker.Stop()
+	for range ticker.C {
+		p.mu.Lock()
+		current := p.socketGeneration == generation && !p.closed
+		silent := time.Since(p.lastSeen) > pingTimeout*time.Second
+		conn := p.conn
+		p.mu.Unlock()
+		if !current {
+			return
+		}
+		if silent {
+			_ = conn.Close()
+			return
+		}
+	}
+}
+
+// socketLost keeps the participant for a while so that the client can resume, unless the
+// test asked for the session to end with the socket.
+func (p *participant) socketLost(generation int) {
+	p.mu.Lock()
+	if p.socketGeneration != generation || p.closed {
+		p.mu.Unlock()
+		return
+	}
+	p.conn = nil
+	end := p.closeOnSocketLoss
+	p.mu.Unlock()
+	if end {
+		p.close(livekitpb.DisconnectReason_SIGNAL_CLOSE, false)
+		return
+	}
+	time.AfterFunc(resumeWindow, func() {
+		p.mu.Lock()
+		stillGone := p.socketGeneration == generation && p.conn == nil
+		p.mu.Unlock()
+		if stillGone {
+			p.close(livekitpb.DisconnectReason_SIGNAL_CLOSE, false)
+		}
+	})
+}
+
+// dropSocket closes the signalling socket without a goodbye, as a failing server would.
+func (p *participant) dropSocket(resumable bool) {
+	p.mu.Lock()
+	p.closeOnSocketLoss = !resumable
+	conn := p.conn
+	p.mu.Unlock()
+	if conn != nil {
+		_ = conn.Close()
+	}
+}
+
+func (p *participant) handle(req *livekitpb.SignalRequest) {
+	switch m := req.Message.(type) {
+	case *livekitpb.SignalRequest_Offer:
+		p.onPublisherOffer(m.Offer)
+	case *livekitpb.SignalRequest_Answer:
+		p.onSubscriberAnswer(m.Answer)
+	case *livekitpb.SignalRequest_Trickle:
+		p.onTrickle(m.Trickle)
+	case *livekitpb.SignalRequest_AddTrack:
+		p.onAddTrack(m.AddTrack)
+	case *livekitpb.SignalRequest_Mute:
+		p.onMute(m.Mute)
+	case *livekitpb.SignalRequest_Subscription:
+		p.onSubscription(m.Subscription)
+	case *livekitpb.SignalRequest_TrackSetting:
+		p.onTrackSettings(m.TrackSetting)
+	case *livekitpb.SignalRequest_Leave:
+		p.close(livekitpb.DisconnectReason_CLIENT_INITIATED, false)
+	case *livekitpb.SignalRequest_Ping:
+		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Pong{Pong: time.Now().UnixMilli()}})
+	case *livekitpb.SignalRequest_PingReq:
+		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_PongResp{PongResp: &livekitpb.Pong{
+			LastPingTimestamp: m.PingReq.Timestamp, Timestamp: time.Now().UnixMilli()}}})
+	}
+}
+
+// --- negotiation -----------------------------------------------------------------------------
+
+func (p *participant) trickle(c *webrtc.ICECandidate, target livekitpb.SignalTarget) {
+	if c == nil {
+		return
+	}
+	init, err := json.Marshal(c.ToJSON())
+	if err != nil {
+		return
+	}
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Trickle{Trickle: &livekitpb.TrickleRequest{
+		CandidateInit: string(init), Target: target}}})
+}
+
+func (p *participant) onTrickle(t *livekitpb.TrickleRequest) {
+	var c webrtc.ICECandidateInit
+	if err := json.Unmarshal([]byte(t.CandidateInit), &c); err != nil || c.Candidate == "" {
+		return
+	}
+	p.mu.Lock()
+	if t.Target == livekitpb.SignalTarget_PUBLISHER && !p.pubRemoteSet {
+		p.pubCandidates = append(p.pubCandidates, c)
+		p.mu.Unlock()
+		return
+	}
+	if t.Target == livekitpb.SignalTarget_SUBSCRIBER && !p.subRemoteSet {
+		p.subCandidates = append(p.subCandidates, c)
+		p.mu.Unlock()
+		return
+	}
+	p.mu.Unlock()
+	pc := p.pub
+	if t.Target == livekitpb.SignalTarget_SUBSCRIBER {
+		pc = p.sub
+	}
+	if err := pc.AddICECandidate(c); err != nil {
+		log.Printf("%s: candidate: %v", p.identity, err)
+	}
+}
+
+func (p *participant) onPublisherOffer(offer *livekitpb.SessionDescription) {
+	if err := p.pub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
+		log.Printf("%s: publisher offer: %v", p.identity, err)
+		return
+	}
+	p.mu.Lock()
+	p.pubRemoteSet = true
+	candidates := p.pubCandidates
+	p.pubCandidates = nil
+	p.mu.Unlock()
+	for _, c := range candidates {
+		_ = p.pub.AddICECandidate(c)
+	}
+	answer, err := p.pub.CreateAnswer(nil)
+	if err == nil {
+		err = p.pub.SetLocalDescription(answer)
+	}
+	if err != nil {
+		log.Printf("%s: publisher answer: %v", p.identity, err)
+		return
+	}
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Answer{Answer: &livekitpb.SessionDescription{
+		Type: "answer", Sdp: p.pub.LocalDescription().SDP, Id: offer.Id}}})
+	p.unpublishStopped(offer.Sdp)
+}
+
+// unpublishStopped ends the tracks whose media section the client no longer sends.
+func (p *participant) unpublishStopped(offerSDP string) {
+	parsed := &sdp.SessionDescription{}
+	if err := parsed.Unmarshal([]byte(offerSDP)); err != nil {
+		return
+	}
+	sending := map[string]bool{}
+	for _, m := range parsed.MediaDescriptions {
+		mid, _ := m.Attribute("mid")
+		_, sendonly := m.Attribute("sendonly")
+		_, sendrecv := m.Attribute("sendrecv")
+		sending[mid] = m.MediaName.Port.Value != 0 && (sendonly || sendrecv)
+	}
+	for _, t := range p.publishedTracks() {
+		if mid := t.mid(); mid != "" && !sending[mid] {
+			p.unpublish(t)
+		}
+	}
+}
+
+func (p *participant) negotiateSubscriber(iceRestart bool) {
+	p.mu.Lock()
+	if p.closed {
+		p.mu.Unlock()
+		return
+	}
+	if p.negotiating {
+		p.renegotiate = true
+		p.mu.Unlock()
+		return
+	}
+	p.negotiating = true
+	p.mu.Unlock()
+	offer, err := p.sub.CreateOffer(&webrtc.OfferOptions{ICERestart: iceRestart})
+	if err == nil {
+		err = p.sub.SetLocalDescription(offer)
+	}
+	if err != nil {
+		log.Printf("%s: subscriber offer: %v", p.identity, err)
+		p.mu.Lock()
+		p.negotiating = false
+		p.mu.Unlock()
+		return
+	}
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Offer{Offer: &livekitpb.SessionDescription{
+		Type: "offer", Sdp: p.sub.LocalDescription().SDP}}})
+}
+
+func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
+	if err := p.sub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeAnswer, SDP: answer.Sdp}); err != nil {
+		log.Printf("%s: subscriber answer: %v", p.identity, err)
+	}
+	p.mu.Lock()
+	p.subRemoteSet = true
+	candidates := p.subCandidates
+	p.subCandidates = nil
+	p.negotiating = false
+	again := p.renegotiate
+	p.renegotiate = false
+	p.mu.Unlock()
+	for _, c := range candidates {
+		_ = p.sub.AddICECandidate(c)
+	}
+	if again {
+		p.negotiateSubscriber(false)
+	}
+}
+
+// --- publishing --------------------------------------------------------------------------
+
+func (p *participant) onAddTrack(req *livekitpb.AddTrackRequest) {
+	info := &livekitpb.TrackInfo{
+		Sid: newID("TR_"), Type: req.Type, Name: req.Name, Muted: req.Muted, Width: req.Width, Height: req.Height,
+		Simulcast: len(req.Layers) > 1, DisableDtx: req.DisableDtx, Source: req.Source, Layers: req.Layers,
+		Stereo: req.Stereo, DisableRed: req.DisableRed, Stream: req.Stream,
+	}
+	if req.Type == livekitpb.TrackType_AUDIO {
+		info.MimeType = webrtc.MimeTypeOpus
+	} else {
+		info.MimeType = webrtc.MimeTypeVP8
+	}
+	p.mu.Lock()
+	p.pending[req.Cid] = info
+	p.mu.Unlock()
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_TrackPublished{TrackPublished: &livekitpb.TrackPublishedResponse{
+		Cid: req.Cid, Track: proto.Clone(info).(*livekitpb.TrackInfo)}}})
+}
+
+func (p *participant) onTrack(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
+	cid := remote.ID()
+	var info *livekitpb.TrackInfo
+	// The client announces a track before it offers it; wait a little in case the two crossed.
+	for i := 0; i < 50 && info == nil; i++ {
+		p.mu.Lock()
+		if pending, ok := p.pending[cid]; ok {
+			info = pending
+		} else {
+			for _, t := range p.published {
+				if t.cid == cid {
+					info = t.info
+				}
+			}
+		}
+		p.mu.Unlock()
+		if info == nil {
+			time.Sleep(20 * time.Millisecond)
+		}
+	}
+	if info == nil {
+		log.Printf("%s: media for an unannounced track %q", p.identity, cid)
+		return
+	}
+	p.mu.Lock()
+	t, existing := p.published[info.Sid]
+	if !existing {
+		t = newPublishedTrack(p, cid, info, remote.Kind(), remote.Codec().RTPCodecCapability)
+		p.published[info.Sid] = t
+		p.publishOrder = append(p.publishOrder, info.Sid)
+		delete(p.pending, cid)
+	}
+	p.mu.Unlock()
+	for _, tr := range p.pub.GetTransceivers() {
+		if tr.Receiver() == receiver {
+			t.setMid(tr.Mid())
+		}
+	}
+	t.addLayer(remote, receiver)
+	if !existing {
+		p.room.onTrackPublished(p, t)
+	}
+}
+
+func (p *participant) publishedTrack(sid string) *publishedTrack {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	return p.published[sid]
+}
+
+func (p *participant) publishedTracks() []*publishedTrack {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	out := make([]*publishedTrack, 0, len(p.publishOrder))
+	for _, sid := range p.publishOrder {
+		out = append(out, p.published[sid])
+	}
+	return out
+}
+
+func (p *participant) unpublish(t *publishedTrack) {
+	p.mu.Lock()
+	if _, ok := p.published[t.info.Sid]; !ok {
+		p.mu.Unlock()
+		return
+	}
+	delete(p.published, t.info.Sid)
+	for i, sid := range p.publishOrder {
+		if sid == t.info.Sid {
+			p.publishOrder = append(p.publishOrder[:i], p.publishOrder[i+1:]...)
+			break
+		}
+	}
+	p.mu.Unlock()
+	for _, d := range t.downTracks() {
+		d.sub.unsubscribe(t.info.Sid)
+	}
+	p.room.broadcastParticipant(p, livekitpb.ParticipantInfo_ACTIVE)
+}
+
+func (p *participant) onMute(m *livekitpb.MuteTrackRequest) {
+	t := p.publishedTrack(m.Sid)
+	if t == nil {
+		p.mu.Lock()
+		for _, info := range p.pending {
+			if info.Sid == m.Sid {
+				info.Muted = m.Muted
+			}
+		}
+		p.mu.Unlock()
+		return
+	}
+	t.setMuted(m.Muted)
+	p.room.broadcastParticipant(p, livekitpb.ParticipantInfo_ACTIVE)
+}
+
+func (p *participant) info(state livekitpb.ParticipantInfo_State) *livekitpb.ParticipantInfo {
+	tracks := []*livekitpb.TrackInfo{}
+	for _, t := range p.publishedTracks() {
+		tracks = append(tracks, t.infoCopy())
+	}
+	p.mu.Lock()
+	p.version++
+	version := p.version
+	p.mu.Unlock()
+	return &livekitpb.ParticipantInfo{
+		Sid: p.sid, Identity: p.identity, Name: p.name, Metadata: p.metadata, State: state, Tracks: tracks,
+		JoinedAt: p.joinedAt, Version: version, IsPublisher: len(tracks) > 0,
+		Permission: &livekitpb.ParticipantPermission{CanSubscribe: true, CanPublish: true, CanPublishData: true},
+	}
+}
+
+// remb tells the publisher it may send every layer; loopback has room for all of them.
+func (p *participant) remb() {
+	ticker := time.NewTicker(500 * time.Millisecond)
+	defer ticker.Stop()
+	for range ticker.C {
+		if p.isClosed() {
+			return
+		}
+		var ssrcs []uint32
+		for _, t := range p.publishedTracks() {
+			ssrcs = append(ssrcs, t.videoSSRCs()...)
+		}
+		if len(ssrcs) > 0 {
+			_ = p.pub.WriteRTCP([]rtcp.Packet{&rtcp.ReceiverEstimatedMaximumBitrate{Bitrate: 10_000_000, SSRCs: ssrcs}})
+		}
+	}
+}
+
+// --- audio levels --------------------------------------------------------------------------
+
+func (p *participant) addAudioLevel(dBov uint8) {
+	if dBov >= speakingLevel {
+		return
+	}
+	p.loudPackets.Add(1)
+	p.loudSum.Add(uint64(math.Pow(10, -float64(dBov)/20) * 1e6))
+}
+
+// takeAudioLevel returns the level of the last tick when the participant spoke in it.
+func (p *participant) takeAudioLevel() (float32, bool) {
+	n := p.loudPackets.Swap(0)
+	sum := p.loudSum.Swap(0)
+	if n < speakingPackets {
+		return 0, false
+	}
+	return float32(float64(sum) / 1e6 / float64(n)), true
+}
+
+// --- subscribing ---------------------------------------------------------------------------
+
+func (p *participant) subscribe(t *publishedTrack) {
+	p.mu.Lock()
+	if p.closed || p.subscriptions[t.info.Sid] != nil {
+		p.mu.Unlock()
+		return
+	}
+	p.mu.Unlock()
+	d, err := newDownTrack(t, p)
+	if err != nil {
+		log.Printf("%s: subscribe %s: %v", p.identity, t.info.Sid, err)
+		return
+	}
+	p.mu.Lock()
+	p.subscriptions[t.info.Sid] = d
+	p.mu.Unlock()
+	t.addDownTrack(d)
+	p.negotiateSubscriber(false)
+}
+
+func (p *participant) unsubscribe(trackSid string) {
+	p.mu.Lock()
+	d := p.subscriptions[trackSid]
+	delete(p.subscriptions, trackSid)
+	closed := p.closed
+	p.mu.Unlock()
+	if d == nil {
+		return
+	}
+	d.track.removeDownTrack(p.sid)
+	if !closed {
+		_ = p.sub.RemoveTrack(d.sender)
+		p.negotiateSubscriber(false)
+	}
+}
+
+func (p *participant) onSubscription(u *livekitpb.UpdateSubscription) {
+	sids := append([]string{}, u.TrackSids...)
+	for _, pt := range u.ParticipantTracks {
+		sids = append(sids, pt.TrackSids...)
+	}
+	for _, sid := range sids {
+		if !u.Subscribe {
+			p.unsubscribe(sid)
+			continue
+		}
+		t := p.room.findTrack(sid)
+		if t == nil || t.owner == p {
+			p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_SubscriptionResponse{
+				SubscriptionResponse: &livekitpb.SubscriptionResponse{TrackSid: sid, Err: livekitpb.SubscriptionError_SE_TRACK_NOTFOUND}}})
+			continue
+		}
+		p.subscribe(t)
+	}
+}
+
+func (p *participant) onTrackSettings(s *livekitpb.UpdateTrackSettings) {
+	for _, sid := range s.TrackSids {
+		p.mu.Lock()
+		d := p.subscriptions[sid]
+		p.mu.Unlock()
+		if d != nil {
+			d.setSettings(s.Disabled, s.Quality, s.Width, s.Height)
+		}
+	}
+}
+
+// --- data ----------------------------------------------------------------------------------
+
+func (p *participant) onData(data []byte, reliable bool) {
+	packet := &livekitpb.DataPacket{}
+	if err := proto.Unmarshal(data, packet); err != nil {
+		return
+	}
+	packet.ParticipantIdentity = p.identity
+	destinations := map[string]bool{}
+	for _, d := range packet.DestinationIdentities {
+		destinations[d] = true
+	}
+	if user := packet.GetUser(); user != nil {
+		user.ParticipantSid = p.sid
+		user.ParticipantIdentity = p.identity
+		for _, d := range user.DestinationIdentities {
+			destinations[d] = true
+		}
+		for _, d := range user.DestinationSids {
+			destinations[d] = true
+		}
+	}
+	out, err := proto.Marshal(packet)
+	if err != nil {
+		return
+	}
+	p.room.relayData(p, out, reliable, destinations)
+}
+
+func (p *participant) sendData(packet []byte, reliable bool) {
+	p.mu.Lock()
+	ch := p.subChannels[reliable]
+	p.mu.Unlock()
+	if ch != nil {
+		ch.send(packet)
+	}
+}
+
+// --- leaving -------------------------------------------------------------------------------
+
+// close ends the participant: a leave message first when the server sends it away, then its
+// tracks and subscriptions, then the others learn that it left.
+func (p *participant) close(reason livekitpb.DisconnectReason, sendLeave bool) {
+	if sendLeave {
+		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Leave{Leave: &livekitpb.LeaveRequest{
+			Reason: reason, Action: livekitpb.LeaveRequest_DISCONNECT}}})
+	}
+	p.mu.Lock()
+	if p.closed {
+		p.mu.Unlock()
+		return
+	}
+	p.closed = true
+	conn := p.conn
+	p.conn = nil
+	subscriptions := p.subscriptions
+	p.subscriptions = map[string]*downTrack{}
+	p.mu.Unlock()
+	if conn != nil {
+		p.writeMu.Lock()
+		_ = conn.WriteControl(websocket.CloseMessage, websocket.FormatCloseMessage(websocket.CloseNormalClosure, strings.ToLower(reason.String())), time.Now().Add(time.Second))
+		p.writeMu.Unlock()
+		_ = conn.Close()
+	}
+	for _, d := range subscriptions {
+		d.track.removeDownTrack(p.sid)
+	}
+	tracks := p.publishedTracks()
+	p.mu.Lock()
+	p.published = map[string]*publishedTrack{}
+	p.publishOrder = nil
+	p.mu.Unlock()
+	for _, t := range tracks {
+		for _, d := range t.downTracks() {
+			d.sub.unsubscribe(t.info.Sid)
+		}
+	}
+	p.room.remove(p)
+	info := p.info(livekitpb.ParticipantInfo_DISCONNECTED)
+	info.DisconnectReason = reason
+	for _, q := range p.room.all() {
+		q.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Update{
+			Update: &livekitpb.ParticipantUpdate{Participants: []*livekitpb.ParticipantInfo{info}}}})
+	}
+	p.closePeers()
+}
+
+func (p *participant) closePeers() {
+	_ = p.pub.Close()
+	_ = p.sub.Close()
+}

@@ -1,0 +1,196 @@
+package main
+
+import (
+	"fmt"
+	"log"
+	"net"
+	"net/http"
+	"strings"
+	"sync"
+	"time"
+
+	"github.com/gorilla/websocket"
+	"github.com/pion/ice/v2"
+	"github.com/pion/interceptor"
+	"github.com/pion/sdp/v3"
+	"github.com/pion/webrtc/v3"
+	"google.golang.org/protobuf/proto"
+
+	"quenlo/sfu/livekitpb"
+)
+
+const (
+	protocolVersion = 16
+	serverVersion   = "1.5.0"
+	pingInterval    = 5  // seconds, told to clients
+	pingTimeout     = 15 // seconds without a ping before the server drops a participant
+	// A participant whose socket dropped may resume within this time.
+	resumeWindow = 20 * time.Second
+)
+
+type server struct {
+	keys     apiKeys
+	api      *webrtc.API
+	upgrader websocket.Upgrader
+
+	mu    sync.Mutex
+	rooms map[string]*room
+}
+
+func newServer(keys apiKeys) (*server, error) {
+	api, err := newWebRTCAPI()
+	if err != nil {
+		return nil, err
+	}
+	return &server{
+		keys:     keys,
+		api:      api,
+		upgrader: websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
+		rooms:    map[string]*room{},
+	}, nil
+}
+
+// newWebRTCAPI builds the media settings shared by every peer connection: VP8 and Opus, the
+// header extensions simulcast and audio levels need, NACK, reports and TWCC feedback, and ICE on
+// the loopback interface only.
+func newWebRTCAPI() (*webrtc.API, error) {
+	m := &webrtc.MediaEngine{}
+	videoFeedback := []webrtc.RTCPFeedback{{Type: "goog-remb"}, {Type: "ccm", Parameter: "fir"}}
+	if err := m.RegisterCodec(webrtc.RTPCodecParameters{
+		RTPCodecCapability: webrtc.RTPCodecCapability{MimeType: webrtc.MimeTypeVP8, ClockRate: 90000, RTCPFeedback: videoFeedback},
+		PayloadType:        96,
+	}, webrtc.RTPCodecTypeVideo); err != nil {
+		return nil, err
+	}
+	if err := m.RegisterCodec(webrtc.RTPCodecParameters{
+		RTPCodecCapability: webrtc.RTPCodecCapability{MimeType: webrtc.MimeTypeOpus, ClockRate: 48000, Channels: 2, SDPFmtpLine: "minptime=10;useinbandfec=1"},
+		PayloadType:        111,
+	}, webrtc.RTPCodecTypeAudio); err != nil {
+		return nil, err
+	}
+	for _, uri := range []string{sdp.SDESMidURI, sdp.SDESRTPStreamIDURI, "urn:ietf:params:rtp-hdrext:sdes:repaired-rtp-stream-id"} {
+		if err := m.RegisterHeaderExtension(webrtc.RTPHeaderExtensionCapability{URI: uri}, webrtc.RTPCodecTypeVideo); err != nil {
+			return nil, err
+		}
+	}
+	for _, uri := range []string{sdp.SDESMidURI, sdp.AudioLevelURI} {
+		if err := m.RegisterHeaderExtension(webrtc.RTPHeaderExtensionCapability{URI: uri}, webrtc.RTPCodecTypeAudio); err != nil {
+			return nil, err
+		}
+	}
+	registry := &interceptor.Registry{}
+	if err := webrtc.RegisterDefaultInterceptors(m, registry); err != nil {
+		return nil, err
+	}
+
+	s := webrtc.SettingEngine{}
+	s.SetNetworkTypes([]webrtc.NetworkType{webrtc.NetworkTypeUDP4})
+	s.SetIncludeLoopbackCandidate(true)
+	s.SetIPFilter(func(ip net.IP) bool { return ip.IsLoopback() })
+	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
+	s.SetICETimeouts(3*time.Second, 6*time.Second, time.Second)
+	return webrtc.NewAPI(webrtc.WithMediaEngine(m), webrtc.WithInterceptorRegistry(registry), webrtc.WithSettingEngine(s)), nil
+}
+
+func (s *server) routes() http.Handler {
+	mux := http.NewServeMux()
+	mux.HandleFunc("/rtc", s.handleSignal)
+	mux.HandleFunc("/rtc/validate", s.handleValidate)
+	mux.HandleFunc("/admin/", s.handleAdmin)
+	mux.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) { _, _ = w.Write([]byte("OK")) })
+	return mux
+}
+
+func tokenOf(r *http.Request) string {
+	if t := r.URL.Query().Get("access_token"); t != "" {
+		return t
+	}
+	return strings.TrimPrefix(r.Header.Get("Authorization"), "Bearer ")
+}
+
+// handleValidate answers why a join would be refused, as clients ask after a failed upgrade.
+func (s *server) handleValidate(w http.ResponseWriter, r *http.Request) {
+	claims, err := s.keys.verify(tokenOf(r))
+	if err != nil {
+		http.Error(w, err.Error(), http.StatusUnauthorized)
+		return
+	}
+	if !claims.Video.RoomJoin || claims.Subject == "" {
+		http.Error(w, "token has no join grant", http.StatusUnauthorized)
+		return
+	}
+	_, _ = w.Write([]byte("success"))
+}
+
+func (s *server) handleSignal(w http.ResponseWriter, r *http.Request) {
+	claims, err := s.keys.verify(tokenOf(r))
+	if err == nil && (!claims.Video.RoomJoin || claims.Subject == "") {
+		err = fmt.Errorf("token has no join grant")
+	}
+	if err != nil {
+		http.Error(w, err.Error(), http.StatusUnauthorized)
+		return
+	}
+	q := r.URL.Query()
+	reconnect := q.Get("reconnect") == "1"
+	rm := s.room(claims.Video.Room)
+
+	var resumed *participant
+	if reconnect {
+		resumed = rm.resumable(claims.Subject, q.Get("sid"))
+		if resumed == nil {
+			http.Error(w, "participant not found", http.StatusNotFound)
+			return
+		}
+	}
+	conn, err := s.upgrader.Upgrade(w, r, nil)
+	if err != nil {
+		return
+	}
+	if resumed != nil {
+		resumed.resume(conn)
+		return
+	}
+	p, err := rm.join(s, conn, claims, q.Get("auto_subscribe") != "0")
+	if err != nil {
+		log.Printf("join %s/%s: %v", claims.Video.Room, claims.Subject, err)
+		_ = conn.Close()
+		return
+	}
+	p.start()
+}
+
+func (s *server) room(name string) *room {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	rm, ok := s.rooms[name]
+	if !ok {
+		rm = newRoom(name)
+		s.rooms[name] = rm
+	}
+	return rm
+}
+
+func (s *server) findRoom(name string) *room {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	return s.rooms[name]
+}
+
+func (s *server) roomList() []*room {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	out := make([]*room, 0, len(s.rooms))
+	for _, r := range s.rooms {
+		out = append(out, r)
+	}
+	return out
+}
+
+func marshalSignal(msg *livekitpb.SignalResponse) []byte {
+	b, err := proto.Marshal(msg)
+	if err != nil {
+		log.Printf("marshal: %v", err)
+	}
+	return b
+}

@@ -1,0 +1,278 @@
+package main
+
+import (
+	"errors"
+	"io"
+	"sync"
+	"time"
+
+	"github.com/pion/rtcp"
+	"github.com/pion/rtp"
+	"github.com/pion/sdp/v3"
+	"github.com/pion/webrtc/v3"
+	"google.golang.org/protobuf/proto"
+
+	"quenlo/sfu/livekitpb"
+)
+
+// A layer counts as sent while its packets keep coming.
+const layerActiveWindow = 1500 * time.Millisecond
+
+// publishedTrack is one track a participant sends; a simulcast video track has one layer per
+// rid ("q", "h", "f" for low, medium and high), others one layer without a rid.
+type publishedTrack struct {
+	owner *participant
+	cid   string
+	kind  webrtc.RTPCodecType
+	codec webrtc.RTPCodecCapability
+
+	mu       sync.RWMutex
+	info     *livekitpb.TrackInfo
+	trackMid string
+	layers   map[string]*layer
+	downs    map[string]*downTrack // by subscriber sid
+	lastPLI  map[string]time.Time
+	levelExt uint8
+}
+
+type layer struct {
+	rid        string
+	remote     *webrtc.TrackRemote
+	lastPacket time.Time
+}
+
+func ridQuality(rid string) livekitpb.VideoQuality {
+	switch rid {
+	case "q":
+		return livekitpb.VideoQuality_LOW
+	case "h":
+		return livekitpb.VideoQuality_MEDIUM
+	}
+	return livekitpb.VideoQuality_HIGH
+}
+
+func newPublishedTrack(owner *participant, cid string, info *livekitpb.TrackInfo, kind webrtc.RTPCodecType, codec webrtc.RTPCodecCapability) *publishedTrack {
+	return &publishedTrack{owner: owner, cid: cid, kind: kind, codec: codec, info: info,
+		layers: map[string]*layer{}, downs: map[string]*downTrack{}, lastPLI: map[string]time.Time{}}
+}
+
+func (t *publishedTrack) infoCopy() *livekitpb.TrackInfo {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	c := proto.Clone(t.info).(*livekitpb.TrackInfo)
+	c.Mid = t.trackMid
+	return c
+}
+
+func (t *publishedTrack) setMid(mid string) {
+	t.mu.Lock()
+	t.trackMid = mid
+	t.mu.Unlock()
+}
+
+func (t *publishedTrack) mid() string {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	return t.trackMid
+}
+
+func (t *publishedTrack) setMuted(muted bool) {
+	t.mu.Lock()
+	t.info.Muted = muted
+	t.mu.Unlock()
+}
+
+func (t *publishedTrack) isSimulcast() bool {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	return t.info.Simulcast
+}
+
+func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
+	l := &layer{rid: remote.RID(), remote: remote}
+	t.mu.Lock()
+	t.layers[l.rid] = l
+	if t.kind == webrtc.RTPCodecTypeAudio {
+		for _, ext := range receiver.GetParameters().HeaderExtensions {
+			if ext.URI == sdp.AudioLevelURI {
+				t.levelExt = uint8(ext.ID)
+			}
+		}
+	}
+	downs := t.downTrackList()
+	t.mu.Unlock()
+	for _, d := range downs {
+		d.chooseLayer()
+	}
+	go t.readLoop(l)
+	if l.rid != "" && len(t.layers) == 1 {
+		go t.watchLayers()
+	}
+	go func(rid string) {
+		// Reports from the publisher are not used; reading them keeps the interceptors going.
+		for {
+			var err error
+			if rid == "" {
+				_, _, err = receiver.ReadRTCP()
+			} else {
+				_, _, err = receiver.ReadSimulcastRTCP(rid)
+			}
+			if err != nil {
+				return
+			}
+		}
+	}(l.rid)
+}
+
+func (t *publishedTrack) readLoop(l *layer) {
+	for {
+		pkt, _, err := l.remote.ReadRTP()
+		if err != nil {
+			if !errors.Is(err, io.EOF) {
+				return
+			}
+			return
+		}
+		now := time.Now()
+		t.mu.Lock()
+		wasIdle := now.Sub(l.lastPacket) > layerActiveWindow
+		l.lastPacket = now
+		ext := t.levelExt
+		downs := t.downTrackList()
+		t.mu.Unlock()
+		if wasIdle {
+			for _, d := range downs {
+				d.chooseLayer()
+			}
+		}
+		if ext != 0 {
+			if b := pkt.GetExtension(ext); len(b) > 0 {
+				var level rtp.AudioLevelExtension
+				if level.Unmarshal(b) == nil {
+					t.owner.addAudioLevel(level.Level)
+				}
+			}
+		}
+		for _, d := range downs {
+			d.write(l.rid, pkt)
+		}
+	}
+}
+
+// watchLayers moves subscribers to another layer when the one they receive stops or a better
+// one starts, for as long as the track is published.
+func (t *publishedTrack) watchLayers() {
+	ticker := time.NewTicker(500 * time.Millisecond)
+	defer ticker.Stop()
+	for range ticker.C {
+		if t.owner.publishedTrack(t.info.Sid) != t {
+			return
+		}
+		for _, d := range t.downTracks() {
+			d.chooseLayer()
+		}
+	}
+}
+
+func (t *publishedTrack) downTrackList() []*downTrack {
+	out := make([]*downTrack, 0, len(t.downs))
+	for _, d := range t.downs {
+		out = append(out, d)
+	}
+	return out
+}
+
+func (t *publishedTrack) downTracks() []*downTrack {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	return t.downTrackList()
+}
+
+func (t *publishedTrack) addDownTrack(d *downTrack) {
+	t.mu.Lock()
+	t.downs[d.sub.sid] = d
+	t.mu.Unlock()
+	d.chooseLayer()
+}
+
+func (t *publishedTrack) removeDownTrack(subscriberSid string) {
+	t.mu.Lock()
+	delete(t.downs, subscriberSid)
+	t.mu.Unlock()
+}
+
+func (t *publishedTrack) videoSSRCs() []uint32 {
+	if t.kind != webrtc.RTPCodecTypeVideo {
+		return nil
+	}
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	out := make([]uint32, 0, len(t.layers))
+	for _, l := range t.layers {
+		out = append(out, uint32(l.remote.SSRC()))
+	}
+	return out
+}
+
+// bestLayer is the rid to send for a wanted quality: the best active layer not above it, else
+// the lowest active one above it; "" when no layer is active.
+func (t *publishedTrack) bestLayer(want livekitpb.VideoQuality) string {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	now := time.Now()
+	best, bestQ := "", livekitpb.VideoQuality(-1)
+	above, aboveQ := "", livekitpb.VideoQuality(99)
+	for rid, l := range t.layers {
+		if now.Sub(l.lastPacket) > layerActiveWindow {
+			continue
+		}
+		q := ridQuality(rid)
+		if q <= want && q > bestQ {
+			best, bestQ = rid, q
+		}
+		if q > want && q < aboveQ {
+			above, aboveQ = rid, q
+		}
+	}
+	if best != "" {
+		return best
+	}
+	return above
+}
+
+// qualityForSize is the lowest layer whose size covers the given one.
+func (t *publishedTrack) qualityForSize(width, height uint32) livekitpb.VideoQuality {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	chosen := livekitpb.VideoQuality_HIGH
+	var chosenWidth uint32
+	for _, l := range t.info.Layers {
+		if l.Width >= width && l.Height >= height && (chosenWidth == 0 || l.Width < chosenWidth) {
+			chosen, chosenWidth = l.Quality, l.Width
+		}
+	}
+	return chosen
+}
+
+func (t *publishedTrack) requestKeyframe(rid string) {
+	t.mu.Lock()
+	l := t.layers[rid]
+	if l == nil || time.Since(t.lastPLI[rid]) < 200*time.Millisecond {
+		t.mu.Unlock()
+		return
+	}
+	t.lastPLI[rid] = time.Now()
+	ssrc := uint32(l.remote.SSRC())
+	t.mu.Unlock()
+	_ = t.owner.pub.WriteRTCP([]rtcp.Packet{&rtcp.PictureLossIndication{MediaSSRC: ssrc}})
+}
+
+func (t *publishedTrack) layerNames() []string {
+	t.mu.RLock()
+	defer t.mu.RUnlock()
+	out := []string{}
+	for rid := range t.layers {
+		out = append(out, rid)
+	}
+	return out
+}

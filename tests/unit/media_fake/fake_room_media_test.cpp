@@ -1,0 +1,216 @@
+#include "fake_room_fixture.h"
+
+#include "engine/media/fake/fake_local_video_track.h"
+#include "engine/media/local_audio_track.h"
+#include "engine/media/media_error.h"
+#include "engine/media/video_view.h"
+
+#include <QSignalSpy>
+
+using namespace engine::media;
+using testing_support::await;
+
+class FakeRoomMediaTest : public FakeRoomFixture {};
+
+TEST_F(FakeRoomMediaTest, PublishedCameraIsAnnouncedThenSubscribed) {
+    Client alice = join("alice");
+    Client bob = join("bob");
+
+    auto pub = await(alice.local().setCameraEnabled(true));
+
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(pub->source(), TrackSource::Camera);
+    EXPECT_TRUE(alice.local().isCameraEnabled());
+    EXPECT_EQ(alice.log->matching("localTrack"), QStringList{"localTrackPublished:camera"});
+    EXPECT_EQ(bob.log->matching("track"), (QStringList{"trackPublished:alice:camera", "trackSubscribed:alice:camera"}));
+    auto seen = remotePub(bob, "alice", "camera");
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->sid(), pub->sid());
+    EXPECT_EQ(seen->kind(), TrackKind::Video);
+    EXPECT_TRUE(seen->isSubscribed());
+    EXPECT_TRUE(seen->isSimulcasted());
+    EXPECT_EQ(seen->dimensions(), QSize(1280, 720));
+    EXPECT_NE(seen->videoTrack(), nullptr);
+
+    // Someone who arrives later finds the track and receives it after the join.
+    Client carol = join("carol");
+    EXPECT_TRUE(carol.log->matching("trackPublished").isEmpty());
+    EXPECT_EQ(carol.log->events().last(), "trackSubscribed:alice:camera");
+    EXPECT_TRUE(remotePub(carol, "alice", "camera")->isSubscribed());
+}
+
+TEST_F(FakeRoomMediaTest, ExplicitSubscriptionsChangeOnlyWhatDiffers) {
+    Client alice = join("alice");
+    ConnectOptions manual;
+    manual.autoSubscribe = false;
+    Client bob = join("bob", manual);
+    await(alice.local().setMicrophoneEnabled(true));
+
+    auto mic = remotePub(bob, "alice", "microphone");
+    ASSERT_NE(mic, nullptr);
+    EXPECT_FALSE(mic->isSubscribed());
+    EXPECT_EQ(mic->kind(), TrackKind::Audio);
+
+    mic->setSubscribed(true);
+    mic->setSubscribed(true);
+    EXPECT_TRUE(mic->isSubscribed());
+    mic->setSubscribed(false);
+    mic->setSubscribed(false);
+    EXPECT_FALSE(mic->isSubscribed());
+    EXPECT_EQ(bob.log->matching("track"), (QStringList{"trackPublished:alice:microphone",
+                                                       "trackSubscribed:alice:microphone",
+                                                       "trackUnsubscribed:alice:microphone"}));
+}
+
+TEST_F(FakeRoomMediaTest, HandlersThatSubscribeRunAfterTheEventTheyHandle) {
+    Client alice = join("alice");
+    ConnectOptions manual;
+    manual.autoSubscribe = false;
+    Client bob = join("bob", manual);
+    QStringList order;
+    QObject::connect(bob.room.get(), &MediaRoom::trackPublished, bob.room.get(),
+                     [&](std::shared_ptr<RemoteTrackPublication> pub) {
+                         order << "published";
+                         pub->setSubscribed(true);
+                         order << "asked";
+                     });
+    QObject::connect(bob.room.get(), &MediaRoom::trackSubscribed, bob.room.get(), [&] { order << "subscribed"; });
+
+    await(alice.local().setScreenShareEnabled(true));
+
+    EXPECT_EQ(order, (QStringList{"published", "asked", "subscribed"}));
+}
+
+TEST_F(FakeRoomMediaTest, InjectedSubscriptionFailureIsReported) {
+    Client alice = join("alice");
+    hub.setSubscriptionFailure("bob", "camera", "no permission");
+    Client bob = join("bob");
+
+    auto pub = await(alice.local().setCameraEnabled(true));
+
+    EXPECT_EQ(bob.log->matching("trackSub"),
+              QStringList{QStringLiteral("trackSubscriptionFailed:alice:%1:no permission").arg(pub->sid())});
+    EXPECT_FALSE(remotePub(bob, "alice", "camera")->isSubscribed());
+
+    hub.setSubscriptionFailure("bob", "camera", {});
+    remotePub(bob, "alice", "camera")->setSubscribed(true);
+    EXPECT_TRUE(remotePub(bob, "alice", "camera")->isSubscribed());
+}
+
+TEST_F(FakeRoomMediaTest, SubscribersReceiveFramesAtTheLayerTheyAskFor) {
+    Client alice = join("alice");
+    Client bob = join("bob");
+    auto pub = await(alice.local().setCameraEnabled(true));
+    auto track = std::static_pointer_cast<FakeLocalVideoTrack>(pub->localVideoTrack());
+    auto seen = remotePub(bob, "alice", "camera");
+    VideoView view(seen->videoTrack());
+    VideoView preview(track);
+
+    const struct {
+        VideoQuality quality;
+        QSize size;
+    } layers[] = {{VideoQuality::High, {1280, 720}}, {VideoQuality::Low, {320, 180}}, {VideoQuality::Medium, {640, 360}}};
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(videoQualityName(layer.quality).toStdString());
+        seen->setVideoQuality(layer.quality);
+        track->pushColorFrame(Qt::red);
+        EXPECT_EQ(view.lastFrameSize(), layer.size);
+        EXPECT_EQ(seen->videoQuality(), layer.quality);
+    }
+    EXPECT_EQ(view.framesReceived(), 3u);
+    EXPECT_EQ(view.currentImage().pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(preview.lastFrameSize(), QSize(1280, 720)) << "the local preview stays at the capture size";
+    EXPECT_TRUE(preview.isMirrored());
+    EXPECT_FALSE(view.isMirrored());
+
+    // A muted camera sends nothing.
+    await(alice.local().setCameraEnabled(false));
+    track->pushColorFrame(Qt::blue);
+    EXPECT_EQ(view.framesReceived(), 3u);
+}
+
+TEST_F(FakeRoomMediaTest, TurningOffMutesMicrophoneAndCameraButUnpublishesTheScreen) {
+    Client alice = join("alice");
+    Client bob = join("bob");
+    auto camera = await(alice.local().setCameraEnabled(true));
+    auto mic = await(alice.local().setMicrophoneEnabled(true));
+    await(alice.local().setScreenShareEnabled(true));
+    bob.log->clear();
+
+    EXPECT_EQ(await(alice.local().setCameraEnabled(false)), camera);
+    await(alice.local().setMicrophoneEnabled(false));
+    EXPECT_EQ(await(alice.local().setScreenShareEnabled(false)), nullptr);
+
+    EXPECT_TRUE(camera->isMuted());
+    EXPECT_TRUE(camera->localVideoTrack()->isStopped()) << "capture ends while muted";
+    EXPECT_TRUE(mic->localAudioTrack()->isStopped());
+    EXPECT_FALSE(alice.local().isCameraEnabled());
+    EXPECT_EQ(alice.local().publicationBySource(TrackSource::ScreenShare), nullptr);
+    EXPECT_EQ(bob.log->events(), (QStringList{"trackMuted:alice:camera", "trackMuted:alice:microphone",
+                                              "trackUnsubscribed:alice:screen_share",
+                                              "trackUnpublished:alice:screen_share"}));
+    EXPECT_TRUE(remotePub(bob, "alice", "camera")->isMuted());
+    EXPECT_TRUE(remotePub(bob, "alice", "camera")->videoTrack()->isMuted());
+
+    // On again: the same publication, capture restarted.
+    EXPECT_EQ(await(alice.local().setCameraEnabled(true)), camera);
+    EXPECT_FALSE(camera->localVideoTrack()->isStopped());
+    EXPECT_EQ(bob.log->events().last(), "trackUnmuted:alice:camera");
+    EXPECT_TRUE(alice.log->contains("trackUnmuted:alice:camera"));
+}
+
+TEST_F(FakeRoomMediaTest, NamedTrackIsPublishedAndRemovedBySid) {
+    Client alice = join("alice");
+    Client bob = join("bob");
+    CameraCaptureOptions capture;
+    capture.deviceId = "fake-camera-0";
+    auto track = await(hub.createCameraTrack(capture));
+    VideoPublishOptions options;
+    options.name = "monitor_source_ch_12_fake-camera-0";
+
+    auto pub = await(alice.local().publishVideoTrack(track, options));
+    EXPECT_EQ(pub->name(), "monitor_source_ch_12_fake-camera-0");
+    EXPECT_EQ(track->sid(), pub->sid());
+    EXPECT_EQ(alice.local().publicationByName(options.name), pub);
+    EXPECT_TRUE(bob.log->contains("trackPublished:alice:monitor_source_ch_12_fake-camera-0"));
+    EXPECT_THROW(await(alice.local().publishVideoTrack(track, options)), MediaError);
+
+    await(alice.local().unpublishTrack(pub->sid()));
+    EXPECT_TRUE(track->isStopped());
+    EXPECT_TRUE(alice.log->contains("localTrackUnpublished:monitor_source_ch_12_fake-camera-0"));
+    EXPECT_EQ(remotePub(bob, "alice", options.name), nullptr);
+    EXPECT_THROW(await(alice.local().unpublishTrack(pub->sid())), MediaError);
+}
+
+TEST_F(FakeRoomMediaTest, DevicesAndCaptureFailures) {
+    Client alice = join("alice");
+    const auto devices = await(hub.devices());
+    ASSERT_EQ(devices.size(), 3);
+    EXPECT_EQ(devices[0].kindName(), "videoinput");
+    EXPECT_EQ(devices[2].kindName(), "audiooutput");
+
+    QSignalSpy changed(&hub, &MediaEngine::devicesChanged);
+    hub.setDevices({{"cam-b", "USB Camera", MediaDeviceKind::VideoInput}});
+    EXPECT_EQ(changed.count(), 1);
+
+    CameraCaptureOptions missing;
+    missing.deviceId = "cam-a";
+    EXPECT_THROW(await(hub.createCameraTrack(missing)), MediaError);
+    EXPECT_THROW(await(alice.local().setMicrophoneEnabled(true)), MediaError) << "no microphone is left";
+
+    hub.setCaptureFailure("cam-b", "device busy");
+    try {
+        await(alice.local().setCameraEnabled(true));
+        ADD_FAILURE() << "a busy camera must fail";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.message(), "device busy");
+    }
+    EXPECT_TRUE(alice.local().trackPublications().isEmpty());
+
+    EXPECT_THROW(await(hub.setAudioOutputDevice("nowhere")), MediaError);
+    const auto screens = await(hub.desktopSources({DesktopSourceKind::Screen}));
+    ASSERT_EQ(screens.size(), 1);
+    ScreenShareCaptureOptions share;
+    share.sourceId = screens[0].id;
+    EXPECT_EQ(await(hub.createScreenShareTrack(share))->captureFormat().width, 1920);
+}
