@@ -1,31 +1,141 @@
 #include "main/main.h"
 
 #include <QDebug>
-#include <QLabel>
-#include <QStringList>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPointer>
+#include <optional>
+#include <stdexcept>
 
+#include "core/i18n/i18n.h"
+#include "core/navigation/root_navigator.h"
+#include "core/notification/notification_service.h"
+#include "core/settings/device_settings.h"
+#include "core/storage/lock_storage.h"
+#include "core/storage/server_config.h"
+#include "core/storage/token_storage.h"
+#include "core/tray/tray_service.h"
+#include "core/utils/mpv_library.h"
+#include "core/window/run_sub_window_engine.h"
+#include "core/window/window_geometry.h"
+#include "core/window/window_geometry_saver.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_view.h"
+#include "engine/state/provider_container.h"
+#include "engine/state/provider_scope.h"
+#include "engine/storage/keychain_credential_store.h"
+#include "engine/storage/preference_store.h"
 #include "engine/window/window_control.h"
+#include "features/auth/pages/saved_login.h"
+#include "main/first_window.h"
+#include "main/guarded_zone.h"
+#include "main/notification_calls.h"
+#include "main/quenlo_root.h"
+#include "main/start_arguments.h"
+#include "main/text_scale.h"
 
 namespace app {
 
+namespace {
+
+// The service name of the application's secrets in the platform's credential storage.
+constexpr auto kCredentialService = "Tavrin";
+
+// The platform's first UI language as text ("zh-Hans-CN"), or none when it reports none.
+std::optional<QString> systemLocaleText() {
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (languages.isEmpty() || languages.first().isEmpty()) return std::nullopt;
+    return languages.first();
+}
+
+}  // namespace
+
 int main(engine::Engine* engine) {
-    QStringList args;
-    for (const auto& a : engine->entrypointArguments()) args << QString::fromStdString(a);
-    qInfo().noquote() << "[Main] start arguments:" << args.join(QStringLiteral(" | "))
-                      << QStringLiteral("(%1)").arg(args.size());
+    const QStringList args = startArgumentsFrom(engine->entrypointArguments());
+    qInfo().noquote() << "[Main] start arguments:" << describeStartArguments(args);
 
-    auto* view = qobject_cast<engine::EngineView*>(engine->rootView());
-    if (!view) return 1;
-    auto* placeholder = new QLabel(QStringLiteral("Tavrin"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    view->setContent(placeholder);
-
-    if (auto* window = engine->plugin<engine::WindowControl>(engine::WindowControl::kPluginName)) {
-        window->show();
+    if (isSecondaryWindowStart(args)) {
+        // Nothing of the main window's start-up runs in a secondary window's engine (which shows no
+        // page yet).
+        runGuarded(runSubWindowEngine(engine, args), QStringLiteral("runSubWindowEngine"));
+        return 0;
     }
+    runGuarded(startMainWindow(engine), QStringLiteral("startMainWindow"));
     return 0;
+}
+
+QCoro::Task<void> startMainWindow(engine::Engine* engine) {
+    QElapsedTimer sinceEntry;
+    sinceEntry.start();
+    // The engine and its view exist before the entry is called: nothing to bind.
+    const QPointer<engine::Engine> guard(engine);
+
+    // The preference store, read off the UI thread, and the stored session from the keychain.
+    const QString prefsPath = engine::PreferenceStore::defaultFilePath();
+    const std::shared_ptr<engine::PreferenceStore> prefs = co_await engine::PreferenceStore::open(prefsPath);
+    const auto credentials = std::make_shared<engine::KeychainCredentialStore>(QLatin1String(kCredentialService));
+    TokenStorage::init(prefs, credentials);
+    SavedLogin::init(prefs, credentials);
+    const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
+    co_await tokens->load();
+    if (!guard) co_return;
+
+    // Window control: close requests reach the root view's guarded close, and the frameless shell
+    // draws the frame.
+    engine::WindowControl* window = engine->plugin<engine::WindowControl>(engine::WindowControl::kPluginName);
+    if (!window) throw std::runtime_error("the engine offers no window control");
+    window->setPreventClose(true);
+    window->setFrameless(true);
+    installWindowGeometry(window, prefs);
+
+    // The first window, shown as soon as its shape is known.
+    const FirstWindowPlan plan = planFirstWindow(tokens->isLoggedIn(), loadSavedMainWindowGeometry(prefs));
+    showFirstWindow(window, plan);
+    qInfo().noquote() << QStringLiteral("[Main] %1 window shown after %2 ms")
+                             .arg(plan.kind == FirstWindowPlan::Kind::main ? QStringLiteral("main")
+                                                                           : QStringLiteral("sign-in"))
+                             .arg(sinceEntry.elapsed());
+    if (plan.kind == FirstWindowPlan::Kind::main) WindowGeometrySaver::instance().start();
+
+    // Media playback: only a check on a worker thread, which nothing below waits for (libmpv itself
+    // is not used yet).
+    initMediaPlayback();
+
+    ServerConfig::init(prefs);
+    LockStorage::init(prefs);
+
+    // Device settings: keeps the store and restores nothing yet.
+    co_await DeviceSettings::init(prefs);
+
+    setGlobalTextScale(textScaleFrom(*prefs));
+
+    // Notifications: the navigator key and init reach the service once it offers them.
+    NotificationService& notifications = NotificationService::instance();
+    notification_calls::setNavigatorKey(notifications, &rootNavigatorKey);
+    co_await notification_calls::init(notifications);
+
+    const std::optional<QString> systemLocale = systemLocaleText();
+    co_await I18n::instance().init(prefs, systemLocale);
+
+    // The tray: stays not ready (no icon) until the tray service shows one.
+    co_await TrayService::instance().init();
+    if (!guard) co_return;
+
+    // The root view inside the run's one state container.
+    auto* view = qobject_cast<engine::EngineView*>(engine->rootView());
+    if (!view) throw std::runtime_error("the engine has no view to fill");
+    auto* container = new engine::ProviderContainer();
+    engine::ProviderScope::setRoot(container);
+    auto* root = new Quenlo(window, prefs, *container);
+    engine::ProviderScope::attach(root, container);
+    view->setContent(root);
+
+    // The state goes before the plug-ins: first the views that watch it, then the container.
+    engine->addShutdownHook([root = QPointer<Quenlo>(root), container] {
+        delete root.data();
+        if (engine::ProviderScope::root() == container) engine::ProviderScope::setRoot(nullptr);
+        delete container;
+    });
 }
 
 }  // namespace app

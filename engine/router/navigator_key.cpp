@@ -4,6 +4,8 @@
 
 namespace engine {
 
+Router* NavigatorKey::router() const { return router_; }
+
 QWidget* NavigatorKey::currentPage() const { return router_ ? router_->currentPage() : nullptr; }
 
 }  // namespace engine

@@ -17,7 +17,7 @@ public:
     NavigatorKey& operator=(const NavigatorKey&) = delete;
 
     // Null until a router binds to this key, and again after it is destroyed.
-    Router* router() const { return router_; }
+    Router* router() const;
     // The page on top now (see Router::currentPage()), or null.
     QWidget* currentPage() const;
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <optional>
+
+#include "core/shell/shell_rules.h"
+#include "engine/state/consumer_widget.h"
+#include "features/meeting/providers/active_meeting.h"
+
+class QStackedWidget;
+
+namespace engine {
+class ShellContext;
+}
+
+namespace app {
+
+class BottomBar;
+class ReturnMeetingButton;
+class SideBar;
+
+// The frame around the four branches of the shell route. At 900 px and more: the dark side bar
+// beside the wide content (the chat layout, the contacts layout or the branch's own page), with a
+// meeting embedded in the window and a button that brings it back while it is hidden. Narrower:
+// the current branch's pages above a bottom bar. It also loads the server's navigation switches
+// after its first frame.
+class MainShell : public engine::ConsumerWidget {
+    Q_OBJECT
+public:
+    static constexpr int kReturnButtonMargin = 20;
+
+    MainShell(engine::ShellContext& context, engine::ProviderContainer& container,
+              QWidget* parent = nullptr);
+    ~MainShell() override;
+
+    // Switches to branch |index|; the branch already shown goes back to its starting location.
+    void goBranch(int index);
+
+    // A "settingsAction" message of a secondary window: "logout", "checkUpdate",
+    // "profileUpdated" or "localeChanged" with its "code"; anything else is ignored.
+    QCoro::Task<void> handleSettingsAction(QVariant payload);
+
+    bool isWideLayout() const { return wide_; }
+    SideBar* sideBar() const { return sideBar_; }
+    BottomBar* bottomBar() const { return bottomBar_; }
+    // The wide layout's content beside the side bar (the branch's page stack in the narrow one).
+    QWidget* content() const;
+    // The embedded meeting screen, while the wide layout holds one.
+    QWidget* meetingRoom() const { return meetingRoom_; }
+    ReturnMeetingButton* returnMeetingButton() const { return returnButton_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void applyContent(shell::Content content);
+    void applyMeeting(const std::optional<ActiveMeeting>& meeting);
+    void layoutContentArea();
+    void scheduleCorrection();
+    void onSideBarSelect(int branchIndex);
+    void openProfileSheet();
+    bool currentlyWide() const;
+
+    QPointer<engine::ShellContext> context_;
+    SideBar* sideBar_;
+    BottomBar* bottomBar_;
+    QWidget* contentArea_;
+    QStackedWidget* branchStack_;  // the branch's page stack, and the wide layouts beside it
+    QWidget* branchView_;
+    QPointer<QWidget> wideLayout_;  // the chat or contacts layout while shown
+    shell::Content contentKind_ = shell::Content::branchPage;
+    QPointer<QWidget> meetingRoom_;
+    std::optional<ActiveMeeting> embeddedMeeting_;  // the meeting meetingRoom_ was built for
+    ReturnMeetingButton* returnButton_;
+    bool wide_ = false;
+    bool correctionPending_ = false;
+    bool navConfigRequested_ = false;
+};
+
+}  // namespace app

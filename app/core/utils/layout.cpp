@@ -1,0 +1,9 @@
+#include "core/utils/layout.h"
+
+namespace app {
+
+bool isWide(int width) {
+    return width >= kWideLayoutMinWidth;
+}
+
+}  // namespace app

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/network/ws_handler_registry.h"
+#include "engine/state/family.h"
+#include "engine/state/state_notifier.h"
+#include "features/im/providers/chat_state.h"
+
+namespace engine {
+class Ref;
+}
+
+namespace app {
+
+class ChatCache;
+class ImRemote;
+class ImSocket;
+struct ImEnvironment;
+
+// The chat of one conversation for the rest of the run once it was first read: filled from the
+// message cache first and then with what is new on the server, paged back into older history, kept
+// current from the WebSocket ("message.new", "message.revoked", "message.deleted",
+// "message.read.notify", "notify.conversation_updated", a full reload on "ws.reconnected"), and
+// emptied when its local history is cleared. It also sends: optimistic messages with negative local
+// ids that the server's echo replaces, read marks, recalls and deletions.
+//
+// A sent message that gets no echo within ImEnvironment::echoTimeout, or whose socket drops before
+// the echo, becomes failed and can be retried.
+class ChatNotifier : public QObject, public engine::StateNotifier<ChatState> {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+    // At most this many pages of newer messages per load, whatever the server answers.
+    static constexpr int kMaxIncrementalPages = 40;
+    static constexpr auto kLogTag = "LOAD";
+
+    ChatNotifier(engine::Ref& ref, qint64 conversationId);
+    ~ChatNotifier() override;
+
+    const qint64 conversationId;
+    // The signed-in user when the chat was built; 0 without one.
+    qint64 currentUserId() const { return currentUserId_; }
+
+    // Shows the cached messages, then merges what the server has after the newest of them (or its
+    // newest page), loads the members and the read-receipt switch and sends a read mark. A failure
+    // keeps what is shown and sets error to the "im.loadFailed" text.
+    QCoro::Task<void> load();
+    // Puts the next older page in front; does nothing while a page is loading or when there is no
+    // more history. A failure sets error to the "im.loadMoreFailed" text.
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> syncAfterReconnect();
+    // Fetches the members once; errors are ignored.
+    QCoro::Task<void> ensureMembersLoaded();
+
+    // Ignored when |text| is blank; otherwise sent as given, with the selected reply.
+    void sendText(const QString& text, const QList<qint64>& atUsers = {});
+    // Upload, then send. True when the upload worked and the message was added (it may still be
+    // failed when the socket was down); false, with nothing added, when the upload failed.
+    QCoro::Task<bool> sendFile(QByteArray bytes, QString fileName);
+    QCoro::Task<bool> sendImage(QByteArray bytes, QString fileName);
+    QCoro::Task<bool> sendVideo(QByteArray bytes, QString fileName);
+    // Sends a failed message again, in place; nothing happens while the socket is down.
+    void resendLocal(qint64 id);
+
+    void setReply(qint64 messageId);
+    void cancelReply();
+    void addAtUser(qint64 userId);
+
+    // Tells the server the newest message it knows is read, and clears the conversation's unread
+    // state in the conversation list once every handler of the current event has run.
+    void markRead();
+
+    // Read receipts over the members, leaving out the current user.
+    int othersCount() const;
+    QList<ConversationMemberModel> readersOf(qint64 messageId) const;
+    int readCountOf(qint64 messageId) const;
+    QList<ConversationMemberModel> unreadersOf(qint64 messageId) const;
+
+    // True when the server agreed (a message that only exists here is removed locally). Transport
+    // failures reach the caller.
+    QCoro::Task<bool> deleteMessage(qint64 id);
+    QCoro::Task<bool> revokeMessage(qint64 id);
+
+private:
+    void _subscribeWs();
+    void _onMessageNew(const QJsonObject& data);
+    void _onMessageRevoked(const QJsonObject& data);
+    void _onMessageDeleted(const QJsonObject& data);
+    void _onReadNotify(const QJsonObject& data);
+    void _onConversationUpdated(const QJsonObject& data);
+    void _onConversationCleared(qint64 id);
+    void _onConnectionLost();
+
+    QCoro::Task<bool> _uploadAndSend(QByteArray bytes, QString fileName, int type);
+    void _addLocalAndSend(const QString& fileName, qint64 fileSize, const QString& fileUrl,
+                          int type, const QString& thumbnailUrl = {});
+    // Sends |data| for the pending message |id| and starts waiting for its echo; fails it when the
+    // frame cannot be written.
+    void _sendPending(qint64 id, const QJsonObject& data);
+    void _markLocalFailed(qint64 id);
+    void _markFailed(const std::vector<qint64>& ids);
+    // The held pending message the echo |echo| stands for: one not failed before a failed one,
+    // the first in list order of each.
+    std::optional<qsizetype> _matchEcho(const MessageModel& echo);
+    // New messages reach the cache in one batch per event-loop turn; every other cache write
+    // flushes the batch first, so that the cache sees the changes in order.
+    void _cacheLater(MessageModel message);
+    void _flushCache();
+    void _sendReadMark();
+    void _setMessageRevoked(qint64 id);
+    void _log(const QString& text) const;
+
+    static qint64 _nextLocalId();
+
+    ImRemote& api_;
+    ImSocket& ws_;
+    const ImEnvironment& env_;
+    ChatCache& cache_;
+    engine::Ref& ref_;
+    qint64 currentUserId_ = 0;
+    std::vector<std::pair<QString, WsHandlerId>> handlers_;
+    // The local ids this chat created that may still be held, in creation order.
+    std::vector<qint64> localIds_;
+    // Sent messages waiting for their echo, with the attempt their timer belongs to.
+    QHash<qint64, quint64> awaitingEcho_;
+    quint64 sendAttempts_ = 0;
+    bool listReadMarkQueued_ = false;
+    QList<MessageModel> toCache_;
+
+    // Shared by every chat of the run: -1, -2, ... in the order messages are created.
+    static inline qint64 localMsgSeq_ = -1;
+};
+
+// One ChatNotifier per conversation id, kept for the whole run.
+extern const engine::Family<ChatNotifier, qint64> chatProvider;
+
+}  // namespace app

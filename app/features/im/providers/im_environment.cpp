@@ -1,0 +1,35 @@
+#include "features/im/providers/im_environment.h"
+
+#include "core/notification/notification_service.h"
+#include "engine/state/provider_container.h"
+#include "features/auth/providers/auth_notifier.h"
+#include "features/im/services/chat_cache.h"
+
+namespace app {
+
+const engine::Provider<ImEnvironment> imEnvironmentProvider{
+    [](engine::Ref& ref) {
+        auto env = std::make_shared<ImEnvironment>();
+        env->cache = &ChatCache::instance();
+        env->notifications = &NotificationService::instance();
+        env->currentUser = [&ref]() { return ref.read(authProvider).state().user; };
+        return env;
+    },
+    {.name = QStringLiteral("imEnvironment")}};
+
+qint64 ImEnvironment::currentUserId() const {
+    if (!currentUser) return 0;
+    const std::optional<UserModel> user = currentUser();
+    return user ? user->id : 0;
+}
+
+void ImEnvironment::notify(const QString& body, qint64 conversationId, const QString& title) const {
+    if (notifyNewMessage) {
+        notifyNewMessage(body, conversationId, title);
+    } else if (notifications) {
+        // Fire and forget: the service decides on its own whether and how to show it.
+        notifications->onNewMessage(body, conversationId, title);
+    }
+}
+
+}  // namespace app

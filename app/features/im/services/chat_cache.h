@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "features/im/models/message_model.h"
+
+namespace app {
+
+class ChatCacheStore;
+class DatabaseWorker;
+
+// The local copy of chat messages: one SQLite file per server, so that a chat shows its recent
+// history at once and fetches only what is newer. Per conversation it also keeps a clear mark:
+// clearing local history deletes the cached messages up to a message id and keeps them hidden from
+// later reads.
+//
+// Best effort: no operation ever raises; failures are printed as "[ChatCache] <op> failed: ..." and
+// answer a neutral result. All database work runs on one worker thread that owns the connection;
+// results come back to the caller's thread. The file follows the configured server: an operation
+// that finds the address changed closes the old file and opens the new server's one.
+class ChatCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+    static constexpr auto kFilePrefix = "im_chat_cache";
+
+    struct Settings {
+        // The configured server address; by default ServerConfig::instance().host().
+        std::function<QString()> host;
+        // The folder of the cache files; by default the per-user application-support folder.
+        QString folder;
+    };
+
+    // The run's cache, created on first use and kept until the application quits.
+    static ChatCache& instance();
+
+    // Tests and tools build their own over a folder of their choice.
+    explicit ChatCache(Settings settings = {}, QObject* parent = nullptr);
+    ~ChatCache() override;
+
+    // "im_chat_cache.db" without a server, else "im_chat_cache_" + the host with every character
+    // other than ASCII letters, digits, ".", "_" and "-" replaced by "_" + ".db".
+    static QString dbName(const QString& host);
+    // The file for the server configured now.
+    QString databasePath() const;
+
+    // Messages with an id of 0 or below (optimistic ones) are never stored.
+    QCoro::Task<void> upsert(MessageModel message);
+    // One transaction for the whole batch; nothing happens (not even opening) when no message has
+    // an id above 0.
+    QCoro::Task<void> upsertAll(QList<MessageModel> messages);
+    QCoro::Task<void> markDeleted(qint64 messageId);
+    // Stamps the message as recalled now.
+    QCoro::Task<void> markRevoked(qint64 messageId);
+    // 0 when the conversation has none.
+    QCoro::Task<qint64> getClearMark(qint64 conversationId);
+    // Cached messages above the clear mark.
+    QCoro::Task<qint64> countForConversation(qint64 conversationId);
+    // The kPageSize newest messages above the clear mark, oldest first.
+    QCoro::Task<QList<MessageModel>> queryByConversation(qint64 conversationId);
+    // Deletes the conversation's messages up to |upToId| and remembers |upToId| as its clear mark
+    // (a later clear replaces it, also with a smaller value), in one transaction; then emits
+    // conversationCleared. A mark of 0 hides nothing.
+    QCoro::Task<void> clearUpTo(qint64 conversationId, qint64 upToId);
+
+    // Waits until every operation started so far has finished on the worker (shutdown, tests).
+    void drain();
+
+signals:
+    // The stream of cleared conversations: emitted by clearUpTo once the clear is stored.
+    void conversationCleared(qint64 conversationId);
+
+private:
+    // Runs |job| on the worker against the store opened on |path| (reopening it when the server
+    // changed); answers |neutral| when the file cannot be opened or the job fails.
+    template <class T>
+    QCoro::Task<T> withStore(QString operation, std::function<T(ChatCacheStore&)> job, T neutral);
+    QCoro::Task<bool> withStore(QString operation, std::function<void(ChatCacheStore&)> job);
+
+    // Worker side: the store open on |path|, or null when it cannot be opened.
+    ChatCacheStore* storeFor(const QString& path);
+
+    Settings settings_;
+    std::unique_ptr<ChatCacheStore> store_;  // touched only on the worker
+    std::unique_ptr<DatabaseWorker> worker_;
+};
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "features/im/models/message_model.h"
+
+namespace app {
+
+class SqliteDatabase;
+class SqliteLibrary;
+class SqliteStatement;
+
+// The message cache's database file, used synchronously by the one thread that owns it (see
+// ChatCache). Tables: "messages" (one row per message, times in milliseconds since the epoch) and
+// "clear_marks" (per conversation, the highest message id cleared). The schema version lives in
+// PRAGMA user_version; upgrades run in one transaction. Every method throws SqliteError on failure.
+class ChatCacheStore {
+public:
+    static constexpr int kSchemaVersion = 2;
+    static constexpr int kPageSize = 50;
+
+    explicit ChatCacheStore(const SqliteLibrary& library);
+    ~ChatCacheStore();
+    ChatCacheStore(const ChatCacheStore&) = delete;
+    ChatCacheStore& operator=(const ChatCacheStore&) = delete;
+
+    // Opens (or creates) the file and brings its schema to kSchemaVersion. A file that turns out to
+    // be damaged, not a database, or impossible to open for writing is set aside (renamed) and a
+    // new one created in its place.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const;
+    const QString& path() const { return path_; }
+
+    void upsert(const MessageModel& message);
+    // All rows in one transaction; a failure rolls the whole batch back.
+    void upsertAll(const QList<MessageModel>& messages);
+    void markDeleted(qint64 messageId);
+    void markRevoked(qint64 messageId, qint64 revokedAtMs);
+    // 0 when the conversation has no mark.
+    qint64 clearMark(qint64 conversationId);
+    qint64 countForConversation(qint64 conversationId);
+    // The newest kPageSize messages above the clear mark, oldest first.
+    QList<MessageModel> queryByConversation(qint64 conversationId);
+    // Deletes the conversation's rows up to |upToId| and stores the mark, in one transaction.
+    void clearUpTo(qint64 conversationId, qint64 upToId);
+
+    int userVersion();
+
+    // The name a damaged file is moved to: "<path>.corrupt-<UTC yyyyMMdd-HHmmss>".
+    static QString setAsidePath(const QString& path);
+    // Moves the file at |path| (with its log files) out of the way so that a new one can be
+    // created.
+    static void setAside(const QString& path);
+
+private:
+    void openOnce(const QString& path);
+    void migrate();
+    void createMarkTable();
+    static void bindRow(SqliteStatement& statement, const MessageModel& message);
+    static MessageModel fromRow(const SqliteStatement& row);
+
+    std::unique_ptr<SqliteDatabase> db_;
+    QString path_;
+};
+
+}  // namespace app

@@ -1,0 +1,231 @@
+// The chat state against its target: a chat that receives 10,000 "message.new" events applies all
+// of them (append, echo check, cache hand-off, and for the open chat the read mark and the list
+// update) in well under a tenth of a second, because appending never copies the held messages.
+//
+//   im_state_bench [benchmark flags]     full run; exits 1 when a target is missed
+//   QUENLO_BENCH_SHORT=1 im_state_bench  a brief run for CI; reports, never fails
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/notification/notification_service.h"
+#include "engine/state/provider_container.h"
+#include "features/im/providers/chat_notifier.h"
+#include "features/im/providers/conversation_list_notifier.h"
+#include "features/im/providers/im_environment.h"
+#include "features/im/providers/im_remote.h"
+#include "features/im/providers/im_socket.h"
+#include "features/im/services/chat_cache.h"
+#include "features/im/services/sqlite_library.h"
+
+namespace {
+
+using namespace app;
+
+constexpr qint64 kConversation = 7;
+constexpr qint64 kMe = 1;
+constexpr qint64 kOther = 2;
+constexpr int kEvents = 10'000;
+constexpr double kTargetMs = 100.0;
+constexpr double kShortMinTimeSeconds = 0.05;
+constexpr double kFullMinTimeSeconds = 1.0;
+
+bool shortMode() {
+    return qEnvironmentVariableIntValue("QUENLO_BENCH_SHORT") == 1;
+}
+
+// A connected socket that only keeps its handlers; sent frames are dropped.
+class BenchSocket final : public ImSocket {
+public:
+    WsHandlerId on(const QString& event, WsHandler handler) override {
+        return handlers_.add(event, std::move(handler));
+    }
+    void off(const QString& event, const WsHandlerId& handler) override {
+        handlers_.remove(event, handler);
+    }
+    bool send(const QString&, const QJsonObject&) override { return true; }
+    bool isConnected() const override { return true; }
+    void dispatch(const QString& event, const QJsonObject& data) {
+        handlers_.dispatch(event, data);
+    }
+
+private:
+    WsHandlerRegistry handlers_;
+};
+
+// The server knows the one conversation and is not asked anything else.
+class IdleRemote final : public ImRemote {
+public:
+    QCoro::Task<QList<ConversationModel>> listConversations() override {
+        ConversationModel conversation;
+        conversation.id = kConversation;
+        conversation.type = conversation_type::kGroup;
+        conversation.name = QStringLiteral("Bench");
+        co_return QList<ConversationModel>{conversation};
+    }
+    QCoro::Task<bool> deleteConversationForMe(qint64) override { co_return false; }
+    QCoro::Task<QList<ConversationMemberModel>> listMembers(qint64) override { co_return {}; }
+    QCoro::Task<ImMessageHistory> listMessages(qint64, int, ImHistoryCursor) override {
+        co_return {};
+    }
+    QCoro::Task<bool> deleteMessage(qint64) override { co_return false; }
+    QCoro::Task<bool> revokeMessage(qint64) override { co_return false; }
+    QCoro::Task<bool> isReadReceiptEnabled() override { co_return false; }
+    QCoro::Task<ImUploadResult> uploadFile(QByteArray, QString) override { co_return {}; }
+};
+
+std::vector<QJsonObject> makeEvents() {
+    std::vector<QJsonObject> events;
+    events.reserve(kEvents);
+    const QDateTime base = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    for (int i = 1; i <= kEvents; ++i) {
+        events.push_back(QJsonObject{
+            {"id", i},
+            {"conversation_id", kConversation},
+            {"sender_id", i % 5 == 0 ? kMe : kOther},  // some come from me on another device
+            {"sender_name", "Sender"},
+            {"sender_avatar", "/uploads/avatars/2.png"},
+            {"type", 1},
+            {"content",
+             QStringLiteral("Message %1: the quick brown fox jumps over the lazy dog").arg(i)},
+            {"created_at", base.addSecs(i).toString(Qt::ISODateWithMs)},
+        });
+    }
+    return events;
+}
+
+// A fresh container with one chat and the conversation list that holds it, over a temporary cache.
+struct ChatRig {
+    explicit ChatRig(bool chatOpen) {
+        cache = std::make_unique<ChatCache>(ChatCache::Settings{
+            .host = [] { return QStringLiteral("bench.example"); }, .folder = dir.path()});
+        auto env = std::make_shared<ImEnvironment>();
+        env->cache = cache.get();
+        env->notifications = &notifications;
+        env->currentUser = [] { return UserModel{.id = kMe, .name = QStringLiteral("Me")}; };
+        env->notifyNewMessage = [](const QString&, qint64, const QString&) {};
+        container = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
+            imRemoteProvider.overrideWithValue(std::make_shared<IdleRemote>()),
+            imSocketProvider.overrideWithValue(socket),
+            imEnvironmentProvider.overrideWithValue(env),
+        });
+        QCoro::waitFor(container->read(conversationListProvider).refresh());
+        container->read(chatProvider(kConversation));
+        if (chatOpen) notifications.enterConversation(kConversation);
+    }
+    ~ChatRig() {
+        container.reset();
+        cache->drain();
+    }
+    qsizetype held() { return container->readState(chatProvider(kConversation)).messages.size(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatCache> cache;
+    NotificationService notifications;
+    std::shared_ptr<BenchSocket> socket = std::make_shared<BenchSocket>();
+    std::unique_ptr<engine::ProviderContainer> container;
+};
+
+void applyEvents(benchmark::State& state, bool chatOpen) {
+    static const std::vector<QJsonObject> events = makeEvents();
+    const QString name = QStringLiteral("message.new");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<ChatRig>(chatOpen);
+        state.ResumeTiming();
+        for (const QJsonObject& e : events) rig->socket->dispatch(name, e);
+        // The list updates of the read marks are queued behind the events.
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (rig->held() != kEvents) state.SkipWithError("not every message was applied");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+void BM_Apply10000MessagesClosedChat(benchmark::State& state) {
+    applyEvents(state, false);
+}
+void BM_Apply10000MessagesOpenChat(benchmark::State& state) {
+    applyEvents(state, true);
+}
+
+// Keeps each case's mean time per iteration so that it can be compared with its target.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            measuredMs_[run.run_name.function_name] = seconds * 1000.0;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints each figure beside its target; true when every target is met.
+    bool summarise() const {
+        struct Target {
+            const char* name;
+            const char* label;
+        };
+        const Target targets[] = {
+            {"BM_Apply10000MessagesClosedChat", "10,000 message.new into a chat not on screen"},
+            {"BM_Apply10000MessagesOpenChat", "10,000 message.new into the open chat (read marks)"},
+        };
+        bool allMet = true;
+        std::printf("\n%-55s %12s %12s  %s\n", "case", "measured", "target", "result");
+        for (const Target& t : targets) {
+            const auto it = measuredMs_.find(t.name);
+            if (it == measuredMs_.end()) {
+                std::printf("%-55s %12s %9.1f ms  %s\n", t.label, "-", kTargetMs, "not run");
+                allMet = false;
+                continue;
+            }
+            const bool met = it->second < kTargetMs;
+            allMet = allMet && met;
+            std::printf("%-55s %9.3f ms %9.1f ms  %s\n", t.label, it->second, kTargetMs,
+                        met ? "met" : "MISSED");
+        }
+        std::fflush(stdout);
+        return allMet;
+    }
+
+private:
+    std::map<std::string, double> measuredMs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!app::SqliteLibrary::instance()) {
+        std::fprintf(stderr, "im_state_bench: the SQLite library is not available\n");
+        return shortMode() ? 0 : 1;
+    }
+    const double minTime = shortMode() ? kShortMinTimeSeconds : kFullMinTimeSeconds;
+    for (auto [name, fn] :
+         {std::pair{"BM_Apply10000MessagesClosedChat", &BM_Apply10000MessagesClosedChat},
+          std::pair{"BM_Apply10000MessagesOpenChat", &BM_Apply10000MessagesOpenChat}}) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(minTime);
+    }
+    benchmark::Initialize(&argc, argv);
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const bool met = reporter.summarise();
+    return met || shortMode() ? 0 : 1;
+}

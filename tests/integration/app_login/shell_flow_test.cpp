@@ -1,0 +1,247 @@
+#include "tests/integration/app_login/app_login_fixture.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "core/shell/bottom_bar.h"
+#include "core/shell/main_shell.h"
+#include "core/shell/return_meeting_button.h"
+#include "core/shell/side_bar.h"
+#include "core/shell/side_bar_item.h"
+#include "core/window/sub_window_bus.h"
+#include "features/im/providers/conversation_list_notifier.h"
+#include "features/meeting/providers/active_meeting.h"
+#include "features/placeholders/placeholder_page.h"
+#include "shared/widgets/avatar_widget.h"
+
+namespace app::login_testing {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+constexpr QSize kNarrow{760, 640};
+constexpr QSize kWide{1280, 800};
+
+// Signed in through the server, then driven by taps on the shell's bars.
+class ShellFlowTest : public AppLoginTest {
+protected:
+    void signInAt(QSize size) {
+        router(size);
+        signInByClicks();
+        ASSERT_TRUE(reaches("/im"));
+        ASSERT_TRUE(waitUntil([&] { return shell() != nullptr; }));
+    }
+
+    MainShell* shell() { return window_->findChild<MainShell*>(); }
+
+    void resizeWindow(QSize size) {
+        window_->resize(size);
+        QCoreApplication::processEvents();
+    }
+
+    void tapBottomBar(int branch) {
+        BottomBar* bar = shell()->bottomBar();
+        ASSERT_TRUE(bar->isVisible());
+        const auto& entries = bar->entries();
+        for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+            if (entries[i].branchIndex == branch) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(i).center());
+                return;
+            }
+        }
+        FAIL() << "no bottom bar item for branch " << branch;
+    }
+
+    void tapSideBar(int branch) {
+        SideBar* bar = shell()->sideBar();
+        ASSERT_TRUE(bar->isVisible());
+        const auto& branches = bar->itemBranches();
+        for (size_t i = 0; i < branches.size(); ++i) {
+            if (branches[i] == branch) {
+                QTest::mouseClick(bar->items()[i], Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no side bar tile for branch " << branch;
+    }
+
+    QString shownContent() {
+        QWidget* content = shell()->content();
+        return content ? content->objectName() : QString();
+    }
+
+    ActiveMeetingNotifier& meetings() { return container().read(activeMeetingProvider); }
+};
+
+TEST_F(ShellFlowTest, TheBottomBarSwitchesBranchesAndKeepsTheirPages) {
+    signInAt(kNarrow);
+    EXPECT_FALSE(shell()->isWideLayout());
+    EXPECT_EQ(shell()->bottomBar()->entries().size(), 4u);
+    QWidget* messages = router().currentPage();
+
+    tapBottomBar(2);
+    EXPECT_EQ(at(), "/meeting");
+    EXPECT_EQ(shell()->bottomBar()->selectedPosition(), 2);
+    tapBottomBar(3);
+    EXPECT_EQ(at(), "/profile");
+
+    tapBottomBar(0);
+    EXPECT_EQ(at(), "/im");
+    EXPECT_EQ(router().currentPage(), messages) << "the branch kept its page";
+
+    // The branch already shown starts over (through "/home"): what was stacked on it goes.
+    router().push("/im");
+    ASSERT_NE(router().currentPage(), messages);
+    tapBottomBar(0);
+    EXPECT_EQ(at(), "/im");
+    EXPECT_EQ(router().currentPage(), messages);
+    EXPECT_FALSE(router().canPop());
+}
+
+TEST_F(ShellFlowTest, TheSideBarAtNineHundredPixelsShowsTheWideLayouts) {
+    signInAt({899, 640});
+    EXPECT_FALSE(shell()->isWideLayout());
+    resizeWindow({900, 640});
+    ASSERT_TRUE(shell()->isWideLayout());
+    EXPECT_FALSE(shell()->bottomBar()->isVisible());
+    EXPECT_EQ(shell()->sideBar()->itemBranches(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(shownContent(), "ChatTripleLayout");
+
+    tapSideBar(1);
+    EXPECT_EQ(at(), "/contact");
+    EXPECT_EQ(shownContent(), "ContactTripleLayout");
+    // Other branches show their own page beside the side bar.
+    tapSideBar(2);
+    EXPECT_EQ(at(), "/meeting");
+    EXPECT_EQ(router().currentPage()->objectName(), "MeetingListPage");
+    EXPECT_TRUE(shell()->content()->isAncestorOf(router().currentPage()));
+}
+
+TEST_F(ShellFlowTest, TheAvatarAndTheSettingsButtonOpenTheProfileSheet) {
+    signInAt(kWide);
+    EXPECT_EQ(shell()->sideBar()->avatar()->name(),
+              container().readState(authProvider).user->displayName());
+
+    QTest::mouseClick(shell()->sideBar()->settingsButton(), Qt::LeftButton);
+    ASSERT_EQ(router().currentPage()->objectName(), "ProfileSheet");
+    auto* close = router().currentPage()->findChild<QPushButton*>("profileSheetClose");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(at(), "/im");
+    EXPECT_NE(router().currentPage()->objectName(), "ProfileSheet");
+
+    QTest::mouseClick(shell()->sideBar()->avatar(), Qt::LeftButton);
+    EXPECT_EQ(router().currentPage()->objectName(), "ProfileSheet");
+}
+
+TEST_F(ShellFlowTest, WideningOnTheProfileBranchMovesToTheFirstEntry) {
+    signInAt(kNarrow);
+    tapBottomBar(3);
+    ASSERT_EQ(at(), "/profile");
+    resizeWindow(kWide);
+    EXPECT_TRUE(reaches("/im"));
+}
+
+TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
+    signInAt(kWide);
+    meetings().open(ActiveMeeting{.meetingId = 42,
+                                  .title = "Design review",
+                                  .code = "884422",
+                                  .password = "pw",
+                                  .visible = true});
+    QCoreApplication::processEvents();
+    QWidget* room = shell()->meetingRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
+    EXPECT_EQ(qobject_cast<PlaceholderPage*>(room)->arguments().last(), "embedded: true");
+
+    // Another entry hides the meeting and shows the way back.
+    tapSideBar(1);
+    EXPECT_EQ(at(), "/contact");
+    EXPECT_FALSE(room->isVisible());
+    EXPECT_EQ(shell()->meetingRoom(), room) << "a hidden meeting stays alive";
+    ReturnMeetingButton* back = shell()->returnMeetingButton();
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_EQ(back->title(), "Design review");
+    const QRect area = back->parentWidget()->rect();
+    EXPECT_EQ(area.right() - back->geometry().right(), MainShell::kReturnButtonMargin);
+    EXPECT_EQ(area.bottom() - back->geometry().bottom(), MainShell::kReturnButtonMargin);
+
+    // The meetings entry brings it back without leaving the branch.
+    tapSideBar(2);
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_EQ(at(), "/contact");
+    EXPECT_FALSE(back->isVisible());
+    tapSideBar(2);
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_EQ(at(), "/contact");
+
+    tapSideBar(0);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_TRUE(container().readState(activeMeetingProvider)->visible);
+
+    // Narrow windows hold no embedded meeting; the record stays and widening builds it anew.
+    resizeWindow(kNarrow);
+    EXPECT_EQ(shell()->meetingRoom(), nullptr);
+    EXPECT_TRUE(container().readState(activeMeetingProvider).has_value());
+    resizeWindow(kWide);
+    ASSERT_NE(shell()->meetingRoom(), nullptr);
+    EXPECT_TRUE(shell()->meetingRoom()->isVisible());
+
+    meetings().exit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell()->meetingRoom(), nullptr);
+    EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
+}
+
+TEST_F(ShellFlowTest, OnlyTheMessagesEntryCarriesTheUnreadCount) {
+    signInAt(kNarrow);
+    ConversationListNotifier& list = container().read(conversationListProvider);
+    ConversationModel group;
+    group.id = 9001;
+    group.type = 2;
+    group.name = "Team";
+    group.unreadCount = 3;
+    list.upsertConversation(group);
+    ConversationModel direct = group;
+    direct.id = 9002;
+    direct.type = 1;
+    direct.unreadCount = 2;
+    list.upsertConversation(direct);
+    EXPECT_EQ(shell()->bottomBar()->unreadCount(), 5);
+
+    resizeWindow(kWide);
+    const auto& items = shell()->sideBar()->items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->badgeCount(), 5);
+    EXPECT_EQ(items[1]->badgeCount(), 0);
+    EXPECT_EQ(items[2]->badgeCount(), 0);
+
+    list.clearUnread(9001);
+    list.clearUnread(9002);
+    EXPECT_EQ(items[0]->badgeCount(), 0);
+}
+
+TEST_F(ShellFlowTest, SigningOutFromASecondaryWindowReturnsToSignInAndBack) {
+    signInAt(kNarrow);
+    EXPECT_TRUE(SubWindowBus::hasHandler("settingsAction"));
+    // Actions that change nothing here leave the session alone.
+    await(shell()->handleSettingsAction(QVariantMap{{"action", "localeChanged"}, {"code", ""}}));
+    await(shell()->handleSettingsAction(QVariantMap{{"action", "restart"}}));
+    EXPECT_EQ(at(), "/im");
+
+    await(shell()->handleSettingsAction(QVariantMap{{"action", "logout"}}));
+    ASSERT_TRUE(reaches("/login"));
+    ASSERT_TRUE(waitUntil([] { return !SubWindowBus::hasHandler("settingsAction"); }));
+    EXPECT_FALSE(tokens_->isLoggedIn());
+    EXPECT_EQ(goAndSee("/im"), "/login");
+
+    signInByClicks();
+    EXPECT_TRUE(reaches("/im"));
+}
+
+}  // namespace
+}  // namespace app::login_testing

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+#include "core/navigation/nav_config_notifier.h"
+#include "core/navigation/root_navigator.h"
+#include "core/navigation/sign_in_route.h"
+#include "core/router/app_router.h"
+#include "core/shell/main_shell.h"
+#include "core/storage/lock_storage.h"
+#include "core/storage/server_config.h"
+#include "core/storage/token_storage.h"
+#include "engine/state/provider_container.h"
+#include "engine/state/provider_scope.h"
+#include "engine/storage/memory_credential_store.h"
+#include "engine/storage/preference_store.h"
+#include "features/auth/pages/login_page.h"
+#include "features/auth/pages/saved_login.h"
+#include "features/auth/providers/auth_notifier.h"
+#include "tests/support/await.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+// The server's switches, set by the test instead of fetched (marked loaded, so the shell asks no
+// server).
+class FixedNavConfig : public NavConfigNotifier {
+public:
+    explicit FixedNavConfig(engine::Ref& ref) : NavConfigNotifier(ref) {
+        setState(NavConfig{.loaded = true});
+    }
+    using NavConfigNotifier::setState;
+};
+
+// The application's route table and guards, offline: the session is a stored token and nothing
+// talks to a server.
+class AppRouterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qputenv("QUENLO_NO_ANIMATIONS", "1"); }
+
+    void SetUp() override {
+        prefs_ = engine::PreferenceStore::inMemory();
+        ServerConfig::init(prefs_);
+        LockStorage::init(prefs_);
+        LockStorage::setSessionUnlocked(false);
+        tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
+        await(tokens_->load());
+        container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
+            tokenStorageProvider.overrideWithValue(tokens_),
+            navConfigProvider.overrideWith([this](engine::Ref& ref) {
+                auto notifier = std::make_shared<FixedNavConfig>(ref);
+                navConfig_ = notifier.get();
+                return notifier;
+            }),
+            savedLoginProvider.overrideWithValue(std::make_shared<SavedLogin>(
+                prefs_, std::make_shared<engine::MemoryCredentialStore>())),
+        });
+        // Created while no token is stored, the session stays offline for the whole test.
+        container_->read(authProvider);
+        container_->read(navConfigProvider);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        container_.reset();
+        LockStorage::setSessionUnlocked(false);
+    }
+
+    engine::Router& router() {
+        engine::Router& r = container_->read(routerProvider);
+        if (!window_) {
+            window_ = std::make_unique<QWidget>();
+            engine::ProviderScope::attach(window_.get(), container_.get());
+            auto* layout = new QVBoxLayout(window_.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(r.widget());
+            window_->resize(760, 640);
+            window_->show();
+        }
+        return r;
+    }
+
+    void storeSession() { await(tokens_->saveTokens("access.token.value", "refresh")); }
+    void storePin() {
+        await(LockStorage::setPin("2468"));
+        LockStorage::setSessionUnlocked(false);
+    }
+    void disableMessages() {
+        navConfig_->setState(NavConfig{.imEnabled = false, .contactEnabled = true, .loaded = true});
+    }
+
+    QString at() { return router().currentLocation(); }
+    QString goAndSee(const QString& location) {
+        router().go(location);
+        return at();
+    }
+
+    std::shared_ptr<engine::PreferenceStore> prefs_;
+    std::shared_ptr<TokenStorage> tokens_;
+    std::unique_ptr<engine::ProviderContainer> container_;
+    std::unique_ptr<QWidget> window_;
+    FixedNavConfig* navConfig_ = nullptr;
+};
+
+TEST_F(AppRouterTest, WithoutASessionEveryLocationLeadsToSignIn) {
+    EXPECT_EQ(at(), "/login");
+    EXPECT_NE(qobject_cast<LoginPage*>(router().currentPage()), nullptr);
+    EXPECT_EQ(rootNavigatorKey.router(), &router());
+
+    for (const char* location : {"/im", "/call", "/lock", "/home", "/profile", "/nowhere"}) {
+        EXPECT_EQ(goAndSee(location), "/login") << location;
+    }
+}
+
+TEST_F(AppRouterTest, AStoredSessionStartsAtHomeInsideTheShell) {
+    storeSession();
+    EXPECT_EQ(at(), "/im");
+    EXPECT_NE(window_->findChild<MainShell*>(), nullptr);
+    EXPECT_EQ(goAndSee("/login"), "/im");
+    EXPECT_EQ(goAndSee("/contact"), "/contact");
+    EXPECT_EQ(goAndSee("/home"), "/im");
+}
+
+TEST_F(AppRouterTest, HomeIsTheMeetingsWhenTheServerDisablesMessages) {
+    disableMessages();
+    storeSession();
+    EXPECT_EQ(at(), "/meeting");
+    EXPECT_EQ(goAndSee("/home"), "/meeting");
+    EXPECT_EQ(goAndSee("/login"), "/meeting");
+    // The router itself does not move away from a hidden section; the shell does.
+    EXPECT_EQ(goAndSee("/im"), "/im");
+}
+
+TEST_F(AppRouterTest, AStoredPinLeadsToTheLockButLetsACallThrough) {
+    storeSession();
+    storePin();
+    EXPECT_EQ(at(), "/lock");
+    EXPECT_EQ(goAndSee("/im"), "/lock");
+    EXPECT_EQ(goAndSee("/home"), "/lock");
+
+    router().push("/call");
+    EXPECT_EQ(at(), "/call");
+    EXPECT_EQ(goAndSee("/call"), "/call");
+
+    LockStorage::setSessionUnlocked(true);
+    EXPECT_EQ(goAndSee("/im"), "/im");
+    EXPECT_EQ(goAndSee("/lock"), "/im");
+}
+
+TEST_F(AppRouterTest, EndingTheSessionLeavesTheShellForSignIn) {
+    storeSession();
+    ASSERT_EQ(at(), "/im");
+
+    await(tokens_->clear());
+    ASSERT_TRUE(waitUntil([&] { return at() == "/login"; }));
+    QWidget* signIn = router().currentPage();
+    EXPECT_NE(qobject_cast<LoginPage*>(signIn), nullptr);
+
+    // The session's own "go to sign-in" that follows finds the screen already shown.
+    ASSERT_TRUE(SignInRoute::go);
+    goToSignIn();
+    EXPECT_EQ(router().currentPage(), signIn);
+}
+
+TEST_F(AppRouterTest, ASessionStoredWhileSigningInLeavesTheScreenToFinish) {
+    QWidget* signIn = router().currentPage();
+    storeSession();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(at(), "/login");
+    EXPECT_EQ(router().currentPage(), signIn);
+}
+
+}  // namespace
+}  // namespace app
