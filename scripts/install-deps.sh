@@ -16,7 +16,13 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
   pulseaudio-utils python3
+  # The LiveKit-protocol media client (libwebrtc, the signalling schema) and its Go test server.
+  libtgowt-dev protobuf-compiler libprotobuf-dev nodejs
+  golang-go golang-github-pion-webrtc.v3-dev golang-github-gorilla-websocket-dev
+  golang-google-protobuf-dev golang-github-golang-jwt-jwt-dev
 )
+# Some nodejs builds carry npm themselves and conflict with Debian's npm package.
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,6 @@
 #include "main/main.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -15,7 +16,6 @@
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
 #include "core/tray/tray_service.h"
-#include "core/utils/mpv_library.h"
 #include "core/window/run_sub_window_engine.h"
 #include "core/window/window_geometry.h"
 #include "core/window/window_geometry_saver.h"
@@ -31,7 +31,9 @@
 #include "main/guarded_zone.h"
 #include "main/notification_calls.h"
 #include "main/quenlo_root.h"
+#include "main/stall_watch.h"
 #include "main/start_arguments.h"
+#include "main/startup_trace.h"
 #include "main/text_scale.h"
 
 namespace app {
@@ -60,6 +62,8 @@ int main(engine::Engine* engine) {
         runGuarded(runSubWindowEngine(engine, args), QStringLiteral("runSubWindowEngine"));
         return 0;
     }
+    // The benchmark's watch of the UI thread; off unless asked for.
+    StallWatch::startFromEnvironment(QCoreApplication::instance());
     runGuarded(startMainWindow(engine), QStringLiteral("startMainWindow"));
     return 0;
 }
@@ -67,6 +71,7 @@ int main(engine::Engine* engine) {
 QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     QElapsedTimer sinceEntry;
     sinceEntry.start();
+    startupMark("main entry");
     // The engine and its view exist before the entry is called: nothing to bind.
     const QPointer<engine::Engine> guard(engine);
 
@@ -77,7 +82,9 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     TokenStorage::init(prefs, credentials);
     SavedLogin::init(prefs, credentials);
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
+    startupMark("preferences open");
     co_await tokens->load();
+    startupMark("session loaded");
     if (!guard) co_return;
 
     // Window control: close requests reach the root view's guarded close, and the frameless shell
@@ -91,21 +98,23 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     // The first window, shown as soon as its shape is known.
     const FirstWindowPlan plan = planFirstWindow(tokens->isLoggedIn(), loadSavedMainWindowGeometry(prefs));
     showFirstWindow(window, plan);
+    startupMark("first window shown");
     qInfo().noquote() << QStringLiteral("[Main] %1 window shown after %2 ms")
                              .arg(plan.kind == FirstWindowPlan::Kind::main ? QStringLiteral("main")
                                                                            : QStringLiteral("sign-in"))
                              .arg(sinceEntry.elapsed());
     if (plan.kind == FirstWindowPlan::Kind::main) WindowGeometrySaver::instance().start();
 
-    // Media playback: only a check on a worker thread, which nothing below waits for (libmpv itself
-    // is not used yet).
-    initMediaPlayback();
+    // Media playback: libmpv and the hundred libraries it pulls in are opened by the first player
+    // (MpvApi::load), not here: opening them at start costs memory the first window never uses,
+    // and their loading holds the system loader's lock, stalling the UI thread's own plug-in loads.
 
     ServerConfig::init(prefs);
     LockStorage::init(prefs);
 
     // Device settings: keeps the store and restores nothing yet.
     co_await DeviceSettings::init(prefs);
+    startupMark("device settings");
 
     setGlobalTextScale(textScaleFrom(*prefs));
 
@@ -113,12 +122,15 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     NotificationService& notifications = NotificationService::instance();
     notification_calls::setNavigatorKey(notifications, &rootNavigatorKey);
     co_await notification_calls::init(notifications);
+    startupMark("notifications");
 
     const std::optional<QString> systemLocale = systemLocaleText();
     co_await I18n::instance().init(prefs, systemLocale);
+    startupMark("translations");
 
     // The tray: stays not ready (no icon) until the tray service shows one.
     co_await TrayService::instance().init();
+    startupMark("tray");
     if (!guard) co_return;
 
     // The root view inside the run's one state container.
@@ -128,6 +140,7 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     engine::ProviderScope::setRoot(container);
     auto* root = new Quenlo(window, prefs, *container);
     engine::ProviderScope::attach(root, container);
+    startupMark("root view built");
     view->setContent(root);
 
     // The state goes before the plug-ins: first the views that watch it, then the container.

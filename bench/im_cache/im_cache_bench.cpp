@@ -9,13 +9,11 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
+#include "bench/support/bench_run.h"
+#include "bench/support/target_reporter.h"
 #include "features/im/services/chat_cache.h"
-#include "features/im/services/sqlite_library.h"
 
 namespace {
 
@@ -30,11 +28,8 @@ constexpr int kSeedBatch = 1'000;
 constexpr int kWriteBatch = 1'000;
 constexpr double kNewestPageTargetMs = 5.0;
 constexpr double kBatchWriteTargetMs = 20.0;
-constexpr double kShortMinTimeSeconds = 0.05;
-
-bool shortMode() {
-    return qEnvironmentVariableIntValue("QUENLO_BENCH_SHORT") == 1;
-}
+constexpr double kFullMinTimeSeconds = 0.5;
+constexpr int kSummaryLabelWidth = 60;
 
 template <class T>
 T await(QCoro::Task<T>&& task) {
@@ -141,85 +136,31 @@ void BM_WriteBatchOf1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWriteBatch);
 }
 
-// Keeps each case's mean time per iteration so that it can be compared with its target.
-class TargetReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain text, so that CI logs stay readable.
-    TargetReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            measuredMs_[run.run_name.function_name] = seconds * 1000.0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Prints each figure beside its target; true when every target is met.
-    bool summarise() const {
-        struct Target {
-            const char* name;
-            const char* label;
-            double ms;
-        };
-        const Target targets[] = {
-            {"BM_OpenConversationNewestPage",
-             "newest page (50) of a conversation with 100,000 messages", kNewestPageTargetMs},
-            {"BM_WriteBatchOf1000", "batch write of 1,000 messages", kBatchWriteTargetMs},
-        };
-        bool allMet = true;
-        std::printf("\n%-60s %12s %12s  %s\n", "case", "measured", "target", "result");
-        for (const Target& t : targets) {
-            const auto it = measuredMs_.find(t.name);
-            if (it == measuredMs_.end()) {
-                std::printf("%-60s %12s %9.1f ms  %s\n", t.label, "-", t.ms, "not run");
-                allMet = false;
-                continue;
-            }
-            const bool met = it->second < t.ms;
-            allMet = allMet && met;
-            std::printf("%-60s %9.3f ms %9.1f ms  %s\n", t.label, it->second, t.ms,
-                        met ? "met" : "MISSED");
-        }
-        std::fflush(stdout);
-        return allMet;
-    }
-
-private:
-    std::map<std::string, double> measuredMs_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!app::SqliteLibrary::instance()) {
-        std::fprintf(stderr, "im_cache_bench: the SQLite library is not available\n");
-        return shortMode() ? 0 : 1;
-    }
-    const double minTime = shortMode() ? kShortMinTimeSeconds : 0.5;
-    benchmark::RegisterBenchmark("BM_OpenConversationNewestPage", BM_OpenConversationNewestPage)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(minTime);
-    benchmark::RegisterBenchmark("BM_CountConversation", BM_CountConversation)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(minTime);
-    benchmark::RegisterBenchmark("BM_WriteBatchOf1000", BM_WriteBatchOf1000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(minTime);
+    if (!bench_support::sqliteAvailable("im_cache_bench")) return bench_support::exitCode(false);
+    const double minTime = bench_support::minTimeSeconds(kFullMinTimeSeconds);
+    bench_support::registerTimed("BM_OpenConversationNewestPage", BM_OpenConversationNewestPage,
+                                 minTime);
+    bench_support::registerTimed("BM_CountConversation", BM_CountConversation, minTime);
+    bench_support::registerTimed("BM_WriteBatchOf1000", BM_WriteBatchOf1000, minTime);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CacheBench::get();  // seed before timing starts
-    TargetReporter reporter;
+    // Plain text, so that CI logs stay readable.
+    bench_support::TargetReporter reporter(
+        {
+            {"BM_OpenConversationNewestPage",
+             "newest page (50) of a conversation with 100,000 messages", kNewestPageTargetMs},
+            {"BM_WriteBatchOf1000", "batch write of 1,000 messages", kBatchWriteTargetMs},
+        },
+        kSummaryLabelWidth, benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool met = reporter.summarise();
     benchmark::Shutdown();
     CacheBench::instance().reset();  // stops the cache's worker while the application still exists
-    return met || shortMode() ? 0 : 1;
+    return bench_support::exitCode(met);
 }

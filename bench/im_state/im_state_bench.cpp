@@ -11,12 +11,11 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "bench/support/bench_run.h"
+#include "bench/support/target_reporter.h"
 #include "core/notification/notification_service.h"
 #include "engine/state/provider_container.h"
 #include "features/im/providers/chat_notifier.h"
@@ -25,7 +24,6 @@
 #include "features/im/providers/im_remote.h"
 #include "features/im/providers/im_socket.h"
 #include "features/im/services/chat_cache.h"
-#include "features/im/services/sqlite_library.h"
 
 namespace {
 
@@ -36,12 +34,8 @@ constexpr qint64 kMe = 1;
 constexpr qint64 kOther = 2;
 constexpr int kEvents = 10'000;
 constexpr double kTargetMs = 100.0;
-constexpr double kShortMinTimeSeconds = 0.05;
 constexpr double kFullMinTimeSeconds = 1.0;
-
-bool shortMode() {
-    return qEnvironmentVariableIntValue("QUENLO_BENCH_SHORT") == 1;
-}
+constexpr int kSummaryLabelWidth = 55;
 
 // A connected socket that only keeps its handlers; sent frames are dropped.
 class BenchSocket final : public ImSocket {
@@ -160,72 +154,27 @@ void BM_Apply10000MessagesOpenChat(benchmark::State& state) {
     applyEvents(state, true);
 }
 
-// Keeps each case's mean time per iteration so that it can be compared with its target.
-class TargetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            measuredMs_[run.run_name.function_name] = seconds * 1000.0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Prints each figure beside its target; true when every target is met.
-    bool summarise() const {
-        struct Target {
-            const char* name;
-            const char* label;
-        };
-        const Target targets[] = {
-            {"BM_Apply10000MessagesClosedChat", "10,000 message.new into a chat not on screen"},
-            {"BM_Apply10000MessagesOpenChat", "10,000 message.new into the open chat (read marks)"},
-        };
-        bool allMet = true;
-        std::printf("\n%-55s %12s %12s  %s\n", "case", "measured", "target", "result");
-        for (const Target& t : targets) {
-            const auto it = measuredMs_.find(t.name);
-            if (it == measuredMs_.end()) {
-                std::printf("%-55s %12s %9.1f ms  %s\n", t.label, "-", kTargetMs, "not run");
-                allMet = false;
-                continue;
-            }
-            const bool met = it->second < kTargetMs;
-            allMet = allMet && met;
-            std::printf("%-55s %9.3f ms %9.1f ms  %s\n", t.label, it->second, kTargetMs,
-                        met ? "met" : "MISSED");
-        }
-        std::fflush(stdout);
-        return allMet;
-    }
-
-private:
-    std::map<std::string, double> measuredMs_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!app::SqliteLibrary::instance()) {
-        std::fprintf(stderr, "im_state_bench: the SQLite library is not available\n");
-        return shortMode() ? 0 : 1;
-    }
-    const double minTime = shortMode() ? kShortMinTimeSeconds : kFullMinTimeSeconds;
-    for (auto [name, fn] :
-         {std::pair{"BM_Apply10000MessagesClosedChat", &BM_Apply10000MessagesClosedChat},
-          std::pair{"BM_Apply10000MessagesOpenChat", &BM_Apply10000MessagesOpenChat}}) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(minTime);
-    }
+    if (!bench_support::sqliteAvailable("im_state_bench")) return bench_support::exitCode(false);
+    const double minTime = bench_support::minTimeSeconds(kFullMinTimeSeconds);
+    bench_support::registerTimed("BM_Apply10000MessagesClosedChat", BM_Apply10000MessagesClosedChat,
+                                 minTime);
+    bench_support::registerTimed("BM_Apply10000MessagesOpenChat", BM_Apply10000MessagesOpenChat,
+                                 minTime);
     benchmark::Initialize(&argc, argv);
-    TargetReporter reporter;
+    bench_support::TargetReporter reporter(
+        {
+            {"BM_Apply10000MessagesClosedChat", "10,000 message.new into a chat not on screen",
+             kTargetMs},
+            {"BM_Apply10000MessagesOpenChat", "10,000 message.new into the open chat (read marks)",
+             kTargetMs},
+        },
+        kSummaryLabelWidth);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const bool met = reporter.summarise();
-    return met || shortMode() ? 0 : 1;
+    return bench_support::exitCode(met);
 }

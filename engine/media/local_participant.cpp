@@ -46,11 +46,18 @@ QCoro::Task<void> LocalParticipant::pause(std::shared_ptr<LocalTrackPublication>
     if (auto audio = publication->localAudioTrack(); audio && !audio->isStopped()) co_await audio->stop();
 }
 
-QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setMicrophoneEnabled(
-    bool enabled, std::optional<AudioCaptureOptions> options) {
-    auto existing = localPublicationBySource(TrackSource::Microphone);
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setSourceEnabled(TrackSource source,
+                                                                                    bool enabled,
+                                                                                    CaptureRequest capture) {
+    auto existing = localPublicationBySource(source);
     if (!enabled) {
-        if (existing) co_await pause(existing);
+        if (!existing) co_return existing;
+        // A muted screen share would still hold the screen: it is ended instead.
+        if (source == TrackSource::ScreenShare) {
+            co_await unpublishTrack(existing->sid(), true);
+            co_return std::shared_ptr<LocalTrackPublication>();
+        }
+        co_await pause(existing);
         co_return existing;
     }
     ensureConnected();
@@ -58,76 +65,62 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setMicroph
         co_await resume(existing);
         co_return existing;
     }
+    auto publication = co_await publishNewTrack(std::move(capture));
+    co_return publication;
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::publishNewTrack(CaptureRequest capture) {
+    MediaEngine* engine = mediaEngine();
     const RoomOptions defaults = roomOptions();
-    auto track = co_await mediaEngine()->createAudioTrack(options.value_or(defaults.defaultAudioCaptureOptions));
+    std::shared_ptr<LocalAudioTrack> audio;
+    std::shared_ptr<LocalVideoTrack> video;
+    if (const auto* options = std::get_if<AudioCaptureOptions>(&capture)) {
+        const AudioCaptureOptions audioOptions = *options;
+        audio = co_await engine->createAudioTrack(audioOptions);
+    } else if (const auto* options = std::get_if<CameraCaptureOptions>(&capture)) {
+        const CameraCaptureOptions cameraOptions = *options;
+        video = co_await engine->createCameraTrack(cameraOptions);
+    } else {
+        const ScreenShareCaptureOptions screenOptions = std::get<ScreenShareCaptureOptions>(capture);
+        video = co_await engine->createScreenShareTrack(screenOptions);
+    }
     std::shared_ptr<LocalTrackPublication> publication;
     std::optional<MediaError> failure;
     try {
-        publication = co_await publishAudioTrack(track, defaults.defaultAudioPublishOptions);
+        if (audio) {
+            publication = co_await publishAudioTrack(audio, defaults.defaultAudioPublishOptions);
+        } else {
+            publication = co_await publishVideoTrack(video, defaults.defaultVideoPublishOptions);
+        }
     } catch (const MediaError& error) {
         failure = error;
     }
     if (failure) {
-        co_await track->stop();
+        if (audio) co_await audio->stop();
+        if (video) co_await video->stop();
         throw *failure;
     }
+    co_return publication;
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setMicrophoneEnabled(
+    bool enabled, std::optional<AudioCaptureOptions> options) {
+    const CaptureRequest capture = options.value_or(roomOptions().defaultAudioCaptureOptions);
+    auto publication = co_await setSourceEnabled(TrackSource::Microphone, enabled, capture);
     co_return publication;
 }
 
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setCameraEnabled(
     bool enabled, std::optional<CameraCaptureOptions> options) {
-    auto existing = localPublicationBySource(TrackSource::Camera);
-    if (!enabled) {
-        if (existing) co_await pause(existing);
-        co_return existing;
-    }
-    ensureConnected();
-    if (existing) {
-        co_await resume(existing);
-        co_return existing;
-    }
-    const RoomOptions defaults = roomOptions();
-    auto track = co_await mediaEngine()->createCameraTrack(options.value_or(defaults.defaultCameraCaptureOptions));
-    std::shared_ptr<LocalTrackPublication> publication;
-    std::optional<MediaError> failure;
-    try {
-        publication = co_await publishVideoTrack(track, defaults.defaultVideoPublishOptions);
-    } catch (const MediaError& error) {
-        failure = error;
-    }
-    if (failure) {
-        co_await track->stop();
-        throw *failure;
-    }
+    const CaptureRequest capture = options.value_or(roomOptions().defaultCameraCaptureOptions);
+    auto publication = co_await setSourceEnabled(TrackSource::Camera, enabled, capture);
     co_return publication;
 }
 
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setScreenShareEnabled(
     bool enabled, std::optional<ScreenShareCaptureOptions> options) {
-    auto existing = localPublicationBySource(TrackSource::ScreenShare);
-    if (!enabled) {
-        if (existing) co_await unpublishTrack(existing->sid(), true);
-        co_return std::shared_ptr<LocalTrackPublication>();
-    }
-    ensureConnected();
-    if (existing) {
-        co_await resume(existing);
-        co_return existing;
-    }
-    const RoomOptions defaults = roomOptions();
-    auto track = co_await mediaEngine()->createScreenShareTrack(
-        options.value_or(defaults.defaultScreenShareCaptureOptions));
-    std::shared_ptr<LocalTrackPublication> publication;
-    std::optional<MediaError> failure;
-    try {
-        publication = co_await publishVideoTrack(track, defaults.defaultVideoPublishOptions);
-    } catch (const MediaError& error) {
-        failure = error;
-    }
-    if (failure) {
-        co_await track->stop();
-        throw *failure;
-    }
+    const CaptureRequest capture = options.value_or(roomOptions().defaultScreenShareCaptureOptions);
+    auto publication = co_await setSourceEnabled(TrackSource::ScreenShare, enabled, capture);
     co_return publication;
 }
 

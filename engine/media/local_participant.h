@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QStringList>
 #include <optional>
+#include <variant>
 
 namespace engine::media {
 
@@ -63,6 +64,14 @@ protected:
     virtual void ensureConnected() const = 0;
 
 private:
+    // What a new track of a source is captured with.
+    using CaptureRequest = std::variant<AudioCaptureOptions, CameraCaptureOptions, ScreenShareCaptureOptions>;
+
+    // The one path behind the set*Enabled calls.
+    QCoro::Task<std::shared_ptr<LocalTrackPublication>> setSourceEnabled(TrackSource source, bool enabled,
+                                                                         CaptureRequest capture);
+    // Captures and publishes a new track; a track that cannot be published is stopped again.
+    QCoro::Task<std::shared_ptr<LocalTrackPublication>> publishNewTrack(CaptureRequest capture);
     bool isSourceEnabled(TrackSource source) const;
     std::shared_ptr<LocalTrackPublication> localPublicationBySource(TrackSource source) const;
     // Unmutes (restarting capture) or mutes (stopping capture) an existing publication.

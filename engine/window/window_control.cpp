@@ -103,8 +103,11 @@ QRect WindowControl::bounds() const {
 
 void WindowControl::setBounds(const QRect& bounds) {
     if (!window_) return;
+    // Bounds are the outer frame, as bounds() reports them: a framed window's client area is
+    // smaller by its frame, so that setBounds(bounds()) changes nothing.
+    const QSize frame = window_->frameGeometry().size() - window_->size();
     window_->move(bounds.topLeft());
-    window_->resize(bounds.size());
+    window_->resize(bounds.size() - frame);
 }
 
 void WindowControl::setSize(const QSize& size) {

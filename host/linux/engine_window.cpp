@@ -32,9 +32,11 @@ bool EngineWindow::onCreated() {
     }
     attachContent(controller_->view());
     registerAllPlugins(controller_->engine());
-    audioChannel_ = std::make_unique<AudioDevicesChannel>(controller_->engine()->hostMessenger());
-    screenshotChannel_ = std::make_unique<ScreenshotChannel>(
-        controller_->engine()->hostMessenger(), [this](bool on) { setRoundCorners(on); });
+    if (offersHostChannels_) {
+        audioChannel_ = std::make_unique<AudioDevicesChannel>(controller_->engine()->hostMessenger());
+        screenshotChannel_ = std::make_unique<ScreenshotChannel>(
+            controller_->engine()->hostMessenger(), [this](bool on) { setRoundCorners(on); });
+    }
     if (!controller_->run()) {
         qWarning().noquote() << "[Host] application not started:" << controller_->errorString();
         return false;

@@ -25,6 +25,10 @@ public:
 
     engine::Engine* engine() const;
 
+    // A secondary window's engine gets the plug-ins but not the host's own channels; to be set
+    // before create().
+    void setOffersHostChannels(bool offers) { offersHostChannels_ = offers; }
+
 protected:
     bool onCreated() override;
     void onDestroying() override;
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<engine::EngineViewController> controller_;
     std::unique_ptr<AudioDevicesChannel> audioChannel_;
     std::unique_ptr<ScreenshotChannel> screenshotChannel_;
+    bool offersHostChannels_ = true;
 };
 
 }  // namespace host

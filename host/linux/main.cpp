@@ -4,6 +4,10 @@
 
 #include "engine/core/engine_project.h"
 #include "host/linux/engine_window.h"
+#ifdef QUENLO_WITH_LIVEKIT
+#include "engine/media/livekit/livekit_media_engine.h"
+#include "engine/media/scoped_media_engine.h"
+#endif
 
 namespace {
 constexpr const char* kProjectFolder = "data";
@@ -11,6 +15,7 @@ constexpr int kOriginX = 10;
 constexpr int kOriginY = 10;
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
+constexpr const char* kSecondaryWindowArgument = "multi_window";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -18,6 +23,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QApplication::setQuitOnLastWindowClosed(false);
+#ifdef QUENLO_WITH_LIVEKIT
+    // Meetings and calls get the real media client; it goes before QApplication does.
+    const engine::media::ScopedMediaEngine mediaEngine(std::make_shared<engine::media::LiveKitMediaEngine>());
+#endif
 
     engine::EngineProject project = engine::EngineProject::fromFolder(kProjectFolder);
     // QApplication may have consumed Qt's own options; what is left is the application's.
@@ -25,6 +34,11 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < args.size(); ++i) project.entrypointArguments.push_back(args[i].toStdString());
 
     auto window = std::make_unique<host::EngineWindow>(project);
+    // A secondary window (started with "multi_window", the window id and its JSON arguments) runs
+    // in a process of its own; the host's channels belong to the main window only.
+    const bool secondary = !project.entrypointArguments.empty() &&
+                           project.entrypointArguments.front() == kSecondaryWindowArgument;
+    window->setOffersHostChannels(!secondary);
     if (!window->create(QStringLiteral("Tavrin"), QPoint(kOriginX, kOriginY), QSize(kWidth, kHeight))) {
         return 1;
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fetches the pinned @livekit/protocol package into <out dir> (npm, once) and writes
+# Installs the pinned @livekit/protocol package into <out dir> (npm, from its cache when it can) and writes
 # <out dir>/livekit.proto from its message definitions.
 #   make_livekit_proto.sh <out dir>
 set -euo pipefail
@@ -11,7 +11,15 @@ out=$(cd "$out" && pwd)
 if ! cmp -s "$here/livekit-protocol/package-lock.json" "$out/package-lock.json" \
    || [ ! -d "$out/node_modules/@livekit/protocol" ]; then
   cp "$here/livekit-protocol/package.json" "$here/livekit-protocol/package-lock.json" "$out/"
-  (cd "$out" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  # The npm cache answers first, so that a machine that fetched the package once builds offline;
+  # the lock file's hashes check whatever comes from the cache or the registry.
+  if ! (cd "$out" && npm ci --prefer-offline --no-audit --no-fund --ignore-scripts --loglevel=error); then
+    rm -f "$out/package-lock.json"
+    echo "error: could not install the pinned @livekit/protocol (see package-lock.json in $here/livekit-protocol):" >&2
+    echo "  it is neither in the npm cache ($(npm config get cache 2>/dev/null || echo '~/.npm')) nor reachable on" >&2
+    echo "  the npm registry. Connect once to fill the cache, or configure with -DQUENLO_BUILD_LIVEKIT=OFF." >&2
+    exit 1
+  fi
 fi
 node "$here/generate_livekit_proto.mjs" "$out" "$out/livekit.proto.tmp"
 # Only a changed schema touches the file, so that nothing downstream rebuilds for nothing.

@@ -207,7 +207,8 @@ RestReply ChatApi::messages(const RestRequest& request) {
     const RecordJson json(context_.store);
     QJsonArray list;
     for (const Message& m : page.list) list.append(json.message(m));
-    return RestReply::ok(QJsonObject{{"list", list}, {"total", page.total}});
+    return RestReply::ok(
+        QJsonObject{{"list", list}, {"total", page.total}, {"has_more", page.hasMore}});
 }
 
 RestReply ChatApi::deleteMessage(const RestRequest& request) {

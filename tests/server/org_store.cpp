@@ -232,8 +232,11 @@ MessagePage OrgStore::page(qint64 conversationId, MessageQuery query) const {
     if (query.beforeId) end = std::lower_bound(begin, end, *query.beforeId, lessById);
 
     MessagePage result;
-    result.total = end - begin;
-    if (offset >= result.total) return result;
+    // The conversation's whole count: clients compare it with what they hold, so a count of
+    // only the cursor's range would end older-history paging early.
+    result.total = all.size();
+    const qint64 inRange = end - begin;
+    if (offset >= inRange) return result;
     const bool oldestFirst = query.afterId && !query.beforeId;
     if (oldestFirst) {
         for (auto it = begin + offset; it != end && result.list.size() < pageSize; ++it)
@@ -242,6 +245,7 @@ MessagePage OrgStore::page(qint64 conversationId, MessageQuery query) const {
         for (auto it = end - offset; it != begin && result.list.size() < pageSize;)
             result.list.append(*--it);
     }
+    result.hasMore = offset + result.list.size() < inRange;
     return result;
 }
 

@@ -18,7 +18,8 @@ struct MessageQuery {
 
 struct MessagePage {
     QList<Message> list;
-    qint64 total = 0;  // how many messages match the cursor, over all pages
+    qint64 total = 0;      // how many messages the conversation holds
+    bool hasMore = false;  // the cursor's range goes on past this page
 };
 
 // The organisation in memory: users, departments, conversations, messages and uploaded files.

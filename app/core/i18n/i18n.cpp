@@ -108,6 +108,7 @@ void I18n::reset() {
     lang_ = QString::fromLatin1(kFallbackLanguage);
     builtinPacks_.clear();
     remotePacks_.clear();
+    loadedLanguages_.clear();
     revision_ = 0;
 }
 
@@ -119,12 +120,27 @@ QCoro::Task<void> I18n::init(std::shared_ptr<engine::PreferenceStore> prefs,
                          .value_or(QString::fromLatin1(kSystemCode))
                    : QString::fromLatin1(kSystemCode);
     lang_ = resolve(code_, systemLocale);
-    for (const QString& lang : supportedLanguages()) {
-        builtinPacks_[lang] = co_await loadBuiltin(lang);
-    }
-    for (const QString& lang : supportedLanguages()) {
-        co_await loadCachedRemote(lang);
-    }
+    // Only what lookups reach now: the current language and the fallback. Another language is
+    // loaded when it is chosen.
+    const QString fallback = QString::fromLatin1(kFallbackLanguage);
+    co_await ensureLoaded(fallback);
+    const QString current = lang_;
+    co_await ensureLoaded(current);
+}
+
+QCoro::Task<void> I18n::ensureLoaded(QString code) {
+    if (loadedLanguages_.contains(code)) co_return;
+    loadedLanguages_.insert(code);
+    builtinPacks_[code] = co_await loadBuiltin(code);
+    co_await loadCachedRemote(code);
+}
+
+void I18n::ensureLoadedNow(const QString& code) {
+    if (loadedLanguages_.contains(code)) return;
+    loadedLanguages_.insert(code);
+    builtinPacks_[code] = parse(readWholeFile(builtinPackPath(code)));
+    if (const std::optional<QByteArray> bytes = readIfExists(remotePackPath(code)))
+        remotePacks_[code] = parse(*bytes);
 }
 
 QString I18n::tr(const QString& key, const QVariantList& args) const {
@@ -145,7 +161,10 @@ QCoro::Task<void> I18n::setLocale(QString code) {
     code_ = code;
     const QString key = QString::fromLatin1(kLocalePreference);
     if (prefs_) co_await prefs_->setString(key, code);
-    lang_ = resolve(code_, systemLang());
+    const QString next = resolve(code_, systemLang());
+    // Loaded before it becomes current, so that no screen shows the fallback in between.
+    co_await ensureLoaded(next);
+    lang_ = next;
     ++revision_;
 }
 
@@ -153,6 +172,8 @@ bool I18n::handleSystemLocaleChanged() {
     if (code_ != QLatin1String(kSystemCode)) return false;
     const QString next = resolve(code_, systemLang());
     if (next == lang_) return false;
+    // A rare event with a caller that cannot wait: the pack (a few kilobytes) is read here.
+    ensureLoadedNow(next);
     lang_ = next;
     ++revision_;
     return true;
@@ -243,15 +264,24 @@ QString I18n::builtinPackPath(const QString& code) const {
 QCoro::Task<I18n::Pack> I18n::loadBuiltin(QString code) {
     const QString path = builtinPackPath(code);
     if (path.isEmpty()) co_return Pack{};
-    const QByteArray bytes = co_await QtConcurrent::run(&fileWorker(), &readWholeFile, path);
-    co_return parse(bytes);
+    // Read and parsed on the worker: the UI thread only takes the finished pack.
+    auto readPack = [path] { return parse(readWholeFile(path)); };
+    QFuture<Pack> reading = QtConcurrent::run(&fileWorker(), readPack);
+    Pack pack = co_await reading;
+    co_return pack;
 }
 
 QCoro::Task<void> I18n::loadCachedRemote(QString code) {
     const QString path = remotePackPath(code);
-    const std::optional<QByteArray> bytes =
-        co_await QtConcurrent::run(&fileWorker(), &readIfExists, path);
-    if (bytes) remotePacks_[code] = parse(*bytes);
+    auto readPack = [path]() -> std::optional<Pack> {
+        const std::optional<QByteArray> bytes = readIfExists(path);
+        if (!bytes) return std::nullopt;
+        return parse(*bytes);
+    };
+    QFuture<std::optional<Pack>> reading = QtConcurrent::run(&fileWorker(), readPack);
+    std::optional<Pack> pack = co_await reading;
+    // A pack downloaded in this run is newer than the cached file.
+    if (pack && !remotePacks_.contains(code)) remotePacks_[code] = std::move(*pack);
 }
 
 QString tr(const QString& key, const QVariantList& args) {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -35,8 +36,8 @@ public:
     I18n& operator=(const I18n&) = delete;
 
     // Reads the stored choice, resolves the language against |systemLocale| (such as "zh_Hans_CN"),
-    // then loads the built-in packs and the cached downloaded packs. Once per engine, before any
-    // screen.
+    // then loads the built-in and cached downloaded packs of that language and of the fallback;
+    // other languages are loaded when they become current. Once per engine, before any screen.
     QCoro::Task<void> init(std::shared_ptr<engine::PreferenceStore> prefs,
                            std::optional<QString> systemLocale);
 
@@ -95,12 +96,16 @@ private:
     QString builtinPackPath(const QString& code) const;
     QCoro::Task<Pack> loadBuiltin(QString code);
     QCoro::Task<void> loadCachedRemote(QString code);
+    // The packs of |code| once per run: on the worker, or at once for a caller that cannot wait.
+    QCoro::Task<void> ensureLoaded(QString code);
+    void ensureLoadedNow(const QString& code);
 
     std::shared_ptr<engine::PreferenceStore> prefs_;
     QString code_;
     QString lang_;
     Packs builtinPacks_;
     Packs remotePacks_;
+    QSet<QString> loadedLanguages_;
     int revision_ = 0;
 
     QString builtinPackDir_;

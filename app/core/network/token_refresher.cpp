@@ -72,6 +72,9 @@ QCoro::Task<bool> TokenRefresher::_doRefreshAccessToken() {
     logAuth(QStringLiteral("_doRefreshAccessToken: POST %1%2")
                 .arg(config_.apiBaseUrl(), QLatin1String(kRefreshPath)));
 
+    // The refresher may be disposed while the request runs (sign-out, a new server); its token
+    // store may go with it, so nothing of it is touched after that.
+    QPointer<TokenRefresher> self(this);
     try {
         const auto client = _bareDio();
         HttpRequestOptions options;
@@ -79,6 +82,7 @@ QCoro::Task<bool> TokenRefresher::_doRefreshAccessToken() {
         options.path = QLatin1String(kRefreshPath);
         options.json = QJsonObject{{QStringLiteral("refresh_token"), *refreshToken}};
         const HttpResponse reply = co_await client->fetch(std::move(options));
+        if (!self) co_return false;
 
         if (!reply.data.isObject()) co_return false;
         const QJsonObject body = reply.data.toObject();

@@ -1,25 +1,17 @@
 #include "shared/models/user_model.h"
 
 #include "shared/models/json_fields.h"
+#include "shared/models/person_fields.h"
 
 namespace app {
-
-namespace {
-constexpr int kDefaultStatus = 1;
-}
 
 UserModel UserModel::fromJson(const QJsonObject& json) {
     using namespace json_fields;
     UserModel user;
-    user.id = readInt(json, QStringLiteral("id"));
-    user.username = readText(json, QStringLiteral("username"));
-    user.name = readText(json, QStringLiteral("name"));
-    user.phone = readText(json, QStringLiteral("phone"));
-    user.avatarUrl = readText(json, QStringLiteral("avatar_url"));
-    user.deptId = readInt(json, QStringLiteral("dept_id"));
+    person_fields::readIdentity(json, user);
     user.roleId = readInt(json, QStringLiteral("role_id"));
     user.language = readText(json, QStringLiteral("language"));
-    user.status = static_cast<int>(readInt(json, QStringLiteral("status"), kDefaultStatus));
+    user.status = person_fields::readStatus(json);
     user.lastLoginAt = readDateTime(json, QStringLiteral("last_login_at"));
     if (auto dept = readObject(json, QStringLiteral("department"))) {
         user.department = DepartmentModel::fromJson(*dept);

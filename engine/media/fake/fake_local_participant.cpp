@@ -28,16 +28,22 @@ RoomOptions FakeLocalParticipant::roomOptions() const { return room_ ? room_->op
 
 void FakeLocalParticipant::ensureConnected() const { connectedRoom(); }
 
-QCoro::Task<std::shared_ptr<LocalTrackPublication>> FakeLocalParticipant::publishVideoTrack(
-    std::shared_ptr<LocalVideoTrack> track, VideoPublishOptions options) {
-    FakeMediaRoom* room = connectedRoom();
+TrackPublication::Info FakeLocalParticipant::publishable(const MediaTrack* track, const QString& name,
+                                                         TrackKind kind) const {
     if (!track) throw MediaError(QStringLiteral("no track to publish"));
     if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
     TrackPublication::Info info;
-    info.name = options.name.isEmpty() ? trackSourceName(track->source()) : options.name;
-    info.kind = TrackKind::Video;
+    info.name = name.isEmpty() ? trackSourceName(track->source()) : name;
+    info.kind = kind;
     info.source = track->source();
     info.muted = track->isMuted();
+    return info;
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> FakeLocalParticipant::publishVideoTrack(
+    std::shared_ptr<LocalVideoTrack> track, VideoPublishOptions options) {
+    FakeMediaRoom* room = connectedRoom();
+    TrackPublication::Info info = publishable(track.get(), options.name, TrackKind::Video);
     info.simulcasted = options.simulcast;
     info.dimensions = QSize(track->captureFormat().width, track->captureFormat().height);
     info.mimeType = mimeOf(options.codec);
@@ -47,13 +53,7 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> FakeLocalParticipant::publis
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> FakeLocalParticipant::publishAudioTrack(
     std::shared_ptr<LocalAudioTrack> track, AudioPublishOptions options) {
     FakeMediaRoom* room = connectedRoom();
-    if (!track) throw MediaError(QStringLiteral("no track to publish"));
-    if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
-    TrackPublication::Info info;
-    info.name = options.name.isEmpty() ? trackSourceName(track->source()) : options.name;
-    info.kind = TrackKind::Audio;
-    info.source = track->source();
-    info.muted = track->isMuted();
+    TrackPublication::Info info = publishable(track.get(), options.name, TrackKind::Audio);
     info.mimeType = options.red ? QStringLiteral("audio/red") : QStringLiteral("audio/opus");
     co_return room->hub()->publish(room, track, info);
 }

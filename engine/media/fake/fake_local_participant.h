@@ -27,6 +27,8 @@ protected:
 
 private:
     FakeMediaRoom* connectedRoom() const;  // throws MediaError when not connected
+    // The publication a new track gets; throws MediaError for no track or one published already.
+    TrackPublication::Info publishable(const MediaTrack* track, const QString& name, TrackKind kind) const;
 
     QPointer<FakeMediaRoom> room_;
 };

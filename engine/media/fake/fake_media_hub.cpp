@@ -95,7 +95,11 @@ QCoro::Task<std::shared_ptr<LocalAudioTrack>> FakeMediaHub::createAudioTrack(Aud
     co_return std::make_shared<FakeLocalAudioTrack>(this, TrackSource::Microphone, std::move(options));
 }
 
-QCoro::Task<QList<MediaDevice>> FakeMediaHub::devices() { co_return devices_; }
+QCoro::Task<QList<MediaDevice>> FakeMediaHub::devices() {
+    // A copy: QCoro moves a returned member out of the object.
+    QList<MediaDevice> listed = devices_;
+    co_return listed;
+}
 
 QCoro::Task<QList<DesktopSource>> FakeMediaHub::desktopSources(QList<DesktopSourceKind> kinds) {
     QList<DesktopSource> out;

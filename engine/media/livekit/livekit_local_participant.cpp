@@ -81,6 +81,27 @@ std::vector<Layer> layersFor(const LocalVideoTrack& track, const VideoPublishOpt
     return out;
 }
 
+// What every publication request says of its track.
+livekit::AddTrackRequest trackRequest(const MediaTrack& track, const QString& name, livekit::TrackType type) {
+    livekit::AddTrackRequest request;
+    request.set_cid(track.id().toStdString());
+    request.set_name((name.isEmpty() ? trackSourceName(track.source()) : name).toStdString());
+    request.set_type(type);
+    request.set_source(sourceOf(track.source()));
+    request.set_muted(track.isMuted());
+    return request;
+}
+
+TrackPublication::Info publicationInfo(const livekit::TrackInfo& info, const MediaTrack& track, TrackKind kind) {
+    TrackPublication::Info out;
+    out.sid = QString::fromStdString(info.sid());
+    out.name = QString::fromStdString(info.name());
+    out.kind = kind;
+    out.source = track.source();
+    out.muted = track.isMuted();
+    return out;
+}
+
 void preferCodec(webrtc::PeerConnectionFactoryInterface* factory, webrtc::RtpTransceiverInterface* transceiver,
                  const std::string& name) {
     auto caps = factory->GetRtpSenderCapabilities(cricket::MEDIA_TYPE_VIDEO).codecs;
@@ -106,24 +127,38 @@ RoomOptions LiveKitLocalParticipant::roomOptions() const { return room_ ? room_-
 
 void LiveKitLocalParticipant::ensureConnected() const { connectedRoom(); }
 
+void LiveKitLocalParticipant::ensureNotPublished(const MediaTrack& track) const {
+    if (!track.sid().isEmpty() && publication(track.sid())) throw MediaError(QStringLiteral("track already published"));
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::finishPublication(
+    LiveKitRoom* room, std::shared_ptr<LiveKitLocalTrackPublication> publication, std::shared_ptr<MediaTrack> track,
+    bool dtx) {
+    QPointer<LiveKitRoom> guard(room);
+    publication->setTrack(track);
+    track->setSid(publication->sid());
+    track->setName(publication->name());
+    room->addLocalPublication(publication, dtx);
+    co_await room->negotiatePublisher();
+    if (!guard) throw MediaError(QStringLiteral("room gone"));
+    Q_EMIT guard->localTrackPublished(publication);
+    std::shared_ptr<LocalTrackPublication> out = publication;
+    co_return out;
+}
+
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishVideoTrack(
     std::shared_ptr<LocalVideoTrack> track, VideoPublishOptions options) {
     LiveKitRoom* room = connectedRoom();
     QPointer<LiveKitRoom> guard(room);
     auto lk = std::dynamic_pointer_cast<LiveKitLocalVideoTrack>(track);
     if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
-    if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
+    ensureNotPublished(*track);
 
     const auto layers = layersFor(*track, options);
     const auto format = track->captureFormat();
-    livekit::AddTrackRequest request;
-    request.set_cid(track->id().toStdString());
-    request.set_name((options.name.isEmpty() ? trackSourceName(track->source()) : options.name).toStdString());
-    request.set_type(livekit::VIDEO);
-    request.set_source(sourceOf(track->source()));
+    livekit::AddTrackRequest request = trackRequest(*track, options.name, livekit::VIDEO);
     request.set_width(static_cast<uint32_t>(format.width));
     request.set_height(static_cast<uint32_t>(format.height));
-    request.set_muted(track->isMuted());
     if (layers.size() > 1) {
         for (const Layer& l : layers) {
             auto* layer = request.add_layers();
@@ -157,24 +192,14 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
         transceiver->sender()->SetParameters(params);
     }
 
-    TrackPublication::Info pubInfo;
-    pubInfo.sid = QString::fromStdString(info.sid());
-    pubInfo.name = QString::fromStdString(info.name());
-    pubInfo.kind = TrackKind::Video;
-    pubInfo.source = track->source();
-    pubInfo.muted = track->isMuted();
+    TrackPublication::Info pubInfo = publicationInfo(info, *track, TrackKind::Video);
     pubInfo.simulcasted = layers.size() > 1;
     pubInfo.dimensions = QSize(format.width, format.height);
     pubInfo.mimeType = QStringLiteral("video/") + videoCodecName(options.codec).toUpper();
     auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
-    pub->setTrack(track);
-    track->setSid(pubInfo.sid);
-    track->setName(pubInfo.name);
-    room->addLocalPublication(pub, false);
-    co_await room->negotiatePublisher();
-    if (!guard) throw MediaError(QStringLiteral("room gone"));
-    Q_EMIT guard->localTrackPublished(pub);
-    co_return pub;
+    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    auto published = co_await finishPublication(room, pub, mediaTrack, false);
+    co_return published;
 }
 
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishAudioTrack(
@@ -183,14 +208,9 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
     QPointer<LiveKitRoom> guard(room);
     auto lk = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track);
     if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
-    if (!track->sid().isEmpty() && publication(track->sid())) throw MediaError(QStringLiteral("track already published"));
+    ensureNotPublished(*track);
 
-    livekit::AddTrackRequest request;
-    request.set_cid(track->id().toStdString());
-    request.set_name((options.name.isEmpty() ? trackSourceName(track->source()) : options.name).toStdString());
-    request.set_type(livekit::AUDIO);
-    request.set_source(sourceOf(track->source()));
-    request.set_muted(track->isMuted());
+    livekit::AddTrackRequest request = trackRequest(*track, options.name, livekit::AUDIO);
     request.set_disable_dtx(!options.dtx);
     request.set_disable_red(!options.red);
     const livekit::TrackInfo info = co_await room->requestPublication(request);
@@ -208,22 +228,12 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
     lk->attachSender(transceiver->sender());
     if (lk->isStopped()) transceiver->sender()->SetTrack(nullptr);
 
-    TrackPublication::Info pubInfo;
-    pubInfo.sid = QString::fromStdString(info.sid());
-    pubInfo.name = QString::fromStdString(info.name());
-    pubInfo.kind = TrackKind::Audio;
-    pubInfo.source = track->source();
-    pubInfo.muted = track->isMuted();
+    TrackPublication::Info pubInfo = publicationInfo(info, *track, TrackKind::Audio);
     pubInfo.mimeType = QStringLiteral("audio/opus");
     auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
-    pub->setTrack(track);
-    track->setSid(pubInfo.sid);
-    track->setName(pubInfo.name);
-    room->addLocalPublication(pub, options.dtx);
-    co_await room->negotiatePublisher();
-    if (!guard) throw MediaError(QStringLiteral("room gone"));
-    Q_EMIT guard->localTrackPublished(pub);
-    co_return pub;
+    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    auto published = co_await finishPublication(room, pub, mediaTrack, options.dtx);
+    co_return published;
 }
 
 QCoro::Task<void> LiveKitLocalParticipant::unpublishTrack(QString sid, bool stopTrack) {

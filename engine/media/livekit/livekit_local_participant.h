@@ -6,7 +6,9 @@
 
 namespace engine::media {
 
+class LiveKitLocalTrackPublication;
 class LiveKitRoom;
+class MediaTrack;
 
 class LiveKitLocalParticipant final : public LocalParticipant {
 public:
@@ -27,6 +29,12 @@ protected:
 
 private:
     LiveKitRoom* connectedRoom() const;
+    // Throws MediaError when the track is this participant's already.
+    void ensureNotPublished(const MediaTrack& track) const;
+    // Adds the publication, negotiates it and tells the room's listeners.
+    static QCoro::Task<std::shared_ptr<LocalTrackPublication>> finishPublication(
+        LiveKitRoom* room, std::shared_ptr<LiveKitLocalTrackPublication> publication, std::shared_ptr<MediaTrack> track,
+        bool dtx);
 
     QPointer<LiveKitRoom> room_;
 };

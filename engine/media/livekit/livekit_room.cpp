@@ -29,6 +29,10 @@ constexpr auto kPublishTimeout = std::chrono::seconds(10);
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
 constexpr int kResumeAttempts = 3;
 constexpr auto kResumeBackoff = std::chrono::milliseconds(500);
+// A server on this machine has no congested path to probe for: every default camera layer
+// (160 + 450 + 1700 kbit/s) is sent from the start, and scheduling delays on a busy machine do
+// not pass for congestion.
+constexpr int kLoopbackMinBitrate = 2'500'000;
 
 TrackSource sourceOf(livekit::TrackSource s) {
     switch (s) {
@@ -188,6 +192,7 @@ void LiveKitRoom::createTransports(const livekit::JoinResponse& join) {
     config.bundle_policy = webrtc::PeerConnectionInterface::kBundlePolicyMaxBundle;
     config.rtcp_mux_policy = webrtc::PeerConnectionInterface::kRtcpMuxPolicyRequire;
     config.continual_gathering_policy = webrtc::PeerConnectionInterface::GATHER_CONTINUALLY;
+    config.set_cpu_adaptation(context_->options().cpuAdaptation);
     for (const auto& server : join.ice_servers()) {
         webrtc::PeerConnectionInterface::IceServer ice;
         for (const auto& u : server.urls()) ice.urls.push_back(u);
@@ -198,6 +203,12 @@ void LiveKitRoom::createTransports(const livekit::JoinResponse& join) {
     publisher_ = new PeerTransport(context_, config, this);
     subscriber_ = new PeerTransport(context_, config, this);
     if (!publisher_->isValid() || !subscriber_->isValid()) throw MediaError(QStringLiteral("cannot create a peer connection"));
+    if (context_->options().loopbackOnly) {
+        webrtc::BitrateSettings bitrate;
+        bitrate.min_bitrate_bps = kLoopbackMinBitrate;
+        bitrate.start_bitrate_bps = kLoopbackMinBitrate;
+        publisher_->pc()->SetBitrate(bitrate);
+    }
     publisher_->createDataChannels();
 
     auto trickle = [this](livekit::SignalTarget target) {

@@ -42,7 +42,9 @@ QCoro::Task<QString> PendingOperation::wait(std::chrono::milliseconds timeout, Q
     }
     if (!finished_) throw MediaError(timeoutText);
     if (!error_.isEmpty()) throw MediaError(error_);
-    co_return value_;
+    // A copy: QCoro moves a returned member out of the object.
+    QString value = value_;
+    co_return value;
 }
 
 }  // namespace engine::media

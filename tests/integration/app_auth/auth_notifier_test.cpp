@@ -23,6 +23,8 @@
 #include "tests/server/demo_data.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/fixtures/app/app_stores.h"
+#include "tests/support/fixtures/app/builtin_texts.h"
 
 namespace app {
 namespace {
@@ -49,20 +51,11 @@ protected:
         aliceId_ = *server_->userId(kAlice);
 
         prefs_ = engine::PreferenceStore::inMemory();
-        ServerConfig::init(prefs_);
+        tokens_ = testing::startAppStores(prefs_, /*sessionUnlocked=*/true);
         await(ServerConfig::instance().setHost(server_->hostWithPort()));
-        LockStorage::init(prefs_);
-        LockStorage::setSessionUnlocked(true);
-        tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
-        await(tokens_->load());
 
         ASSERT_TRUE(support_.isValid());
-        I18n& i18n = I18n::instance();
-        i18n.reset();
-        i18n.setBuiltinPackDir(qEnvironmentVariable("QUENLO_SOURCE_DIR") + "/app/assets/i18n");
-        i18n.setSupportDir(support_.path());
-        i18n.setSystemLocaleSource([] { return QStringLiteral("zh-CN"); });
-        await(i18n.init(prefs_, QStringLiteral("zh-CN")));
+        testing::loadBuiltinTexts(prefs_, support_.path());
         ASSERT_EQ(tr("common.networkError"),
                   QString::fromUtf8("网络连接失败，请检查网络或服务器地址"));
 
@@ -82,8 +75,7 @@ protected:
         SignInRoute::go = {};
         WindowSizing::shrinkToLogin = {};
         TrayHooks::refreshMenu = {};
-        I18n::instance().reset();
-        I18n::instance().setSystemLocaleSource({});
+        testing::unloadTexts();
     }
 
     engine::ProviderContainer& container() {

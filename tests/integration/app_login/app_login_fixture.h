@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
 
@@ -30,6 +30,9 @@
 #include "tests/server/demo_data.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/fixtures/app/app_stores.h"
+#include "tests/support/fixtures/app/builtin_texts.h"
+#include "tests/support/fixtures/app/scoped_window.h"
 
 namespace app::login_testing {
 
@@ -50,19 +53,10 @@ protected:
 
         prefs_ = engine::PreferenceStore::inMemory();
         credentials_ = std::make_shared<engine::MemoryCredentialStore>();
-        ServerConfig::init(prefs_);
-        LockStorage::init(prefs_);
-        LockStorage::setSessionUnlocked(false);
-        tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
-        testing_support::await(tokens_->load());
+        tokens_ = testing::startAppStores(prefs_);
 
         ASSERT_TRUE(support_.isValid());
-        I18n& i18n = I18n::instance();
-        i18n.reset();
-        i18n.setBuiltinPackDir(qEnvironmentVariable("QUENLO_SOURCE_DIR") + "/app/assets/i18n");
-        i18n.setSupportDir(support_.path());
-        i18n.setSystemLocaleSource([] { return QStringLiteral("zh-CN"); });
-        testing_support::await(i18n.init(prefs_, QStringLiteral("zh-CN")));
+        testing::loadBuiltinTexts(prefs_, support_.path());
 
         WindowSizing::expandToMain = [this]() -> QCoro::Task<void> {
             ++expansions_;
@@ -82,8 +76,7 @@ protected:
         WindowSizing::shrinkToLogin = {};
         TrayHooks::refreshMenu = {};
         LockStorage::setSessionUnlocked(false);
-        I18n::instance().reset();
-        I18n::instance().setSystemLocaleSource({});
+        testing::unloadTexts();
     }
 
     engine::ProviderContainer& container() {
@@ -100,12 +93,8 @@ protected:
     engine::Router& router(QSize size = {760, 640}) {
         engine::Router& r = container().read(routerProvider);
         if (!window_) {
-            window_ = std::make_unique<QWidget>();
-            engine::ProviderScope::attach(window_.get(), &container());
-            auto* layout = new QVBoxLayout(window_.get());
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(r.widget());
-            window_->resize(size);
+            window_ = testing::makeScopedWindow(container(), size);
+            window_->layout()->addWidget(r.widget());
             window_->show();
         }
         return r;

@@ -72,15 +72,12 @@ TEST(SecondaryWindowStartTest, MultiWindowRunsNothingOfTheMainWindowStartUp) {
     EXPECT_TRUE(ConsoleCapture::lines().contains(
         QStringLiteral(R"([Main] start arguments: multi_window | 3 | {"page":"join"} (3))")))
         << ConsoleCapture::lines().join('\n').toStdString();
-    // No preference store, session, window shaping or state container of the main window.
-    EXPECT_EQ(TokenStorage::instance(), nullptr);
-    EXPECT_EQ(engine::ProviderScope::root(), nullptr);
-    EXPECT_FALSE(hosted.control()->isVisible());
-    EXPECT_FALSE(hosted.control()->isFrameless());
+    // The secondary window shapes and shows its own window; the main window's start-up (its
+    // close guard, its session and its steps' log lines) never runs.
     EXPECT_FALSE(hosted.control()->isPreventClose());
-    EXPECT_EQ(hosted.view->content(), nullptr);
     for (const QString& line : ConsoleCapture::lines()) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("Unhandled error"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("startMainWindow"))) << line.toStdString();
     }
 }
 

@@ -105,6 +105,20 @@ TEST_F(HttpTokenFlowTest, ExpiredTokenRefreshesOnceWhileConcurrentRequestsShareI
     EXPECT_EQ(lastAuthorization("/auth/profile"), "Bearer " + tokens_->accessToken()->toUtf8());
 }
 
+TEST_F(HttpTokenFlowTest, ARefresherDisposedMidFlightTouchesNothingAfterwards) {
+    const auto expired = signInWithExpiredAccess();
+    server_.script("POST", "/auth/refresh", testserver::Script::delay(150));
+
+    auto refresher = std::make_unique<TokenRefresher>(*tokens_, *config_);
+    auto running = refresher->refreshAccessToken();
+    ASSERT_TRUE(waitUntil([&] { return refreshCount() == 1; }, std::chrono::milliseconds(2000)));
+    refresher.reset();
+    // The delayed reply arrives meanwhile: the flight must end without storing what it got.
+    EXPECT_FALSE(waitUntil([&] { return tokens_->accessToken() != expired.accessToken; },
+                           std::chrono::milliseconds(400)));
+    EXPECT_EQ(tokens_->refreshToken(), expired.refreshToken);
+}
+
 TEST_F(HttpTokenFlowTest, AResendThatFailsAgainReachesTheCallerWithoutASecondRefresh) {
     signIn();
     QSignalSpy ended(dio_.get(), &HttpClient::sessionEnded);

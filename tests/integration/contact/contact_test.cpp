@@ -7,7 +7,7 @@
 #include "engine/state/provider_container.h"
 #include "features/contact/providers/contact_notifier.h"
 #include "features/contact/services/contact_api.h"
-#include "tests/integration/im_api/im_fixture.h"
+#include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_models/test_texts.h"
 
@@ -51,12 +51,12 @@ QList<qint64> idsOf(const QList<ContactUserModel>& users) {
     return ids;
 }
 
-class ContactTest : public ImServerFixture {
+class ContactTest : public SignedInServerTest {
 protected:
     static void SetUpTestSuite() { installMessageTexts(); }
 
     void SetUp() override {
-        ImServerFixture::SetUp();
+        SignedInServerTest::SetUp();
         // Without the real conversation list: the tests that need one install a fake.
         ContactNotifier::setConversationFeed({});
         api_ = std::make_unique<ContactApi>(*dio_);
@@ -64,7 +64,7 @@ protected:
     void TearDown() override {
         container_.reset();
         ContactNotifier::setConversationFeed({});
-        ImServerFixture::TearDown();
+        SignedInServerTest::TearDown();
     }
 
     // Users up to |count| in all, in one department.

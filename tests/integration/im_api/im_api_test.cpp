@@ -12,7 +12,7 @@
 #include "engine/state/provider_container.h"
 #include "features/im/services/im_api.h"
 #include "shared/models/json_format_error.h"
-#include "tests/integration/im_api/im_fixture.h"
+#include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_models/test_texts.h"
 
@@ -27,12 +27,12 @@ MultipartForm::File filePart(const QString& path, const QString& fileName = {},
     return MultipartForm::File{.field = field, .path = path, .fileName = fileName, .contentType = {}};
 }
 
-class ImApiTest : public ImServerFixture {
+class ImApiTest : public SignedInServerTest {
 protected:
     static void SetUpTestSuite() { installMessageTexts(); }
 
     void SetUp() override {
-        ImServerFixture::SetUp();
+        SignedInServerTest::SetUp();
         api_ = std::make_unique<ImApi>(*dio_);
         group_ = server_.store()
                      .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})

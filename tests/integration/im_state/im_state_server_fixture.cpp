@@ -1,14 +1,11 @@
 #include "tests/integration/im_state/im_state_server_fixture.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
-#include <QTest>
 
-#include "core/i18n/i18n.h"
-#include "engine/storage/memory_credential_store.h"
 #include "features/im/providers/im_api_remote.h"
 #include "features/im/providers/ws_im_socket.h"
 #include "tests/support/await.h"
+#include "tests/support/placeholder_texts.h"
 
 namespace app::testing {
 
@@ -16,34 +13,22 @@ using testing_support::await;
 using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
+namespace {
+constexpr int kSettleWaitMs = 5;
+}
+
 void ImStateServerFixture::SetUpTestSuite() {
-    static QTemporaryDir supportDir;
-    I18n& i18n = I18n::instance();
-    i18n.setSupportDir(supportDir.path());
-    await(i18n.applyRemotePack(QStringLiteral("zh"),
-                               QJsonObject{{"im.loadFailed", "<load failed: {0}>"}}));
+    testing_support::installPlaceholderTexts(QJsonObject{{"im.loadFailed", "<load failed: {0}>"}});
 }
 
 void ImStateServerFixture::SetUp() {
-    ASSERT_TRUE(server_.listen());
-    alice_ = server_.addUser(QStringLiteral("alice"), QStringLiteral("Alice"),
-                             QStringLiteral("pw-alice"));
-    bob_ = server_.addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("pw-bob"));
-    carol_ = server_.addUser(QStringLiteral("carol"), QStringLiteral("Carol"),
-                             QStringLiteral("pw-carol"));
+    SignedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     team_ = server_.store()
                 .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
                 .id;
     direct_ = server_.store().addConversation(1, QString(), alice_, {alice_, bob_}).id;
 
-    await(prefs_->setString(QLatin1String(ServerConfig::kHostKey), server_.hostWithPort()));
-    config_ = std::make_unique<ServerConfig>(prefs_);
-    tokens_ =
-        std::make_unique<TokenStorage>(prefs_, std::make_shared<engine::MemoryCredentialStore>());
-    refresher_ = std::make_unique<TokenRefresher>(*tokens_, *config_);
-    dio_ = createDio(*config_, *tokens_, *refresher_);
-    const auto pair = server_.issueTokens(alice_);
-    await(tokens_->saveTokens(pair.accessToken, pair.refreshToken));
     api_ = std::make_unique<ImApi>(*dio_);
 
     WsClient::Settings ws;
@@ -66,12 +51,8 @@ void ImStateServerFixture::SetUp() {
     env_->notifyNewMessage = [](const QString&, qint64, const QString&) {};
     env_->echoTimeout = 2000ms;
 
-    container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
-        imRemoteProvider.overrideWithValue(
-            std::make_shared<ImApiRemote>([this]() -> ImApi& { return *api_; })),
-        imSocketProvider.overrideWithValue(std::make_shared<WsImSocket>(*ws_)),
-        imEnvironmentProvider.overrideWithValue(env_),
-    });
+    startImStates(std::make_shared<ImApiRemote>([this]() -> ImApi& { return *api_; }),
+                  std::make_shared<WsImSocket>(*ws_), env_);
 }
 
 void ImStateServerFixture::TearDown() {
@@ -81,9 +62,7 @@ void ImStateServerFixture::TearDown() {
     cache_.reset();
     ws_.reset();
     api_.reset();
-    dio_.reset();
-    refresher_.reset();
-    tokens_.reset();
+    SignedInServerTest::TearDown();
 }
 
 const ConversationModel* ImStateServerFixture::listed(qint64 conversationId) {
@@ -94,12 +73,7 @@ const ConversationModel* ImStateServerFixture::listed(qint64 conversationId) {
 }
 
 void ImStateServerFixture::settle(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(5);
-    }
-    if (cache_) cache_->drain();
-    QCoreApplication::processEvents();
+    settleStates(cache_.get(), rounds, kSettleWaitMs);
 }
 
 int ImStateServerFixture::historyRequests() const {

@@ -34,6 +34,8 @@ std::unique_ptr<LiveKitFixture::Client> LiveKitFixture::makeClient(bool speaking
     options.syntheticVideo = true;
     options.audioInput = speaking ? LiveKitEngineOptions::AudioInput::SyntheticTone : LiveKitEngineOptions::AudioInput::Silence;
     options.playAudio = false;
+    // The layer checks watch the server's switching, not how a loaded CI machine's encoder copes.
+    options.cpuAdaptation = false;
     auto client = std::make_unique<Client>();
     client->engine = std::make_unique<LiveKitMediaEngine>(options);
     RoomOptions roomOptions;

@@ -2,6 +2,7 @@
 #include "ws_test_client.h"
 
 #include <QJsonArray>
+#include <optional>
 
 namespace server_tests {
 namespace {
@@ -42,28 +43,30 @@ protected:
 };
 
 TEST_F(ChatRestTest, MessagePagesFollowTheCursors) {
+    // "total" is the conversation's whole count whatever the cursor (clients compare it with what
+    // they hold); "has_more" says whether the cursor's range goes on past the page.
     struct Case {
         QString query;
         QList<int> expected;  // 1-based positions in |ids|
-        int total;
+        bool hasMore;
     };
     const auto id = [this](int position) { return ids[position - 1]; };
     const Case cases[] = {
-        {"page=1&page_size=3", {10, 9, 8}, 10},
-        {"page=2&page_size=3", {7, 6, 5}, 10},
-        {"page=4&page_size=3", {1}, 10},
-        {"page=5&page_size=3", {}, 10},
-        {"page=1&page_size=1", {10}, 10},
-        {QStringLiteral("page=1&page_size=50&before_id=%1").arg(id(5)), {4, 3, 2, 1}, 4},
-        {QStringLiteral("page=1&page_size=2&before_id=%1").arg(id(5)), {4, 3}, 4},
-        {QStringLiteral("page=1&page_size=50&before_id=%1").arg(id(1)), {}, 0},
-        {QStringLiteral("page=1&page_size=50&after_id=%1").arg(id(7)), {8, 9, 10}, 3},
-        {QStringLiteral("page=1&page_size=2&after_id=%1").arg(id(3)), {4, 5}, 7},
-        {QStringLiteral("page=2&page_size=2&after_id=%1").arg(id(3)), {6, 7}, 7},
-        {QStringLiteral("page=1&page_size=50&after_id=%1").arg(id(10)), {}, 0},
+        {"page=1&page_size=3", {10, 9, 8}, true},
+        {"page=2&page_size=3", {7, 6, 5}, true},
+        {"page=4&page_size=3", {1}, false},
+        {"page=5&page_size=3", {}, false},
+        {"page=1&page_size=1", {10}, true},
+        {QStringLiteral("page=1&page_size=50&before_id=%1").arg(id(5)), {4, 3, 2, 1}, false},
+        {QStringLiteral("page=1&page_size=2&before_id=%1").arg(id(5)), {4, 3}, true},
+        {QStringLiteral("page=1&page_size=50&before_id=%1").arg(id(1)), {}, false},
+        {QStringLiteral("page=1&page_size=50&after_id=%1").arg(id(7)), {8, 9, 10}, false},
+        {QStringLiteral("page=1&page_size=2&after_id=%1").arg(id(3)), {4, 5}, true},
+        {QStringLiteral("page=2&page_size=2&after_id=%1").arg(id(3)), {6, 7}, true},
+        {QStringLiteral("page=1&page_size=50&after_id=%1").arg(id(10)), {}, false},
         {QStringLiteral("page=1&page_size=50&after_id=%1&before_id=%2").arg(id(2)).arg(id(6)),
          {5, 4, 3},
-         3},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
@@ -72,8 +75,33 @@ TEST_F(ChatRestTest, MessagePagesFollowTheCursors) {
         QList<qint64> expected;
         for (int position : c.expected) expected.append(id(position));
         EXPECT_EQ(listIds(r), expected);
-        EXPECT_EQ(r.dataObject().value("total").toInt(), c.total);
+        EXPECT_EQ(r.dataObject().value("total").toInt(), kMessages);
+        EXPECT_EQ(r.dataObject().value("has_more").toBool(), c.hasMore);
     }
+}
+
+TEST_F(ChatRestTest, PagingOlderHistoryReachesTheFirstMessage) {
+    // Walks back with before_id as a chat does: every message comes exactly once, and the total
+    // keeps saying how many there are, so a client never stops early.
+    for (int i = 0; i < 190; ++i)
+        server.postMessage(conversation, bob, QStringLiteral("more %1").arg(i));
+    const int all = kMessages + 190;
+    QList<qint64> seen;
+    std::optional<qint64> before;
+    for (int guard = 0; guard < 10; ++guard) {
+        const QString query = before ? QStringLiteral("page=1&page_size=50&before_id=%1").arg(*before)
+                                     : QStringLiteral("page=1&page_size=50");
+        const ApiResult r = api.get(messagesPath(query));
+        ASSERT_EQ(r.code(), 0);
+        EXPECT_EQ(r.dataObject().value("total").toInt(), all);
+        const QList<qint64> page = listIds(r);
+        seen += page;
+        if (!r.dataObject().value("has_more").toBool()) break;
+        ASSERT_FALSE(page.isEmpty());
+        before = page.last();
+    }
+    EXPECT_EQ(seen.size(), all);
+    EXPECT_EQ(seen.last(), ids.first());
 }
 
 TEST_F(ChatRestTest, MessagesCarryTheirRecordShape) {

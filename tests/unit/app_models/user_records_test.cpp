@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
 
@@ -8,19 +7,15 @@
 #include "shared/models/login_result.h"
 #include "shared/models/profile_result.h"
 #include "shared/models/user_model.h"
+#include "tests/support/json_record.h"
 
 namespace app {
 namespace {
 
-QJsonObject obj(const char* json) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &err);
-    EXPECT_EQ(err.error, QJsonParseError::NoError) << json;
-    return doc.object();
-}
+using testing_support::jsonObject;
 
 TEST(UserModel, FullServerShape) {
-    const UserModel u = UserModel::fromJson(obj(R"({
+    const UserModel u = UserModel::fromJson(jsonObject(R"({
         "id": 42, "username": "alice", "name": "Alice Liu", "phone": "13800000000",
         "avatar_url": "/static/avatars/42.png", "dept_id": 3, "role_id": 2, "language": "en",
         "status": 1, "last_login_at": "2024-05-06T07:08:09+08:00",
@@ -42,7 +37,7 @@ TEST(UserModel, FullServerShape) {
 }
 
 TEST(UserModel, OnlyIdGivesDefaults) {
-    const UserModel u = UserModel::fromJson(obj(R"({"id": 7})"));
+    const UserModel u = UserModel::fromJson(jsonObject(R"({"id": 7})"));
     EXPECT_EQ(u, (UserModel{.id = 7}));
     EXPECT_EQ(u.status, 1);
     EXPECT_FALSE(u.lastLoginAt);
@@ -51,7 +46,7 @@ TEST(UserModel, OnlyIdGivesDefaults) {
 }
 
 TEST(UserModel, NullsCountAsAbsent) {
-    const UserModel u = UserModel::fromJson(obj(R"({"id": null, "name": null, "status": null,
+    const UserModel u = UserModel::fromJson(jsonObject(R"({"id": null, "name": null, "status": null,
         "last_login_at": null, "department": null, "role": null})"));
     EXPECT_EQ(u, UserModel{});
 }
@@ -69,17 +64,17 @@ TEST(UserModel, NumbersKeepTheirIntegerPart) {
         {R"({"id": 9007199254740993})", 9007199254740993LL, 1},
     };
     for (const Case& c : cases) {
-        const UserModel u = UserModel::fromJson(obj(c.json));
+        const UserModel u = UserModel::fromJson(jsonObject(c.json));
         EXPECT_EQ(u.id, c.id) << c.json;
         EXPECT_EQ(u.status, c.status) << c.json;
     }
 }
 
 TEST(UserModel, LastLoginTextThatDoesNotParseGivesNone) {
-    EXPECT_FALSE(UserModel::fromJson(obj(R"({"last_login_at": "yesterday"})")).lastLoginAt);
-    EXPECT_FALSE(UserModel::fromJson(obj(R"({"last_login_at": ""})")).lastLoginAt);
-    EXPECT_TRUE(
-        UserModel::fromJson(obj(R"({"last_login_at": "2024-01-02T03:04:05.123Z"})")).lastLoginAt);
+    EXPECT_FALSE(UserModel::fromJson(jsonObject(R"({"last_login_at": "yesterday"})")).lastLoginAt);
+    EXPECT_FALSE(UserModel::fromJson(jsonObject(R"({"last_login_at": ""})")).lastLoginAt);
+    EXPECT_TRUE(UserModel::fromJson(jsonObject(R"({"last_login_at": "2024-01-02T03:04:05.123Z"})"))
+                    .lastLoginAt);
 }
 
 TEST(UserModel, WrongKindsFailTheRecord) {
@@ -93,13 +88,13 @@ TEST(UserModel, WrongKindsFailTheRecord) {
         R"({"id": 1e300})",
     };
     for (const char* json : cases) {
-        EXPECT_THROW(UserModel::fromJson(obj(json)), JsonFormatError) << json;
+        EXPECT_THROW(UserModel::fromJson(jsonObject(json)), JsonFormatError) << json;
     }
 }
 
 TEST(UserModel, ErrorNamesTheMember) {
     try {
-        UserModel::fromJson(obj(R"({"phone": 138})"));
+        UserModel::fromJson(jsonObject(R"({"phone": 138})"));
         FAIL() << "no error";
     } catch (const JsonFormatError& e) {
         EXPECT_EQ(e.key(), "phone");
@@ -113,7 +108,7 @@ TEST(UserModel, DisplayNameFallsBackToUserName) {
 }
 
 TEST(UserModel, CopyWithReplacesOnlyGivenFields) {
-    const UserModel u = UserModel::fromJson(obj(R"({"id": 5, "username": "c", "name": "C",
+    const UserModel u = UserModel::fromJson(jsonObject(R"({"id": 5, "username": "c", "name": "C",
         "phone": "1", "avatar_url": "/a.png", "role": {"id": 1, "name": "Admin"}})"));
     const UserModel v = u.copyWith({.name = "Cee", .phone = "2"});
     EXPECT_EQ(v.name, "Cee");
@@ -124,7 +119,7 @@ TEST(UserModel, CopyWithReplacesOnlyGivenFields) {
 }
 
 TEST(LoginResult, ParsesTokensAndUser) {
-    const LoginResult r = LoginResult::fromJson(obj(R"({"access_token": "a.b.c",
+    const LoginResult r = LoginResult::fromJson(jsonObject(R"({"access_token": "a.b.c",
         "refresh_token": "r", "expires_in": 7200.0, "user": {"id": 1, "username": "u"}})"));
     EXPECT_EQ(r.accessToken, "a.b.c");
     EXPECT_EQ(r.refreshToken, "r");
@@ -142,7 +137,7 @@ TEST(LoginResult, WrongKindsFail) {
         R"({"user": "alice"})",   R"({"user": {"id": "1"}})",
     };
     for (const char* json : cases)
-        EXPECT_THROW(LoginResult::fromJson(obj(json)), JsonFormatError) << json;
+        EXPECT_THROW(LoginResult::fromJson(jsonObject(json)), JsonFormatError) << json;
 }
 
 TEST(ProfileResult, AcceptedShapes) {
@@ -154,7 +149,7 @@ TEST(ProfileResult, AcceptedShapes) {
             "permissions": [{"id": 1, "code": "meeting.create", "name": "Create"}, {"id": 2.0}]})",
     };
     for (const char* json : cases) {
-        EXPECT_EQ(ProfileResult::fromJson(obj(json)).user.id, 3) << json;
+        EXPECT_EQ(ProfileResult::fromJson(jsonObject(json)).user.id, 3) << json;
     }
 }
 
@@ -171,7 +166,7 @@ TEST(ProfileResult, RefusedShapes) {
         R"({"user": {"id": 3}, "permissions": [{"id": 1, "name": []}]})",
     };
     for (const char* json : cases) {
-        EXPECT_THROW(ProfileResult::fromJson(obj(json)), JsonFormatError) << json;
+        EXPECT_THROW(ProfileResult::fromJson(jsonObject(json)), JsonFormatError) << json;
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QVBoxLayout>
+#include <QLayout>
 #include <QWidget>
 #include <memory>
 
@@ -20,6 +20,9 @@
 #include "features/auth/pages/saved_login.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "tests/support/await.h"
+#include "tests/support/fixtures/app/app_stores.h"
+#include "tests/support/fixtures/app/fixed_nav_config.h"
+#include "tests/support/fixtures/app/scoped_window.h"
 
 namespace app {
 namespace {
@@ -27,29 +30,19 @@ namespace {
 using testing_support::await;
 using testing_support::waitUntil;
 
-// The server's switches, set by the test instead of fetched (marked loaded, so the shell asks no
-// server).
-class FixedNavConfig : public NavConfigNotifier {
-public:
-    explicit FixedNavConfig(engine::Ref& ref) : NavConfigNotifier(ref) {
-        setState(NavConfig{.loaded = true});
-    }
-    using NavConfigNotifier::setState;
-};
+using testing::FixedNavConfig;
 
 // The application's route table and guards, offline: the session is a stored token and nothing
 // talks to a server.
 class AppRouterTest : public ::testing::Test {
 protected:
+    static constexpr QSize kWindowSize{760, 640};
+
     static void SetUpTestSuite() { qputenv("QUENLO_NO_ANIMATIONS", "1"); }
 
     void SetUp() override {
         prefs_ = engine::PreferenceStore::inMemory();
-        ServerConfig::init(prefs_);
-        LockStorage::init(prefs_);
-        LockStorage::setSessionUnlocked(false);
-        tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
-        await(tokens_->load());
+        tokens_ = testing::startAppStores(prefs_);
         container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
             tokenStorageProvider.overrideWithValue(tokens_),
             navConfigProvider.overrideWith([this](engine::Ref& ref) {
@@ -74,12 +67,8 @@ protected:
     engine::Router& router() {
         engine::Router& r = container_->read(routerProvider);
         if (!window_) {
-            window_ = std::make_unique<QWidget>();
-            engine::ProviderScope::attach(window_.get(), container_.get());
-            auto* layout = new QVBoxLayout(window_.get());
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(r.widget());
-            window_->resize(760, 640);
+            window_ = testing::makeScopedWindow(*container_, kWindowSize);
+            window_->layout()->addWidget(r.widget());
             window_->show();
         }
         return r;

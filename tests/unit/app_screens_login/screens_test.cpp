@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 #include <memory>
 
 #include "core/i18n/i18n.h"
@@ -29,6 +29,10 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "tests/support/await.h"
+#include "tests/support/fixtures/app/app_stores.h"
+#include "tests/support/fixtures/app/builtin_texts.h"
+#include "tests/support/fixtures/app/fixed_nav_config.h"
+#include "tests/support/fixtures/app/scoped_window.h"
 
 namespace app {
 namespace {
@@ -42,12 +46,7 @@ public:
     using AuthNotifier::setState;
 };
 
-class FixedNavConfig : public NavConfigNotifier {
-public:
-    explicit FixedNavConfig(engine::Ref& ref) : NavConfigNotifier(ref) {
-        setState(NavConfig{.loaded = true});
-    }
-};
+using testing::FixedNavConfig;
 
 UserModel alice() {
     UserModel user;
@@ -68,18 +67,9 @@ protected:
 
     void SetUp() override {
         prefs_ = engine::PreferenceStore::inMemory();
-        ServerConfig::init(prefs_);
-        LockStorage::init(prefs_);
-        LockStorage::setSessionUnlocked(false);
-        tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
-        await(tokens_->load());
+        tokens_ = testing::startAppStores(prefs_);
         ASSERT_TRUE(support_.isValid());
-        I18n& i18n = I18n::instance();
-        i18n.reset();
-        i18n.setBuiltinPackDir(qEnvironmentVariable("QUENLO_SOURCE_DIR") + "/app/assets/i18n");
-        i18n.setSupportDir(support_.path());
-        i18n.setSystemLocaleSource([] { return QStringLiteral("zh-CN"); });
-        await(i18n.init(prefs_, QStringLiteral("zh-CN")));
+        testing::loadBuiltinTexts(prefs_, support_.path());
         // Navigation labels the built-in packs may not carry yet, so that the bars show real text.
         QJsonObject labels;
         const std::pair<const char*, const char*> kLabels[] = {{"nav.messages", "消息"},
@@ -89,7 +79,7 @@ protected:
         for (const auto& [key, text] : kLabels) {
             if (tr(key) == QLatin1String(key)) labels.insert(key, QString::fromUtf8(text));
         }
-        if (!labels.isEmpty()) await(i18n.applyRemotePack("zh", labels));
+        if (!labels.isEmpty()) await(I18n::instance().applyRemotePack("zh", labels));
 
         container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
             tokenStorageProvider.overrideWithValue(tokens_),
@@ -107,16 +97,11 @@ protected:
     void TearDown() override {
         window_.reset();
         container_.reset();
-        I18n::instance().reset();
-        I18n::instance().setSystemLocaleSource({});
+        testing::unloadTexts();
     }
 
     QWidget* host(QSize size) {
-        window_ = std::make_unique<QWidget>();
-        engine::ProviderScope::attach(window_.get(), container_.get());
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        window_->resize(size);
+        window_ = testing::makeScopedWindow(*container_, size);
         return window_.get();
     }
 

@@ -1,26 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "features/contact/models/contact_user_model.h"
 #include "features/contact/models/department_model.h"
 #include "features/contact/providers/contact_state.h"
 #include "shared/models/json_format_error.h"
+#include "tests/support/json_record.h"
 
 namespace app {
 namespace {
 
-QJsonObject obj(const char* json) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &err);
-    EXPECT_EQ(err.error, QJsonParseError::NoError) << json;
-    return doc.object();
-}
+using testing_support::jsonObject;
 
 TEST(ContactUserModel, FullShapeAndDefaults) {
     const ContactUserModel u =
-        ContactUserModel::fromJson(obj(R"({"id": 7.0, "username": "zhang", "name": "",
+        ContactUserModel::fromJson(jsonObject(R"({"id": 7.0, "username": "zhang", "name": "",
         "phone": "13800000000", "avatar_url": "/a.png", "dept_id": 3.8, "dept_name": "R&D", "role_name": "Staff",
         "role_id": 2, "status": 0})"));
     EXPECT_EQ(u.id, 7);
@@ -34,7 +29,7 @@ TEST(ContactUserModel, FullShapeAndDefaults) {
     EXPECT_EQ(u.status, 0);
 
     const ContactUserModel bare =
-        ContactUserModel::fromJson(obj(R"({"id": 1, "name": "Li", "status": null})"));
+        ContactUserModel::fromJson(jsonObject(R"({"id": 1, "name": "Li", "status": null})"));
     EXPECT_EQ(bare.status, 1);
     EXPECT_EQ(bare.deptId, 0);
     EXPECT_EQ(bare.displayName(), "Li");
@@ -45,13 +40,13 @@ TEST(ContactUserModel, WrongKindsFail) {
          {R"({"id": "7"})", R"({"name": 5})", R"({"dept_id": "3"})", R"({"status": true})",
           R"({"role_id": "2"})", R"({"phone": 13800000000})"}) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(ContactUserModel::fromJson(obj(json)), JsonFormatError);
+        EXPECT_THROW(ContactUserModel::fromJson(jsonObject(json)), JsonFormatError);
     }
 }
 
 TEST(ContactDepartmentModel, TreeToAnyDepth) {
     const contact::DepartmentModel root =
-        contact::DepartmentModel::fromJson(obj(R"({"id": 1, "name": "HQ",
+        contact::DepartmentModel::fromJson(jsonObject(R"({"id": 1, "name": "HQ",
         "parent_id": 0, "sort": 1, "children": [
             {"id": 2, "name": "R&D", "children": [{"id": 4, "name": "Client", "children": [{"id": 8, "name": "Desk"}]}]},
             {"id": 3, "name": "Sales", "children": null}]})"));
@@ -66,7 +61,7 @@ TEST(ContactDepartmentModel, TreeToAnyDepth) {
     for (const char* json : {R"({"parent_id": "0"})", R"({"sort": "1"})", R"({"children": {}})",
                              R"({"children": [1]})", R"({"children": [{"name": 5}]})"}) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(contact::DepartmentModel::fromJson(obj(json)), JsonFormatError);
+        EXPECT_THROW(contact::DepartmentModel::fromJson(jsonObject(json)), JsonFormatError);
     }
 }
 

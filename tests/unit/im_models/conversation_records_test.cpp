@@ -1,23 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "features/im/models/conversation_member_model.h"
 #include "features/im/models/conversation_model.h"
 #include "features/im/models/last_message.h"
 #include "shared/models/json_format_error.h"
+#include "tests/support/json_record.h"
 #include "tests/unit/im_models/test_texts.h"
 
 namespace app {
 namespace {
 
-QJsonObject obj(const char* json) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &err);
-    EXPECT_EQ(err.error, QJsonParseError::NoError) << json;
-    return doc.object();
-}
+using testing_support::jsonObject;
 
 class ConversationRecordsTest : public ::testing::Test {
 protected:
@@ -25,7 +20,7 @@ protected:
 };
 
 TEST_F(ConversationRecordsTest, ConversationFullShape) {
-    const ConversationModel c = ConversationModel::fromJson(obj(R"({
+    const ConversationModel c = ConversationModel::fromJson(jsonObject(R"({
         "id": 12, "type": 2, "name": "Team", "avatar_url": "/g/12.png", "owner_id": 7, "mute_all": 1,
         "member_count": 5, "meeting_id": 0, "unread_count": 3, "last_read_msg_id": 880, "has_at": true,
         "last_msg": {"content": "hi", "sender_name": "Bo", "created_at": "2024-03-01T10:00:00Z",
@@ -54,7 +49,7 @@ TEST_F(ConversationRecordsTest, ConversationWithOnlyAnId) {
          {R"({"id": 3})", R"({"id": 3, "type": null, "name": null, "last_msg": null,
                                                  "unread_count": null, "has_at": null})"}) {
         SCOPED_TRACE(json);
-        const ConversationModel c = ConversationModel::fromJson(obj(json));
+        const ConversationModel c = ConversationModel::fromJson(jsonObject(json));
         EXPECT_EQ(c.id, 3);
         EXPECT_EQ(c.type, conversation_type::kDirect);
         EXPECT_TRUE(c.name.isEmpty());
@@ -79,19 +74,19 @@ TEST_F(ConversationRecordsTest, MentionFlagNeedsTheLiteralTrue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(ConversationModel::fromJson(obj(c.json)).hasAt, c.hasAt);
+        EXPECT_EQ(ConversationModel::fromJson(jsonObject(c.json)).hasAt, c.hasAt);
     }
 }
 
 TEST_F(ConversationRecordsTest, ConversationNumbersAndWrongKinds) {
-    EXPECT_EQ(ConversationModel::fromJson(obj(R"({"unread_count": 3.9})")).unreadCount, 3);
-    EXPECT_EQ(ConversationModel::fromJson(obj(R"({"member_count": 4.0, "id": 7.7})")).id, 7);
+    EXPECT_EQ(ConversationModel::fromJson(jsonObject(R"({"unread_count": 3.9})")).unreadCount, 3);
+    EXPECT_EQ(ConversationModel::fromJson(jsonObject(R"({"member_count": 4.0, "id": 7.7})")).id, 7);
     for (const char* json :
          {R"({"unread_count": "3"})", R"({"id": "1"})", R"({"name": 5})", R"({"type": true})",
           R"({"last_msg": "hi"})", R"({"last_msg": []})", R"({"last_msg": {"content": 1}})",
           R"({"last_msg": {"created_at": 5}})"}) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(ConversationModel::fromJson(obj(json)), JsonFormatError);
+        EXPECT_THROW(ConversationModel::fromJson(jsonObject(json)), JsonFormatError);
     }
 }
 
@@ -125,8 +120,8 @@ TEST_F(ConversationRecordsTest, DisplayName) {
 }
 
 TEST_F(ConversationRecordsTest, CopyWithKeepsEverythingElse) {
-    const ConversationModel c = ConversationModel::fromJson(
-        obj(R"({"id": 1, "type": 2, "name": "A", "owner_id": 4, "unread_count": 2, "has_at": true,
+    const ConversationModel c = ConversationModel::fromJson(jsonObject(
+        R"({"id": 1, "type": 2, "name": "A", "owner_id": 4, "unread_count": 2, "has_at": true,
                 "last_msg": {"content": "old"}})"));
     const ConversationModel renamed = c.copyWith({.name = "B"});
     EXPECT_EQ(renamed.name, "B");
@@ -177,7 +172,7 @@ TEST_F(ConversationRecordsTest, PreviewText) {
 
 TEST_F(ConversationRecordsTest, PreviewCopyWithSetsOnlyTheRecallFlag) {
     const LastMessage preview =
-        LastMessage::fromJson(obj(R"({"content": "hi", "sender_name": "Bo", "type": 1,
+        LastMessage::fromJson(jsonObject(R"({"content": "hi", "sender_name": "Bo", "type": 1,
         "created_at": "2024-03-01T10:00:00Z", "revoked": 1})"));
     EXPECT_FALSE(preview.revoked);  // only the literal true counts
     const LastMessage recalled = preview.copyWith(true);
@@ -185,7 +180,7 @@ TEST_F(ConversationRecordsTest, PreviewCopyWithSetsOnlyTheRecallFlag) {
     EXPECT_EQ(recalled.content, "hi");
     EXPECT_EQ(recalled.senderName, "Bo");
     EXPECT_EQ(recalled.createdAt, preview.createdAt);
-    EXPECT_FALSE(LastMessage::fromJson(obj(R"({"created_at": "not a time"})")).createdAt);
+    EXPECT_FALSE(LastMessage::fromJson(jsonObject(R"({"created_at": "not a time"})")).createdAt);
 }
 
 TEST_F(ConversationRecordsTest, MemberFlatAndNestedSources) {
@@ -213,7 +208,7 @@ TEST_F(ConversationRecordsTest, MemberFlatAndNestedSources) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        const ConversationMemberModel m = ConversationMemberModel::fromJson(obj(c.json));
+        const ConversationMemberModel m = ConversationMemberModel::fromJson(jsonObject(c.json));
         EXPECT_EQ(m.userName, QString::fromUtf8(c.userName));
         EXPECT_EQ(m.userAvatar, QString::fromUtf8(c.avatar));
         EXPECT_EQ(m.phone, QString::fromUtf8(c.phone));
@@ -224,15 +219,15 @@ TEST_F(ConversationRecordsTest, MemberFlatAndNestedSources) {
 TEST_F(ConversationRecordsTest, MemberDefaultsAndFields) {
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const ConversationMemberModel fresh =
-        ConversationMemberModel::fromJson(obj(R"({"user_id": 4})"));
+        ConversationMemberModel::fromJson(jsonObject(R"({"user_id": 4})"));
     EXPECT_EQ(fresh.role, member_role::kMember);
     EXPECT_GE(fresh.joinedAt, before);
     EXPECT_EQ(fresh.muted, 0);
-    EXPECT_GE(ConversationMemberModel::fromJson(obj(R"({"joined_at": "garbage"})")).joinedAt,
+    EXPECT_GE(ConversationMemberModel::fromJson(jsonObject(R"({"joined_at": "garbage"})")).joinedAt,
               before);
 
     const ConversationMemberModel m =
-        ConversationMemberModel::fromJson(obj(R"({"id": 70, "conversation_id": 12,
+        ConversationMemberModel::fromJson(jsonObject(R"({"id": 70, "conversation_id": 12,
         "user_id": 4, "role": 1, "nickname": "Boss", "joined_at": "2024-03-01T18:00:00+08:00", "muted": 1,
         "last_read_msg_id": 99.6, "user_name": "Bo"})"));
     EXPECT_EQ(m.id, 70);
@@ -253,7 +248,7 @@ TEST_F(ConversationRecordsTest, MemberWrongKindsFail) {
           R"({"joined_at": 17})", R"({"user": {"phone": 138}})",
           R"({"user": {"department": {"name": 5}}})"}) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(ConversationMemberModel::fromJson(obj(json)), JsonFormatError);
+        EXPECT_THROW(ConversationMemberModel::fromJson(jsonObject(json)), JsonFormatError);
     }
 }
 

@@ -1,26 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "features/im/models/message_model.h"
 #include "shared/models/json_format_error.h"
+#include "tests/support/json_record.h"
 #include "tests/unit/im_models/local_zone.h"
 #include "tests/unit/im_models/test_texts.h"
 
 namespace app {
 namespace {
 
-QJsonObject obj(const char* json) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &err);
-    EXPECT_EQ(err.error, QJsonParseError::NoError) << json;
-    return doc.object();
-}
-
-QString jsonText(const QJsonObject& o) {
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
+using testing_support::jsonObject;
+using testing_support::jsonText;
 
 class MessageModelTest : public ::testing::Test {
 protected:
@@ -28,7 +20,7 @@ protected:
 };
 
 TEST_F(MessageModelTest, FullServerShape) {
-    const MessageModel m = MessageModel::fromJson(obj(R"({
+    const MessageModel m = MessageModel::fromJson(jsonObject(R"({
         "id": 901, "conversation_id": 12, "sender_id": 7, "sender_name": "Bo", "sender_avatar": "/a/7.png",
         "type": 5, "content": "", "file_url": "/uploads/3/v.mp4", "file_name": "v.mp4", "file_size": 2048,
         "thumbnail_url": "/uploads/3/v.jpg", "reply_to_id": 880, "reply_sender_name": "Al",
@@ -62,7 +54,7 @@ TEST_F(MessageModelTest, MissingAndNullGiveDefaults) {
                                  "file_size": null, "at_users": null, "revoked_at": null, "created_at": null})"}) {
         SCOPED_TRACE(json);
         const QDateTime before = QDateTime::currentDateTimeUtc();
-        const MessageModel m = MessageModel::fromJson(obj(json));
+        const MessageModel m = MessageModel::fromJson(jsonObject(json));
         EXPECT_EQ(m.id, 4);
         EXPECT_EQ(m.conversationId, 9);
         EXPECT_EQ(m.type, message_type::kText);
@@ -79,7 +71,7 @@ TEST_F(MessageModelTest, MissingAndNullGiveDefaults) {
 }
 
 TEST_F(MessageModelTest, RealNumbersKeepTheirIntegerPart) {
-    const MessageModel m = MessageModel::fromJson(obj(
+    const MessageModel m = MessageModel::fromJson(jsonObject(
         R"({"id": 5.9, "sender_id": -2.7, "type": 3.0, "file_size": 10.5, "at_users": [3.0, 4, 6.8]})"));
     EXPECT_EQ(m.id, 5);
     EXPECT_EQ(m.senderId, -2);
@@ -103,7 +95,7 @@ TEST_F(MessageModelTest, AValueOfTheWrongKindFailsTheRecord) {
              R"({"revoked_at": true})",
          }) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(MessageModel::fromJson(obj(json)), JsonFormatError);
+        EXPECT_THROW(MessageModel::fromJson(jsonObject(json)), JsonFormatError);
     }
 }
 
@@ -138,7 +130,7 @@ TEST_F(MessageModelTest, TimesBecomeUtcInstants) {
 TEST_F(MessageModelTest, UnparsableTimesCountAsMissing) {
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const MessageModel m =
-        MessageModel::fromJson(obj(R"({"created_at": "yesterday", "revoked_at": "soon"})"));
+        MessageModel::fromJson(jsonObject(R"({"created_at": "yesterday", "revoked_at": "soon"})"));
     EXPECT_FALSE(m.revokedAt);
     EXPECT_GE(m.createdAt, before);
 }

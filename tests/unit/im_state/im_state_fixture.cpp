@@ -1,29 +1,22 @@
 #include "tests/unit/im_state/im_state_fixture.h"
 
-#include <QCoreApplication>
-#include <QTest>
-
-#include "core/i18n/i18n.h"
-#include "features/im/providers/im_remote.h"
-#include "features/im/providers/im_socket.h"
-#include "tests/support/await.h"
+#include "tests/support/placeholder_texts.h"
 
 namespace app::testing {
 
-using namespace std::chrono_literals;
+namespace {
+constexpr int kSettleRounds = 5;
+constexpr int kSettleWaitMs = 2;
+}  // namespace
 
 void ImStateFixture::SetUpTestSuite() {
-    static QTemporaryDir supportDir;
-    I18n& i18n = I18n::instance();
-    i18n.setSupportDir(supportDir.path());
-    testing_support::await(i18n.applyRemotePack(
-        QStringLiteral("zh"), QJsonObject{
-                                  {"im.loadFailed", "<load failed: {0}>"},
-                                  {"im.loadMoreFailed", "<load more failed: {0}>"},
-                                  {"im.groupChat", "<group chat>"},
-                                  {"im.typeImage", "<image>"},
-                                  {"im.revokedPlaceholder", "<revoked>"},
-                              }));
+    testing_support::installPlaceholderTexts(QJsonObject{
+        {"im.loadFailed", "<load failed: {0}>"},
+        {"im.loadMoreFailed", "<load more failed: {0}>"},
+        {"im.groupChat", "<group chat>"},
+        {"im.typeImage", "<image>"},
+        {"im.revokedPlaceholder", "<revoked>"},
+    });
 }
 
 void ImStateFixture::SetUp() {
@@ -48,11 +41,7 @@ void ImStateFixture::SetUp() {
                                     const QString& title) {
         notified_.append({body, conversationId, title});
     };
-    container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
-        imRemoteProvider.overrideWithValue(remote_),
-        imSocketProvider.overrideWithValue(socket_),
-        imEnvironmentProvider.overrideWithValue(env_),
-    });
+    startImStates(remote_, socket_, env_);
 }
 
 void ImStateFixture::TearDown() {
@@ -62,12 +51,7 @@ void ImStateFixture::TearDown() {
 }
 
 void ImStateFixture::settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    if (cache_) cache_->drain();
-    QCoreApplication::processEvents();
+    settleStates(cache_.get(), kSettleRounds, kSettleWaitMs);
 }
 
 QDateTime ImStateFixture::baseTime() {

@@ -9,11 +9,9 @@
 #include <optional>
 
 #include "core/notification/notification_service.h"
-#include "engine/state/provider_container.h"
-#include "features/im/providers/chat_notifier.h"
-#include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/providers/im_environment.h"
 #include "features/im/services/chat_cache.h"
+#include "tests/support/fixtures/im/im_state_access.h"
 #include "tests/unit/im_state/fake_im_remote.h"
 #include "tests/unit/im_state/fake_im_socket.h"
 
@@ -22,7 +20,7 @@ namespace app::testing {
 // The IM states over a fake server and socket, a real message cache in a temporary folder and the
 // test's own notification service. The signed-in user is kMe unless a test changes user_ before
 // it first reads a chat.
-class ImStateFixture : public ::testing::Test {
+class ImStateFixture : public ::testing::Test, public ImStateAccess {
 protected:
     static constexpr qint64 kMe = 10;
     static constexpr qint64 kBob = 20;
@@ -36,14 +34,6 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
-
-    ChatNotifier& chat(qint64 conversationId) {
-        return container_->read(chatProvider(conversationId));
-    }
-    ConversationListNotifier& list() { return container_->read(conversationListProvider); }
-    const ConversationListState& listState() {
-        return container_->readState(conversationListProvider);
-    }
 
     // A "message.new" payload as the server sends it; created_at is |secondsAfterBase| after a
     // fixed instant.
@@ -68,7 +58,6 @@ protected:
     std::shared_ptr<ImEnvironment> env_;
     std::optional<UserModel> user_;
     QList<Notified> notified_;
-    std::unique_ptr<engine::ProviderContainer> container_;
 };
 
 }  // namespace app::testing

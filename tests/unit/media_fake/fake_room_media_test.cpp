@@ -214,3 +214,60 @@ TEST_F(FakeRoomMediaTest, DevicesAndCaptureFailures) {
     share.sourceId = screens[0].id;
     EXPECT_EQ(await(hub.createScreenShareTrack(share))->captureFormat().width, 1920);
 }
+
+// Each source captures with the options its call is given, else with the room's defaults.
+TEST_F(FakeRoomMediaTest, EnablingCapturesWithTheGivenOptionsElseTheRoomDefaults) {
+    using Enable = std::function<QCoro::Task<std::shared_ptr<LocalTrackPublication>>(LocalParticipant&, bool given)>;
+    const struct {
+        const char* what;
+        Enable enable;
+        QString device;  // what the given options name
+    } cases[] = {
+        {"camera",
+         [](LocalParticipant& p, bool given) {
+             CameraCaptureOptions o;
+             o.deviceId = "fake-camera-0";
+             o.format = {640, 360, 15};
+             return p.setCameraEnabled(true, given ? std::optional(o) : std::nullopt);
+         },
+         "fake-camera-0"},
+        {"microphone",
+         [](LocalParticipant& p, bool given) {
+             AudioCaptureOptions o;
+             o.deviceId = "fake-mic-0";
+             return p.setMicrophoneEnabled(true, given ? std::optional(o) : std::nullopt);
+         },
+         "fake-mic-0"},
+        {"screen",
+         [](LocalParticipant& p, bool given) {
+             ScreenShareCaptureOptions o;
+             o.sourceId = "screen:0";
+             o.format = {640, 360, 5};
+             return p.setScreenShareEnabled(true, given ? std::optional(o) : std::nullopt);
+         },
+         "screen:0"},
+    };
+    RoomOptions unplugged;
+    unplugged.defaultCameraCaptureOptions.deviceId = "unplugged-camera";
+    unplugged.defaultAudioCaptureOptions.deviceId = "unplugged-mic";
+    unplugged.defaultScreenShareCaptureOptions.sourceId = "screen:9";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client alice = makeClient(unplugged);
+        await(alice.room->connect(kUrl, hub.issueToken(kRoom, "alice")));
+
+        EXPECT_THROW(await(c.enable(alice.local(), false)), MediaError) << "the defaults name no device";
+        EXPECT_TRUE(alice.local().trackPublications().isEmpty());
+
+        auto pub = await(c.enable(alice.local(), true));
+        ASSERT_NE(pub, nullptr);
+        if (auto video = pub->localVideoTrack()) {
+            EXPECT_EQ(video->deviceId(), c.device);
+            EXPECT_EQ(video->captureFormat().width, 640);
+        } else {
+            ASSERT_NE(pub->localAudioTrack(), nullptr);
+            EXPECT_EQ(pub->localAudioTrack()->captureOptions().deviceId, c.device);
+        }
+        await(alice.room->disconnect());
+    }
+}

@@ -529,6 +529,24 @@ QCoro::Task<bool> ChatNotifier::_uploadAndSend(QByteArray bytes, QString fileNam
     co_return false;
 }
 
+QCoro::Task<bool> ChatNotifier::sendFileFromPath(QString path, QString fileName, int messageType) {
+    QPointer<ChatNotifier> self(this);
+    const int type = messageType == message_type::kImage || messageType == message_type::kVideo
+                         ? messageType
+                         : message_type::kFile;
+    try {
+        const ImUploadResult upload = co_await api_.uploadFileFromPath(path, fileName);
+        if (!self) co_return false;
+        _addLocalAndSend(upload.fileName, upload.fileSize, upload.fileUrl, type,
+                         type == message_type::kVideo ? upload.thumbnailUrl : QString());
+        co_return true;
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("[IM] upload of %1 failed: %2")
+                                  .arg(fileName, failureText(std::current_exception()));
+    }
+    co_return false;
+}
+
 void ChatNotifier::_addLocalAndSend(const QString& fileName, qint64 fileSize,
                                     const QString& fileUrl, int type, const QString& thumbnailUrl) {
     const std::optional<qint64> replyToId = state().replyToId;

@@ -69,6 +69,9 @@ public:
     QCoro::Task<bool> sendFile(QByteArray bytes, QString fileName);
     QCoro::Task<bool> sendImage(QByteArray bytes, QString fileName);
     QCoro::Task<bool> sendVideo(QByteArray bytes, QString fileName);
+    // The same for the file at |path|, streamed from disk as |fileName|; |messageType| is
+    // message_type::kImage, kVideo or kFile (anything else is sent as a file).
+    QCoro::Task<bool> sendFileFromPath(QString path, QString fileName, int messageType);
     // Sends a failed message again, in place; nothing happens while the socket is down.
     void resendLocal(qint64 id);
 

@@ -90,4 +90,14 @@ QCoro::Task<ImUploadResult> ImApiRemote::uploadFile(QByteArray bytes, QString fi
     co_return result;
 }
 
+QCoro::Task<ImUploadResult> ImApiRemote::uploadFileFromPath(QString path, QString fileName) {
+    const ApiSource api = api_;
+    const MultipartForm::File file{.field = QLatin1String(kUploadField),
+                                   .path = path,
+                                   .fileName = fileName,
+                                   .contentType = {}};
+    ImUploadResult result = co_await api().uploadFile(file);
+    co_return result;
+}
+
 }  // namespace app

@@ -24,6 +24,7 @@ public:
     QCoro::Task<bool> isReadReceiptEnabled() override;
     // The bytes go through a temporary file (written off the UI thread) that is removed afterwards.
     QCoro::Task<ImUploadResult> uploadFile(QByteArray bytes, QString fileName) override;
+    QCoro::Task<ImUploadResult> uploadFileFromPath(QString path, QString fileName) override;
 
 private:
     ApiSource api_;

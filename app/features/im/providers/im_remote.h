@@ -29,6 +29,9 @@ public:
     virtual QCoro::Task<bool> isReadReceiptEnabled() = 0;
     // Uploads |bytes| as a file called |fileName|.
     virtual QCoro::Task<ImUploadResult> uploadFile(QByteArray bytes, QString fileName) = 0;
+    // Uploads the file at |path| as |fileName|, streamed from disk. The default refuses: only a
+    // remote that can stream offers it.
+    virtual QCoro::Task<ImUploadResult> uploadFileFromPath(QString path, QString fileName);
 };
 
 // The run's ImRemote: ImApiRemote over imApiProvider.

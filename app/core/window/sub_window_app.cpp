@@ -1,0 +1,64 @@
+#include "core/window/sub_window_app.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "core/window/frameless_shell.h"
+#include "features/placeholders/placeholder_screens.h"
+
+namespace app {
+namespace {
+
+QCoro::Task<void> reportAndClose(QString method, QVariant arguments) {
+    co_await sendToMainWindow(method, arguments);
+    co_await closeCurrentSubWindow();
+}
+
+}  // namespace
+
+SubWindowApp::SubWindowApp(engine::WindowControl* window, engine::ProviderContainer& container,
+                           SubWindowSpec spec, QString page, QVariantMap args, QWidget* parent)
+    : QWidget(parent), spec_(std::move(spec)), page_(std::move(page)), args_(std::move(args)) {
+    setObjectName(QStringLiteral("subWindowApp"));
+    shell_ = new FramelessShell(window, spec_.title, [] { closeCurrentSubWindow(); },
+                                /*resizable=*/false, this);
+    auto* home = new QWidget;
+    home->setObjectName(QStringLiteral("subWindowHome"));
+    home->setAutoFillBackground(true);
+    QPalette palette = home->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    home->setPalette(palette);
+    auto* homeLayout = new QVBoxLayout(home);
+    homeLayout->setContentsMargins(0, 0, 0, 0);
+    homeLayout->addWidget(buildBody(container, page_));
+    shell_->setChild(home);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell_);
+}
+
+QWidget* SubWindowApp::buildBody(engine::ProviderContainer& container, const QString& page) {
+    if (page == QLatin1String("schedule")) {
+        return screens::createMeetingForm(
+            container, [] { closeCurrentSubWindow(); },
+            [] { reportAndClose(QStringLiteral("meetingCreated"), QVariant()); });
+    }
+    if (page == QLatin1String("join")) {
+        return screens::joinMeetingForm(
+            container, [](qint64 meetingId, const QString& title, const QString& code,
+                          const std::optional<QString>& password) {
+                QVariantMap data{{QStringLiteral("meetingId"), meetingId},
+                                 {QStringLiteral("title"), title},
+                                 {QStringLiteral("code"), code},
+                                 {QStringLiteral("password"),
+                                  password ? QVariant(*password) : QVariant()}};
+                reportAndClose(QStringLiteral("joinMeeting"), data);
+            });
+    }
+    auto* empty = new QWidget;
+    empty->setFixedSize(0, 0);
+    return empty;
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include "core/window/run_sub_window_engine.h"
+
+namespace engine {
+class ProviderContainer;
+class WindowControl;
+}  // namespace engine
+
+namespace app {
+
+class FramelessShell;
+
+// The root view of a secondary window: a frameless shell with the page's title, not resizable,
+// whose close button closes the window, around a white page with the page's form.
+class SubWindowApp : public QWidget {
+    Q_OBJECT
+public:
+    SubWindowApp(engine::WindowControl* window, engine::ProviderContainer& container,
+                 SubWindowSpec spec, QString page, QVariantMap args, QWidget* parent = nullptr);
+
+    const SubWindowSpec& spec() const { return spec_; }
+    const QString& page() const { return page_; }
+    FramelessShell* shell() const { return shell_; }
+
+    // The form of |page| with its actions wired to the main window; an empty widget otherwise.
+    static QWidget* buildBody(engine::ProviderContainer& container, const QString& page);
+
+private:
+    SubWindowSpec spec_;
+    QString page_;
+    QVariantMap args_;
+    FramelessShell* shell_;
+};
+
+}  // namespace app

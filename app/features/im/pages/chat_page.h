@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "engine/state/subscription.h"
+#include "features/im/models/conversation_model.h"
+#include "features/im/models/message_model.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace engine {
+class ProviderContainer;
+}
+
+namespace app {
+
+class ChatAttachments;
+class ChatComposer;
+class ChatNotifier;
+class ChatSnackBar;
+class MessageListView;
+struct ChatState;
+
+// The screen of one conversation: header, messages, reply strip and composer. As a page (pushed on
+// a navigator) it has an app bar and closes itself; embedded (wide chat layout, meeting room) it
+// fills its host and emits closeRequested instead. setConversation switches in place.
+class ChatPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kEmbeddedHeaderHeight = 56;
+    static constexpr int kLoadMoreThreshold = 50;
+    static constexpr int kScrollToEndMs = 200;
+    static constexpr int kJumpMs = 250;
+    static constexpr double kJumpAlignment = 0.4;
+    static constexpr int kToastMs = 2000;
+    static constexpr int kErrorMs = 4000;
+    static constexpr int kNoticeMs = 4000;
+
+    ChatPage(engine::ProviderContainer& container, ConversationModel conversation, bool embedded,
+             QWidget* parent = nullptr);
+    ~ChatPage() override;
+
+    const ConversationModel& conversation() const { return conv_; }
+    bool isEmbedded() const { return embedded_; }
+    // The host rebuilt the screen with |conversation|: same id, only the record is refreshed;
+    // another id leaves the old chat and opens the new one.
+    void setConversation(const ConversationModel& conversation);
+
+    void scrollToBottom(bool animated = true);
+    // Scrolls message |id| into view when its row is built; otherwise, with |fallback|, goes to
+    // the end and says so.
+    void jumpToMessage(qint64 id, bool fallback = false);
+    void showChatMenu();
+    void showChatHistory();
+    void toast(const QString& text);
+    void showError(const QString& text);
+    // A snack bar in |color| for |ms|.
+    void showSnack(const QString& text, QRgb color, int ms);
+
+    std::optional<QString> readLabel(const MessageModel& message) const;
+    QString lastSnackText() const;
+
+    ChatComposer* composer() const { return composer_; }
+    MessageListView* messageList() const { return list_; }
+
+signals:
+    // The chat closes (deleted, left, dissolved); the page form also pops itself.
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ChatNotifier& chat() const;
+    void enter();
+    void openChat();
+    void onState(const ChatState& previous, const ChatState& next);
+    void render(const ChatState& state);
+    void renderHeader();
+    void onScroll();
+    bool isMine(const MessageModel& message) const;
+    std::optional<MessageModel> messageById(qint64 id) const;
+    void closeChat();
+
+    QCoro::Task<void> loadAndFollow();
+    QCoro::Task<void> loadMoreKeepingView();
+    QCoro::Task<void> confirmDeleteConversation();
+    QCoro::Task<void> openGroupSettings();
+    QCoro::Task<void> onConversationDissolved();
+    QCoro::Task<void> startCall(int type);
+    QCoro::Task<void> joinInvitedMeeting(MessageModel message);
+    QCoro::Task<void> revokeMessage(qint64 id);
+    QCoro::Task<void> deleteMessage(qint64 id);
+    QCoro::Task<void> saveMedia(MessageModel message);
+    QCoro::Task<void> openFileFromChat(MessageModel message);
+    void actOn(const QString& value, const MessageModel& message);
+    void showContextMenu(qint64 id, QPoint globalPos);
+    void showActionSheet(qint64 id);
+    void showReadDetail(qint64 id);
+
+    engine::ProviderContainer& container_;
+    ConversationModel conv_;
+    const bool embedded_;
+    bool leaving_ = false;
+    bool hasAt_ = false;
+    qsizetype shownCount_ = 0;
+    std::optional<qint64> shownNewestId_;
+    engine::Subscription chatSubscription_;
+
+    QWidget* header_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QToolButton* back_ = nullptr;
+    QToolButton* videoCall_ = nullptr;
+    QToolButton* audioCall_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QWidget* rule_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QWidget* loadingView_ = nullptr;
+    QWidget* errorView_ = nullptr;
+    QLabel* errorText_ = nullptr;
+    QWidget* errorStrip_ = nullptr;
+    QLabel* errorStripText_ = nullptr;
+    MessageListView* list_ = nullptr;
+    ChatComposer* composer_ = nullptr;
+    ChatAttachments* attachments_ = nullptr;
+    ChatSnackBar* snack_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "features/im/widgets/chat_history_rules.h"
+
+#include <algorithm>
+
+#include "core/i18n/i18n.h"
+
+namespace app::chat_history {
+
+QList<MessageModel> rows(const QList<MessageModel>& messages, const QString& query,
+                         const std::optional<QDate>& day) {
+    const QString needle = query.trimmed().toLower();
+    QList<MessageModel> out;
+    for (const MessageModel& m : messages) {
+        if (!needle.isEmpty() && !m.displayContent().toLower().contains(needle) &&
+            !m.senderName.toLower().contains(needle))
+            continue;
+        if (day && !isSameDay(m.createdAt, *day)) continue;
+        out.append(m);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QString formatTime(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString formatDayLabel(const QDateTime& time, const QDate& today) {
+    const QDate d = time.toLocalTime().date();
+    if (d == today) return app::tr(QStringLiteral("im.chatHistoryToday"));
+    if (d == today.addDays(-1)) return app::tr(QStringLiteral("im.chatHistoryYesterday"));
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool isSameDay(const QDateTime& a, const QDate& day) { return a.toLocalTime().date() == day; }
+
+QString rowText(const QString& text) {
+    if (text.size() <= kMaxRowText) return text;
+    return text.left(kMaxRowText) + QStringLiteral("...");
+}
+
+QString dayButtonText(const std::optional<QDate>& day) {
+    if (!day) return app::tr(QStringLiteral("im.chatHistoryDate"));
+    return QStringLiteral("%1/%2").arg(day->month()).arg(day->day());
+}
+
+}  // namespace app::chat_history

@@ -1,0 +1,16 @@
+#include "features/im/widgets/read_receipt_label.h"
+
+#include "core/i18n/i18n.h"
+
+namespace app::read_receipt {
+
+std::optional<QString> label(const MessageModel& m, const LabelInput& in) {
+    if (!in.receiptsEnabled || !in.mine || m.isPending || m.sendFailed || m.revokedAt)
+        return std::nullopt;
+    if (!in.isGroup)
+        return app::tr(in.readCount < 1 ? QStringLiteral("im.unread") : QStringLiteral("im.read"));
+    if (in.othersCount == 0) return std::nullopt;
+    return app::tr(QStringLiteral("im.readCount"), {in.readCount, in.othersCount});
+}
+
+}  // namespace app::read_receipt

@@ -1,0 +1,296 @@
+#include "shared/widgets/mpv_player.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtConcurrent>
+#include <cstring>
+
+#include "shared/widgets/mpv_api.h"
+
+namespace app {
+
+namespace {
+
+constexpr auto kPauseProperty = "pause";
+constexpr auto kEofProperty = "eof-reached";
+constexpr auto kWidthProperty = "width";
+constexpr auto kHeightProperty = "height";
+constexpr uint64_t kPauseReply = 1;
+constexpr uint64_t kEofReply = 2;
+constexpr uint64_t kWidthReply = 3;
+constexpr uint64_t kHeightReply = 4;
+
+struct Created {
+    mpv_handle* handle = nullptr;
+    mpv_render_context* render = nullptr;
+};
+
+// Runs on a worker: creating and initialising the core may take a while.
+Created createNative(std::shared_ptr<const MpvApi> api, QList<QPair<QString, QString>> options) {
+    Created created;
+    mpv_handle* handle = api->create();
+    if (!handle) return created;
+    for (const auto& [name, value] : options) {
+        if (api->setOptionString(handle, name.toUtf8().constData(), value.toUtf8().constData()) <
+            0) {
+            api->terminateDestroy(handle);
+            return created;
+        }
+    }
+    if (api->initialize(handle) < 0) {
+        api->terminateDestroy(handle);
+        return created;
+    }
+    char swApi[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, swApi},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context* render = nullptr;
+    if (api->renderContextCreate(&render, handle, params) < 0) {
+        api->terminateDestroy(handle);
+        return created;
+    }
+    created.handle = handle;
+    created.render = render;
+    return created;
+}
+
+void destroyNative(std::shared_ptr<const MpvApi> api, Created created, MpvCallbackBridge* bridge) {
+    if (created.render) api->renderContextFree(created.render);
+    if (created.handle) api->terminateDestroy(created.handle);
+    // No callback can come any more.
+    if (bridge) bridge->deleteLater();
+}
+
+bool isAbsoluteLocalPath(const QString& url) {
+    if (url.startsWith(QLatin1Char('/'))) return true;
+#if defined(Q_OS_WIN)
+    // "C:\..." or "C:/..."
+    return url.size() > 2 && url.at(0).isLetter() && url.at(1) == QLatin1Char(':') &&
+           (url.at(2) == QLatin1Char('\\') || url.at(2) == QLatin1Char('/'));
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+void MpvCallbackBridge::onWakeup(void* bridge) {
+    auto* self = static_cast<MpvCallbackBridge*>(bridge);
+    QMetaObject::invokeMethod(
+        self, [self] {
+            if (self->player_) self->player_->drainEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvCallbackBridge::onRenderUpdate(void* bridge) {
+    auto* self = static_cast<MpvCallbackBridge*>(bridge);
+    QMetaObject::invokeMethod(
+        self, [self] {
+            if (self->player_) emit self->player_->frameReady();
+        },
+        Qt::QueuedConnection);
+}
+
+MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {}
+
+MpvPlayer::~MpvPlayer() {
+    *alive_ = false;
+    // Lets a waiting open() finish; it sees that the player is gone.
+    if (opening_) emit openFinished(generation_, false);
+    if (bridge_) bridge_->detach();
+    if (handle_ && api_) {
+        api_->setWakeupCallback(handle_, nullptr, nullptr);
+        if (render_) api_->renderContextSetUpdateCallback(render_, nullptr, nullptr);
+        // Stopping the core waits for its threads: not on the UI thread.
+        (void)QtConcurrent::run(&destroyNative, api_, Created{handle_, render_}, bridge_);
+    } else if (bridge_) {
+        bridge_->deleteLater();
+    }
+}
+
+QList<QPair<QString, QString>> MpvPlayer::options() {
+    return {
+        // Nothing from the user's mpv folder, no Lua/JS scripts, no youtube-dl/yt-dlp helper.
+        {QStringLiteral("config"), QStringLiteral("no")},
+        {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        {QStringLiteral("ytdl"), QStringLiteral("no")},
+        {QStringLiteral("osc"), QStringLiteral("no")},
+        {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
+        {QStringLiteral("input-vo-keyboard"), QStringLiteral("no")},
+        {QStringLiteral("terminal"), QStringLiteral("no")},
+        // Playlists inside a file may not point elsewhere.
+        {QStringLiteral("load-unsafe-playlists"), QStringLiteral("no")},
+        {QStringLiteral("vo"), QStringLiteral("libmpv")},
+        // The last frame stays on screen at the end, and the end is reported.
+        {QStringLiteral("keep-open"), QStringLiteral("yes")},
+        {QStringLiteral("idle"), QStringLiteral("yes")},
+    };
+}
+
+bool MpvPlayer::isAllowedSource(const QString& url) {
+    const QString text = url.trimmed();
+    if (text.isEmpty()) return false;
+    if (isAbsoluteLocalPath(text)) return true;
+    const QUrl parsed(text, QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !parsed.host().isEmpty();
+    if (scheme == QLatin1String("file")) return parsed.isLocalFile() && !parsed.toLocalFile().isEmpty();
+    return false;
+}
+
+QCoro::Task<bool> MpvPlayer::ensureCreated() {
+    if (handle_) co_return true;
+    const std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<const MpvApi> api = co_await QtConcurrent::run(&MpvApi::load);
+    if (!*alive) co_return false;
+    if (!api) co_return false;
+    const QList<QPair<QString, QString>> opts = options();
+    const Created created = co_await QtConcurrent::run(&createNative, api, opts);
+    if (!*alive || handle_) {
+        // Gone (or created meanwhile by another call) while the core started: drop this one.
+        (void)QtConcurrent::run(&destroyNative, api, created, nullptr);
+        co_return *alive && handle_;
+    }
+    if (!created.handle) co_return false;
+    api_ = api;
+    handle_ = created.handle;
+    render_ = created.render;
+    bridge_ = new MpvCallbackBridge(this);
+    api_->observeProperty(handle_, kPauseReply, kPauseProperty, MPV_FORMAT_FLAG);
+    api_->observeProperty(handle_, kEofReply, kEofProperty, MPV_FORMAT_FLAG);
+    api_->observeProperty(handle_, kWidthReply, kWidthProperty, MPV_FORMAT_INT64);
+    api_->observeProperty(handle_, kHeightReply, kHeightProperty, MPV_FORMAT_INT64);
+    api_->setWakeupCallback(handle_, &MpvCallbackBridge::onWakeup, bridge_);
+    api_->renderContextSetUpdateCallback(render_, &MpvCallbackBridge::onRenderUpdate, bridge_);
+    co_return true;
+}
+
+QCoro::Task<bool> MpvPlayer::open(QString url) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!isAllowedSource(url)) co_return false;
+    const bool created = co_await ensureCreated();
+    if (!*alive || !created) co_return false;
+
+    const quint64 generation = ++generation_;
+    if (opening_) emit openFinished(generation - 1, false);
+    opening_ = true;
+    opened_ = false;
+    completed_ = false;
+    setFlag(kPauseProperty, false);
+    const QByteArray target = url.trimmed().toUtf8();
+    const char* args[] = {"loadfile", target.constData(), "replace", nullptr};
+    if (api_->command(handle_, args) < 0) {
+        opening_ = false;
+        co_return false;
+    }
+    while (true) {
+        const auto result = co_await qCoro(this, &MpvPlayer::openFinished, kOpenTimeout);
+        if (!*alive) co_return false;
+        if (!result) {
+            // Timed out: stop trying so that a late success does not start playing unseen.
+            opening_ = false;
+            const char* stop[] = {"stop", nullptr};
+            api_->command(handle_, stop);
+            co_return false;
+        }
+        const auto [finished, ok] = *result;
+        if (finished == generation) co_return ok;
+        if (finished > generation) co_return false;
+    }
+}
+
+void MpvPlayer::finishOpen(bool ok) {
+    if (!opening_) return;
+    opening_ = false;
+    opened_ = ok;
+    emit openFinished(generation_, ok);
+}
+
+void MpvPlayer::drainEvents() {
+    if (!handle_) return;
+    while (true) {
+        mpv_event* event = api_->waitEvent(handle_, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE) break;
+        switch (event->event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            finishOpen(true);
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+            if (end && end->reason == MPV_END_FILE_REASON_ERROR) finishOpen(false);
+            break;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* change = static_cast<const mpv_event_property*>(event->data);
+            if (!change || !change->data) break;
+            const bool wasPlaying = isPlaying();
+            if (event->reply_userdata == kPauseReply && change->format == MPV_FORMAT_FLAG) {
+                paused_ = *static_cast<const int*>(change->data) != 0;
+            } else if (event->reply_userdata == kEofReply && change->format == MPV_FORMAT_FLAG) {
+                const bool completed = *static_cast<const int*>(change->data) != 0;
+                if (completed != completed_) {
+                    completed_ = completed;
+                    emit completedChanged(completed_);
+                }
+            } else if (event->reply_userdata == kWidthReply && change->format == MPV_FORMAT_INT64) {
+                videoSize_.setWidth(int(*static_cast<const int64_t*>(change->data)));
+            } else if (event->reply_userdata == kHeightReply && change->format == MPV_FORMAT_INT64) {
+                videoSize_.setHeight(int(*static_cast<const int64_t*>(change->data)));
+            }
+            if (wasPlaying != isPlaying()) emit playingChanged(isPlaying());
+            break;
+        }
+        case MPV_EVENT_SHUTDOWN:
+            finishOpen(false);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MpvPlayer::setFlag(const char* name, bool value) {
+    if (!handle_) return;
+    int flag = value ? 1 : 0;
+    api_->setProperty(handle_, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::play() {
+    setFlag(kPauseProperty, false);
+}
+
+void MpvPlayer::pause() {
+    setFlag(kPauseProperty, true);
+}
+
+void MpvPlayer::seekToStart() {
+    if (!handle_) return;
+    const char* args[] = {"seek", "0", "absolute", nullptr};
+    api_->command(handle_, args);
+}
+
+QImage MpvPlayer::renderFrame(QSize size) {
+    if (!render_ || !opened_ || size.isEmpty() || videoSize_.isEmpty()) return {};
+    (void)api_->renderContextUpdate(render_);
+    // mpv draws the picture letterboxed inside the target; ask for the fitted size only.
+    const QSize fitted = videoSize_.scaled(size, Qt::KeepAspectRatio);
+    if (fitted.isEmpty()) return {};
+    QImage frame(fitted, QImage::Format_RGBX8888);
+    int swSize[2] = {fitted.width(), fitted.height()};
+    char format[] = "rgb0";
+    size_t stride = size_t(frame.bytesPerLine());
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, swSize},
+                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
+                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                 {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (api_->renderContextRender(render_, params) < 0) return {};
+    return frame;
+}
+
+}  // namespace app

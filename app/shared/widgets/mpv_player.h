@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace app {
+
+struct MpvApi;
+class MpvCallbackBridge;
+
+// One libmpv player drawn with the software renderer. It never reads mpv's own configuration,
+// scripts or web-video helpers, and opens only http, https and local files. Events arrive on the
+// UI thread.
+class MpvPlayer : public QObject {
+    Q_OBJECT
+public:
+    // Longest wait for a video to start before it counts as failed.
+    static constexpr std::chrono::seconds kOpenTimeout{30};
+
+    MpvPlayer(QObject* parent = nullptr);
+    ~MpvPlayer() override;
+
+    // The options every player is created with, in order.
+    static QList<QPair<QString, QString>> options();
+    // Whether |url| may be played: http(s) URLs with a host, file URLs and absolute local paths.
+    static bool isAllowedSource(const QString& url);
+
+    // Opens |url| and starts playing; true once the file is loaded, false when the address is not
+    // allowed, libmpv is missing, or the file cannot be played. May be called again (retry).
+    QCoro::Task<bool> open(QString url);
+
+    bool isPlaying() const { return opened_ && !paused_ && !completed_; }
+    bool isCompleted() const { return completed_; }
+    bool isOpened() const { return opened_; }
+    void play();
+    void pause();
+    void seekToStart();
+
+    // The current picture scaled to fit |size| (device pixels); null before the first frame.
+    QImage renderFrame(QSize size);
+    // The picture's own size, or empty before it is known.
+    QSize videoSize() const { return videoSize_; }
+
+signals:
+    void frameReady();
+    void playingChanged(bool playing);
+    void completedChanged(bool completed);
+    void openFinished(quint64 generation, bool ok);
+
+private:
+    friend class MpvCallbackBridge;
+    QCoro::Task<bool> ensureCreated();
+    void drainEvents();
+    void setFlag(const char* name, bool value);
+    void finishOpen(bool ok);
+
+    std::shared_ptr<const MpvApi> api_;
+    mpv_handle* handle_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+    MpvCallbackBridge* bridge_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quint64 generation_ = 0;
+    bool opening_ = false;
+    bool opened_ = false;
+    bool paused_ = false;
+    bool completed_ = false;
+    QSize videoSize_;
+};
+
+// Carries libmpv's callbacks (from its threads) to the player on the UI thread; outlives the
+// player until the native handle is gone.
+class MpvCallbackBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit MpvCallbackBridge(MpvPlayer* player) : player_(player) {}
+    static void onWakeup(void* bridge);
+    static void onRenderUpdate(void* bridge);
+    void detach() { player_ = nullptr; }
+
+private:
+    MpvPlayer* player_;  // UI thread only
+};
+
+}  // namespace app

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/i18n/i18n.h"
+#include "features/im/pages/action_menu.h"
+#include "features/im/pages/chat_page.h"
+#include "features/im/widgets/chat_composer.h"
+#include "features/im/widgets/chat_history_dialog.h"
+#include "features/im/widgets/mention_member_tile.h"
+#include "features/im/widgets/mention_popup.h"
+#include "features/im/widgets/message_list_view.h"
+#include "tests/integration/im_state/im_state_server_fixture.h"
+#include "tests/support/await.h"
+
+namespace app::testing {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+class ChatScreenFlow : public ImStateServerFixture {
+protected:
+    void open(qint64 id, int type, const QString& name) {
+        window_.resize(760, 640);
+        page_ = new ChatPage(*container_, {.id = id, .type = type, .name = name, .memberCount = 3},
+                             true, &window_);
+        page_->setGeometry(0, 0, 760, 640);
+        window_.show();
+        ASSERT_TRUE(waitUntil([&] { return !chat(id).state().isLoading; }));
+        settle(3);
+    }
+    void TearDown() override {
+        delete page_;
+        ImStateServerFixture::TearDown();
+    }
+    void typeAndEnter(const QString& text) {
+        page_->composer()->input()->setFocus();
+        QTest::keyClicks(page_->composer()->input(), text);
+        QTest::keyClick(page_->composer()->input(), Qt::Key_Return);
+    }
+    const testserver::Message* lastOnServer(qint64 conversation) {
+        return server_.store().lastMessage(conversation);
+    }
+    // Opens the message's context menu and clicks the entry of |value|.
+    bool chooseFromMenu(qint64 messageId, const QString& value) {
+        emit page_->messageList()->contextMenuRequested(messageId, window_.mapToGlobal(QPoint(100, 100)));
+        auto* menu = page_->findChild<ActionMenu*>(QStringLiteral("messageMenu"));
+        if (!menu) return false;
+        auto* entry = menu->findChild<QPushButton*>(QStringLiteral("entry_") + value);
+        if (!entry) return false;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        return true;
+    }
+
+    QWidget window_;
+    ChatPage* page_ = nullptr;
+};
+
+TEST_F(ChatScreenFlow, EnterSendsAndTheEchoReplacesThePendingMessage) {
+    open(direct_, 1, "Bob");
+    typeAndEnter(QStringLiteral("hello bob"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(direct_);
+        return m && m->content == QStringLiteral("hello bob");
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& msgs = chat(direct_).state().messages;
+        return !msgs.isEmpty() && msgs.last().id > 0 && !msgs.last().isPending;
+    }));
+    EXPECT_TRUE(page_->composer()->input()->toPlainText().isEmpty());
+}
+
+TEST_F(ChatScreenFlow, ReplyFromTheContextMenuQuotesTheMessage) {
+    const qint64 quoted = server_.postMessage(direct_, bob_, QStringLiteral("lunch?")).id;
+    open(direct_, 1, "Bob");
+    ASSERT_TRUE(chooseFromMenu(quoted, QStringLiteral("quote")));
+    EXPECT_EQ(chat(direct_).state().replyToId, quoted);
+    typeAndEnter(QStringLiteral("yes"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(direct_);
+        return m && m->content == QStringLiteral("yes");
+    }));
+    EXPECT_EQ(lastOnServer(direct_)->replyToId, quoted);
+    EXPECT_FALSE(chat(direct_).state().replyToId.has_value());
+}
+
+TEST_F(ChatScreenFlow, MentionPickedWithTheMouseGoesOutWithTheText) {
+    open(team_, 2, "Team");
+    page_->composer()->input()->setFocus();
+    QTest::keyClicks(page_->composer()->input(), QStringLiteral("hi @bo"));
+    ASSERT_TRUE(waitUntil([&] { return page_->composer()->isMentionOpen(); }));
+    const auto tiles = page_->composer()->mentionPopup()->findChildren<MentionMemberTile*>();
+    ASSERT_EQ(tiles.size(), 1);
+    QTest::mouseClick(tiles.first(), Qt::LeftButton);
+    EXPECT_EQ(page_->composer()->input()->toPlainText(), QStringLiteral("hi @Bob "));
+    QTest::keyClick(page_->composer()->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(team_);
+        return m && m->content == QStringLiteral("hi @Bob");
+    }));
+    EXPECT_EQ(lastOnServer(team_)->atUsers, QList<qint64>{bob_});
+}
+
+TEST_F(ChatScreenFlow, RecallFromTheMenuRecallsOnTheServer) {
+    open(direct_, 1, "Bob");
+    typeAndEnter(QStringLiteral("oops"));
+    qint64 id = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& msgs = chat(direct_).state().messages;
+        if (msgs.isEmpty() || msgs.last().id < 0) return false;
+        id = msgs.last().id;
+        return true;
+    }));
+    ASSERT_TRUE(chooseFromMenu(id, QStringLiteral("revoke")));
+    ASSERT_TRUE(waitUntil([&] { return server_.store().message(id)->isRevoked(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page_->lastSnackText() == app::tr(QStringLiteral("im.recalled")); }));
+    // Someone else's message offers no recall.
+    const qint64 bobs = server_.postMessage(direct_, bob_, QStringLiteral("mine")).id;
+    ASSERT_TRUE(waitUntil([&] { return chat(direct_).state().messages.contains(bobs); }));
+    EXPECT_FALSE(chooseFromMenu(bobs, QStringLiteral("revoke")));
+}
+
+TEST_F(ChatScreenFlow, PagingOlderHistoryReachesTheFirstMessageAndKeepsTheView) {
+    for (int i = 0; i < 230; ++i)
+        server_.postMessage(direct_, bob_, QStringLiteral("line %1").arg(i));
+    open(direct_, 1, "Bob");
+    ASSERT_TRUE(waitUntil([&] { return page_->messageList()->scrollOffset() > 0; }));
+    for (int guard = 0; guard < 10 && chat(direct_).state().hasMore; ++guard) {
+        const qsizetype before = chat(direct_).state().messages.size();
+        page_->messageList()->jumpTo(0);
+        ASSERT_TRUE(waitUntil([&] {
+            return chat(direct_).state().messages.size() > before || !chat(direct_).state().hasMore;
+        }));
+        settle(3);
+        // The message that was at the top is still in view, so the list is no longer at the top.
+        if (chat(direct_).state().messages.size() > before)
+            EXPECT_GT(page_->messageList()->scrollOffset(), ChatPage::kLoadMoreThreshold);
+    }
+    EXPECT_EQ(chat(direct_).state().messages.size(), 230);
+    EXPECT_FALSE(chat(direct_).state().hasMore);
+}
+
+TEST_F(ChatScreenFlow, HistoryDialogJumpsToABuiltRowOrFallsBackToTheEnd) {
+    for (int i = 0; i < 40; ++i)
+        server_.postMessage(direct_, bob_, QStringLiteral("note %1").arg(i));
+    open(direct_, 1, "Bob");
+    const auto& msgs = chat(direct_).state().messages;
+    const qint64 newest = msgs.last().id;
+    // Opening scrolls to the end a frame later: the newest row is then built.
+    ASSERT_TRUE(waitUntil([&] { return page_->messageList()->isMessageBuilt(newest); },
+                          std::chrono::milliseconds(3000)));
+    page_->showChatHistory();
+    auto* dialog = window_.findChild<ChatHistoryDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->searchField(), QStringLiteral("note 39"));
+    ASSERT_EQ(dialog->listedIds(), QList<qint64>{newest});
+    auto* row = dialog->findChild<QWidget*>(QStringLiteral("historyRow_%1").arg(newest));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(page_->messageList()->isMessageBuilt(newest));
+    EXPECT_NE(page_->lastSnackText(), app::tr(QStringLiteral("im.chatHistoryJumped")));
+
+    // A row whose bubble is far above the built part: the chat goes to its end and says so.
+    page_->jumpToMessage(-12345, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return page_->lastSnackText() == app::tr(QStringLiteral("im.chatHistoryJumped")); }));
+}
+
+}  // namespace
+}  // namespace app::testing

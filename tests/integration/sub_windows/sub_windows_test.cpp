@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/window/run_sub_window_engine.h"
+#include "core/window/sub_window_bus.h"
+#include "core/window/sub_window_bus_server.h"
+#include "tests/support/await.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::waitUntil;
+
+constexpr int kProcessMs = 20000;
+
+// The main window's bus and the secondary windows it starts. The secondary processes keep their
+// preferences in a folder of their own.
+class SubWindowsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        SubWindowBus::init();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(SubWindowBus::server()) << "the bus is not listening";
+        calls_.clear();
+        for (const char* method : {"joinMeeting", "meetingCreated"}) {
+            SubWindowBus::on(QLatin1String(method), [this, method](const QVariant& arguments) {
+                calls_.append({QLatin1String(method), arguments});
+            });
+        }
+    }
+    void TearDown() override {
+        SubWindowBus::off("joinMeeting");
+        SubWindowBus::off("meetingCreated");
+        qunsetenv("QUENLO_TEST_AUTO_JOIN");
+    }
+
+    std::unique_ptr<QProcess> launch(qint64 id, const QJsonObject& arguments) {
+        return std::unique_ptr<QProcess>(
+            SubWindowBus::launch(QStringLiteral(SUB_WINDOW_HELPER), id, arguments));
+    }
+    static bool finished(QProcess& process) {
+        return waitUntil([&] { return process.state() == QProcess::NotRunning; },
+                         std::chrono::milliseconds(kProcessMs));
+    }
+
+    QList<QPair<QString, QVariant>> calls_;
+};
+
+TEST_F(SubWindowsTest, AJoinWindowsMeetingReachesTheMainWindowsHandlerAndTheWindowCloses) {
+    qputenv("QUENLO_TEST_AUTO_JOIN", "42|Weekly|123456|pw");
+    const auto process = launch(3, QJsonObject{{"page", "join"}});
+    ASSERT_TRUE(process && process->waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !calls_.isEmpty(); }, std::chrono::milliseconds(kProcessMs)));
+    EXPECT_EQ(calls_.first().first, "joinMeeting");
+    const QVariantMap data = calls_.first().second.toMap();
+    EXPECT_EQ(data.value("meetingId").toLongLong(), 42);
+    EXPECT_EQ(data.value("title").toString(), "Weekly");
+    EXPECT_EQ(data.value("code").toString(), "123456");
+    EXPECT_EQ(data.value("password").toString(), "pw");
+    // It closes itself once the message is answered.
+    ASSERT_TRUE(finished(*process));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+struct BadStart {
+    const char* name;
+    qint64 id;
+    QJsonObject arguments;
+};
+
+class SubWindowBadStartTest : public SubWindowsTest, public ::testing::WithParamInterface<BadStart> {};
+
+TEST_P(SubWindowBadStartTest, EndsWithoutCallingTheMainWindow) {
+    qputenv("QUENLO_TEST_AUTO_JOIN", "42|Weekly|123456|pw");
+    const auto process = launch(GetParam().id, GetParam().arguments);
+    ASSERT_TRUE(process && process->waitForStarted());
+    ASSERT_TRUE(finished(*process));
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SubWindowBadStartTest,
+                         ::testing::Values(BadStart{"ZeroId", 0, QJsonObject{{"page", "join"}}},
+                                           BadStart{"UnknownPage", 5, QJsonObject{{"page", "other"}}},
+                                           BadStart{"NoPage", 5, QJsonObject{}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Intruder {
+    const char* name;
+    QByteArray lines;
+};
+
+class SubWindowIntruderTest : public SubWindowsTest, public ::testing::WithParamInterface<Intruder> {};
+
+// Another program of this user that found the socket cannot act as a secondary window.
+TEST_P(SubWindowIntruderTest, IsRefusedBeforeAnyCallIsDispatched) {
+    QSignalSpy refused(SubWindowBus::server(), &SubWindowBusServer::refused);
+    QLocalSocket socket;
+    socket.connectToServer(SubWindowBus::server()->serverName());
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(GetParam().lines);
+    socket.flush();
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 3000ms));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Greetings, SubWindowIntruderTest,
+    ::testing::Values(
+        Intruder{"WrongToken",
+                 "{\"token\":\"0000\",\"windowId\":3}\n{\"method\":\"joinMeeting\",\"arguments\":{\"meetingId\":1}}\n"},
+        Intruder{"CallWithoutGreeting", "{\"method\":\"joinMeeting\",\"arguments\":{\"meetingId\":1}}\n"},
+        Intruder{"NotJson", "hello\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubWindowsTest, TheRightTokenGetsItsCallThroughWithAnEmptyReply) {
+    QLocalSocket socket;
+    socket.connectToServer(SubWindowBus::server()->serverName());
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    const QByteArray greeting = "{\"token\":\"" + SubWindowBus::server()->token().toUtf8() + "\",\"windowId\":3}\n";
+    socket.write(greeting + "{\"method\":\"meetingCreated\"}\n");
+    socket.flush();
+    ASSERT_TRUE(waitUntil([&] { return socket.canReadLine(); }, 3000ms));
+    EXPECT_EQ(socket.readLine().trimmed(), "{\"reply\":null}");
+    ASSERT_EQ(calls_.size(), 1);
+    EXPECT_EQ(calls_.first().first, "meetingCreated");
+}
+
+TEST_F(SubWindowsTest, ASecondHandlerReplacesTheFirstAndOffLeavesNone) {
+    int first = 0, second = 0;
+    SubWindowBus::on("joinMeeting", [&](const QVariant&) { ++first; });
+    SubWindowBus::on("joinMeeting", [&](const QVariant&) { ++second; });
+    SubWindowBus::dispatch("joinMeeting", QVariantMap{{"meetingId", 1}});
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    SubWindowBus::off("joinMeeting");
+    EXPECT_FALSE(SubWindowBus::hasHandler("joinMeeting"));
+    SubWindowBus::dispatch("joinMeeting", QVariantMap{{"meetingId", 1}});
+    EXPECT_EQ(second, 1);
+}
+
+struct StartCase {
+    const char* name;
+    QStringList args;
+    qint64 windowId;
+    QString page;
+    bool pageIsText;
+};
+
+class SubWindowStartParseTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(SubWindowStartParseTest, ReadsTheIdAndThePage) {
+    const SubWindowStart start = SubWindowStart::parse(GetParam().args);
+    EXPECT_EQ(start.windowId, GetParam().windowId);
+    EXPECT_EQ(start.page, GetParam().page);
+    EXPECT_EQ(start.pageIsText, GetParam().pageIsText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SubWindowStartParseTest,
+    ::testing::Values(StartCase{"Join", {"multi_window", "3", R"({"page":"join"})"}, 3, "join", true},
+                      StartCase{"ZeroId", {"multi_window", "0"}, 0, "", true},
+                      StartCase{"NotANumber", {"multi_window", "x", R"({"page":"join"})"}, 0, "join", true},
+                      StartCase{"NotJson", {"multi_window", "5", "page=join"}, 5, "", true},
+                      StartCase{"JsonArray", {"multi_window", "5", R"(["join"])"}, 5, "", true},
+                      StartCase{"PageNotText", {"multi_window", "5", R"({"page":7})"}, 5, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SubWindowSpecs, TheTwoPagesHaveTheirTitlesAndSizes) {
+    EXPECT_EQ(SubWindowSpec::forPage("join")->size, QSize(400, 368));
+    EXPECT_EQ(SubWindowSpec::forPage("join")->title, QStringLiteral("加入会议"));
+    EXPECT_EQ(SubWindowSpec::forPage("schedule")->size, QSize(480, 668));
+    EXPECT_EQ(SubWindowSpec::forPage("schedule")->title, QStringLiteral("预约会议"));
+    EXPECT_FALSE(SubWindowSpec::forPage("other"));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/i18n/i18n.h"
+#include "core/theme/app_theme.h"
+#include "engine/storage/preference_store.h"
+#include "features/im/widgets/message_bubble.h"
+#include "features/im/widgets/message_list_view.h"
+#include "tests/support/await.h"
+#include "tests/unit/app_widgets/image_server.h"
+#include "tests/unit/im_bubble/bubble_fixtures.h"
+
+namespace app {
+namespace {
+
+using namespace bubble_testing;
+using testing_support::await;
+
+// Every kind of row, drawn in the light theme with the Chinese texts of the built-in pack.
+class BubbleScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QStandardPaths::setTestModeEnabled(true);
+        AppTheme::apply(*qApp);
+        I18n::instance().reset();
+        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
+        static QTemporaryDir support;
+        I18n::instance().setSupportDir(support.path());
+        await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("zh_CN")));
+        QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+    }
+    static void TearDownTestSuite() {
+        I18n::instance().reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    static void save(QWidget& widget, const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap shot = widget.grab();
+        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
+    static QByteArray photo() {
+        QImage image(400, 300, QImage::Format_ARGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, 400, 300);
+        g.setColorAt(0, QColor(0xFF, 0xB3, 0x47));
+        g.setColorAt(1, QColor(0x2F, 0x6B, 0xFF));
+        p.fillRect(image.rect(), g);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPoint(120, 110), 40, 40);
+        p.end();
+        return testing::ImageServer::png(image);
+    }
+
+    // The rows of one side: every message type, a quote, and the marks.
+    QList<MessageModel> rows(qint64 sender, qint64 base) {
+        const auto id = [&](int n) { return base + n; };
+        QList<MessageModel> list;
+        MessageModel notice = message(id(0), message_type::kSystemNotice, kOther,
+                                      QStringLiteral("Alice 邀请 Bob 加入了群聊"));
+        notice.revokedAt = fixedTime();
+        list.append(notice);
+        MessageModel plain = text(id(1), sender, QStringLiteral("明天上午十点开会，记得带上季度报表。"));
+        list.append(plain);
+        MessageModel mention = text(id(2), sender, QStringLiteral("@张三 @bob 请看一下 mail@example.com"));
+        mention.atUsers = {5};
+        list.append(mention);
+        MessageModel reply = text(id(3), sender, QStringLiteral("好的，收到"));
+        reply.replyToId = id(1);
+        list.append(reply);
+        MessageModel storedReply = text(id(4), sender, QStringLiteral("这是很久以前的消息的回复"));
+        storedReply.replyToId = 1;
+        storedReply.replySenderName = QStringLiteral("Carol");
+        storedReply.replyMsgType = message_type::kImage;
+        list.append(storedReply);
+        list.append(image(id(5), sender, server.url("/photo.png")));
+        list.append(image(id(6), sender, server.url("/missing.png")));
+        MessageModel clip = video(id(7), sender);
+        list.append(clip);
+        list.append(file(id(8), sender, QStringLiteral("2024年第二季度财务报告-最终版本.pdf"), 2'621'440));
+        list.append(recording(id(9), sender));
+        list.append(callRecord(id(10), sender, 1));
+        list.append(callRecord(id(11), sender, 2));
+        list.append(invite(id(12), sender));
+        MessageModel recalled = text(id(13), sender, QStringLiteral("x"));
+        recalled.revokedAt = fixedTime();
+        list.append(recalled);
+        if (sender == kMe) {
+            MessageModel pending = text(-1 - base, kMe, QStringLiteral("发送中的消息"));
+            pending.isPending = true;
+            list.append(pending);
+            MessageModel failed = text(-2 - base, kMe, QStringLiteral("发送失败的消息"));
+            failed.isPending = true;
+            failed.sendFailed = true;
+            list.append(failed);
+        }
+        return list;
+    }
+
+    void render(const QList<MessageModel>& messages, QSize size, const char* name) {
+        MessageListView view;
+        view.setCurrentUserId(kMe);
+        view.setReadLabelFunction([](const MessageModel& m) -> std::optional<QString> {
+            if (m.senderId != kMe || m.id < 0 || m.revokedAt) return std::nullopt;
+            return m.id % 2 ? QStringLiteral("已读") : QStringLiteral("2人未读");
+        });
+        view.setReadTapEnabled(true);
+        view.setMessages(messages, false);
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.jumpTo(0);
+        view.viewport()->repaint();
+        QTest::qWait(600);  // the served picture arrives; the missing one fails
+        view.viewport()->repaint();
+        save(view, name);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        server.serve("/photo.png", photo());
+    }
+
+    testing::ImageServer server;
+};
+
+TEST_F(BubbleScreens, OthersMessagesOfEveryType) {
+    render(rows(kOther, 100), {720, 2100}, "bubble_others");
+}
+
+TEST_F(BubbleScreens, OwnMessagesOfEveryTypeWithMarks) {
+    render(rows(kMe, 200), {720, 2300}, "bubble_mine");
+}
+
+TEST_F(BubbleScreens, NarrowWindowAndLoadingOlderMessages) {
+    MessageListView view;
+    view.setCurrentUserId(kMe);
+    auto list = rows(kOther, 300).mid(1, 4);
+    list.append(text(401, kMe, QString(QStringLiteral("一段很长的文字，用来看换行和最大宽度。")).repeated(6)));
+    view.setMessages(list, true);
+    view.resize(700, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.jumpTo(0);
+    view.viewport()->repaint();
+    save(view, "bubble_narrow_loading");
+}
+
+TEST_F(BubbleScreens, InviteWithoutJoinActionIsDisabled) {
+    QImage canvas(720, 420, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    int y = 0;
+    for (bool mine : {false, true}) {
+        MessageBubble::Inputs in;
+        in.message = invite(1, mine ? kMe : kOther);
+        in.isMine = mine;
+        in.canInviteTap = false;
+        const auto layout = MessageBubble::layout(in, 720, MessageBubble::maxBubbleWidth(1000));
+        MessageBubble::PaintContext ctx;
+        p.save();
+        p.translate(0, y);
+        MessageBubble::paint(p, *layout, in, ctx);
+        p.restore();
+        y += layout->height;
+    }
+    p.end();
+    ASSERT_TRUE(canvas.save(QStringLiteral(QUENLO_SCREENS_DIR "/bubble_invite_disabled.png")));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "features/im/pages/chat_triple_layout.h"
+#include "features/im/pages/chat_triple_layout_selection.h"
+#include "features/im/pages/im_page.h"
+#include "features/im/widgets/conversation_list_model.h"
+#include "features/im/widgets/conversation_list_panel.h"
+#include "features/im/widgets/conversation_list_view.h"
+#include "tests/support/await.h"
+#include "tests/support/placeholder_texts.h"
+#include "tests/unit/im_state/im_state_fixture.h"
+
+namespace app::testing {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+constexpr qint64 kBobChat = 1;
+constexpr qint64 kTeam = 2;
+constexpr qint64 kTeamwork = 3;
+
+QList<qint64> idsOf(const QList<ConversationModel>& list) {
+    QList<qint64> ids;
+    for (const ConversationModel& c : list) ids << c.id;
+    return ids;
+}
+
+class ListScreensTest : public ImStateFixture {
+protected:
+    static void SetUpTestSuite() {
+        ImStateFixture::SetUpTestSuite();
+        testing_support::installPlaceholderTexts(QJsonObject{
+            {"im.conversationDeleted", "<deleted>"},
+            {"im.deleteFailedRetry", "<delete failed>"},
+            {"im.groupChat", "<group chat>"},
+        });
+    }
+    void SetUp() override {
+        ImStateFixture::SetUp();
+        remote_->conversations = {conversation(kBobChat, conversation_type::kDirect, "Bob", 0, 100),
+                                  conversation(kTeam, conversation_type::kGroup, "Team", 3, 50),
+                                  conversation(kTeamwork, conversation_type::kGroup, "teamwork", 0, 10)};
+        await(list().refresh());
+    }
+    const ConversationModel* listed(qint64 id) {
+        for (const ConversationModel& c : listState().list) {
+            if (c.id == id) return &c;
+        }
+        return nullptr;
+    }
+    static QCoro::Task<bool> answer(bool value) { co_return value; }
+};
+
+TEST_F(ListScreensTest, NarrowSearchIsExactAndTrimmed) {
+    const QList<ConversationModel> all = listState().list;
+    struct Case {
+        const char* query;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"", {kBobChat, kTeam, kTeamwork}},
+        {"Team", {kTeam}},
+        {"team", {kTeamwork}},
+        {"TEAM", {}},
+        {"ob", {kBobChat}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idsOf(ImPage::filter(all, QString::fromUtf8(c.query))), c.ids) << c.query;
+
+    ImPage page(*container_);
+    page.searchField()->setText(QStringLiteral("  Team  "));
+    EXPECT_EQ(page.query(), QStringLiteral("Team"));
+    EXPECT_EQ(idsOf(page.filteredList()), QList<qint64>{kTeam});
+    EXPECT_EQ(page.body(), ImPage::Body::list);
+    // No match is the empty view, not an error, although conversations exist.
+    page.searchField()->setText(QStringLiteral("nobody"));
+    EXPECT_EQ(page.body(), ImPage::Body::empty);
+    EXPECT_EQ(page.listView()->model()->rowCount(), 0);
+}
+
+TEST_F(ListScreensTest, WideSearchIgnoresCaseAndUsesTheDisplayName) {
+    QList<ConversationModel> all = listState().list;
+    ConversationModel unnamed = conversation(9, conversation_type::kGroup, "", 0);
+    all << unnamed;
+    struct Case {
+        const char* query;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"team", {kTeam, kTeamwork}},
+        {"TEAM", {kTeam, kTeamwork}},
+        {"bob", {kBobChat}},
+        {"群聊", {9}},  // the display name of a group without a name
+        {"zzz", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idsOf(ConversationListPanel::filter(all, QString::fromUtf8(c.query))), c.ids)
+            << c.query;
+
+    ConversationListPanel panel(*container_);
+    panel.searchField()->setText(QStringLiteral("  TEAM "));
+    EXPECT_EQ(panel.query(), QStringLiteral("TEAM"));
+    EXPECT_EQ(idsOf(panel.filteredList()), (QList<qint64>{kTeam, kTeamwork}));
+}
+
+TEST_F(ListScreensTest, BodyFollowsTheListState) {
+    // Start over with an empty list and a failing server.
+    TearDown();
+    ImStateFixture::SetUp();
+    remote_->failConversations = true;
+    ImPage page(*container_);
+    remote_->holdConversations = true;
+    list().refresh();
+    EXPECT_EQ(page.body(), ImPage::Body::loading);
+    remote_->holdConversations = false;
+    ASSERT_TRUE(waitUntil([&] { return !listState().isLoading; }));
+    EXPECT_EQ(page.body(), ImPage::Body::error);
+
+    // The retry works; a failure with conversations held keeps the list.
+    remote_->failConversations = false;
+    remote_->conversations = {conversation(kTeam, conversation_type::kGroup, "Team", 0, 50)};
+    await(list().refresh());
+    EXPECT_EQ(page.body(), ImPage::Body::list);
+    remote_->failConversations = true;
+    await(list().refresh());
+    EXPECT_EQ(page.body(), ImPage::Body::list);
+}
+
+TEST_F(ListScreensTest, TapClearsTheBadgeBeforeTheChatOpens) {
+    ImPage page(*container_);
+    QList<int> unreadWhenOpened;
+    page.setNavigation({.openChat = [&](const ConversationModel& c) {
+        unreadWhenOpened << listed(c.id)->unreadCount;
+    }});
+    page.resize(400, 600);
+    page.show();
+    // The screen refreshes once after it shows; let that finish first.
+    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !listState().isLoading; }));
+    const int row = page.listView()->conversationModel()->rowOf(kTeam);
+    ASSERT_GE(row, 0);
+    const QRect rect = page.listView()->visualRect(page.listView()->model()->index(row, 0));
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(unreadWhenOpened, QList<int>{0});
+    EXPECT_EQ(listed(kTeam)->unreadCount, 0);
+}
+
+TEST_F(ListScreensTest, DeleteAsksThenReportsTheOutcome) {
+    struct Case {
+        const char* label;
+        bool confirm;
+        bool serverResult;
+        bool removed;
+        const char* snack;
+    };
+    const Case cases[] = {
+        {"confirmed", true, true, true, "<deleted>"},
+        {"server refused", true, false, false, "<delete failed>"},
+        {"cancelled", false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        ImPage page(*container_);
+        bool confirm = c.confirm;
+        page.setNavigation({.confirmDelete = [confirm](QWidget*) { return answer(confirm); }});
+        remote_->deleteForMeResult = c.serverResult;
+        await(page.deleteConversation(*listed(kTeam)));
+        EXPECT_EQ(listed(kTeam) == nullptr, c.removed) << c.label;
+        EXPECT_EQ(page.lastSnackText(), QString::fromUtf8(c.snack)) << c.label;
+    }
+}
+
+TEST_F(ListScreensTest, CreateFlowOpensTheNewGroupOnlyFromTheFloatingButton) {
+    ImPage page(*container_);
+    ConversationModel created = conversation(42, conversation_type::kGroup, "New group", 0);
+    int screens = 0;
+    QList<qint64> opened;
+    page.setNavigation({
+        .openChat = [&](const ConversationModel& c) { opened << c.id; },
+        .createConversation = [&]() -> QCoro::Task<std::optional<ConversationModel>> {
+            ++screens;
+            co_return created;
+        },
+        .createMenu = [](QWidget*) { return answer(true); },
+    });
+
+    await(page.showCreateMenu());
+    EXPECT_EQ(screens, 1);
+    EXPECT_TRUE(opened.isEmpty());
+
+    await(page.runCreateFlow());
+    EXPECT_EQ(screens, 2);
+    EXPECT_EQ(opened, QList<qint64>{42});
+    ASSERT_NE(listed(42), nullptr);
+    EXPECT_EQ(listState().list.first().id, 42);
+}
+
+TEST_F(ListScreensTest, ClosingTheNewConversationScreenDoesNothing) {
+    ImPage page(*container_);
+    QList<qint64> opened;
+    page.setNavigation({
+        .openChat = [&](const ConversationModel& c) { opened << c.id; },
+        .createConversation = []() -> QCoro::Task<std::optional<ConversationModel>> {
+            co_return std::nullopt;
+        },
+        .createMenu = [](QWidget*) { return answer(false); },
+    });
+    const qsizetype before = listState().list.size();
+    await(page.runCreateFlow());
+    await(page.showCreateMenu());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(listState().list.size(), before);
+}
+
+TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {
+    ChatTripleLayout layout(*container_);
+    int created = 0;
+    QList<qint64> shown;
+    auto* fakeChat = new QWidget;
+    layout.setChatHost({
+        .create = [&](const ConversationModel& c) -> QWidget* {
+            ++created;
+            shown << c.id;
+            return fakeChat;
+        },
+        .switchTo = [&](QWidget*, const ConversationModel& c) { shown << c.id; },
+    });
+    EXPECT_TRUE(layout.showsEmptyState());
+
+    layout.select(*listed(kTeam));
+    EXPECT_FALSE(layout.showsEmptyState());
+    EXPECT_EQ(listed(kTeam)->unreadCount, 0);
+    EXPECT_EQ(container_->readState(selectedConvProvider)->id, kTeam);
+    EXPECT_EQ(layout.panel()->selectedId(), kTeam);
+
+    layout.select(*listed(kBobChat));
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(shown, (QList<qint64>{kTeam, kBobChat}));
+    EXPECT_EQ(layout.chat(), fakeChat);
+
+    // The chat went away (for example deleted): the empty state again, with no row marked.
+    container_->read(selectedConvProvider).clear();
+    EXPECT_TRUE(layout.showsEmptyState());
+    EXPECT_EQ(layout.panel()->selectedId(), 0);
+}
+
+TEST_F(ListScreensTest, ListIsVirtualised) {
+    QList<ConversationModel> many;
+    for (int i = 1; i <= 1000; ++i)
+        many << conversation(i, conversation_type::kGroup, QStringLiteral("Group %1").arg(i), i % 5, i);
+    ConversationListView view(ConversationListView::RowStyle::narrow);
+    view.resize(360, 640);
+    const qsizetype widgetsBefore = view.findChildren<QWidget*>().size();
+    view.setConversations(many);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.model()->rowCount(), 1000);
+    EXPECT_EQ(view.findChildren<QWidget*>().size(), widgetsBefore);
+    // Changing counts keeps the rows (no reset to the top).
+    view.verticalScrollBar()->setValue(500);
+    many[10].unreadCount = 0;
+    view.setConversations(many);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 500);
+}
+
+}  // namespace
+}  // namespace app::testing
