@@ -12,6 +12,7 @@
 #include "core/navigation/root_navigator.h"
 #include "core/notification/notification_service.h"
 #include "core/settings/device_settings.h"
+#include "features/im/widgets/chat_composer.h"
 #include "core/storage/lock_storage.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
@@ -111,6 +112,8 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
 
     ServerConfig::init(prefs);
     LockStorage::init(prefs);
+    // The composer keeps its input height here.
+    ChatComposer::setDefaultPreferences(prefs);
 
     // Device settings: keeps the store and restores nothing yet.
     co_await DeviceSettings::init(prefs);

@@ -1,5 +1,6 @@
 #include "tests/integration/app_login/app_login_fixture.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -9,6 +10,9 @@
 #include "core/shell/side_bar.h"
 #include "core/shell/side_bar_item.h"
 #include "core/window/sub_window_bus.h"
+#include "features/im/pages/chat_page.h"
+#include "features/im/pages/chat_triple_layout.h"
+#include "features/im/providers/chat_notifier.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/placeholders/placeholder_page.h"
@@ -116,6 +120,26 @@ TEST_F(ShellFlowTest, TheSideBarAtNineHundredPixelsShowsTheWideLayouts) {
     EXPECT_EQ(at(), "/meeting");
     EXPECT_EQ(router().currentPage()->objectName(), "MeetingListPage");
     EXPECT_TRUE(shell()->content()->isAncestorOf(router().currentPage()));
+}
+
+TEST_F(ShellFlowTest, TheWideLayoutOpensAConversationWithItsHistoryBesideTheList) {
+    signInAt(kWide);
+    ASSERT_TRUE(waitUntil([&] { return !container().readState(conversationListProvider).list.isEmpty(); }));
+    auto* layout = shell()->findChild<ChatTripleLayout*>();
+    ASSERT_TRUE(layout);
+    const ConversationModel first = container().readState(conversationListProvider).list.first();
+    layout->select(first);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ChatPage*>(layout->chat()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatState& state = container().readState(chatProvider(first.id));
+        return !state.isLoading && !state.messages.isEmpty();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layout->isAncestorOf(layout->chat()));
+#ifdef QUENLO_SCREENS_DIR
+    QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+    window_->grab().save(QStringLiteral(QUENLO_SCREENS_DIR "/app_wide_chat_1280x800.png"));
+#endif
 }
 
 TEST_F(ShellFlowTest, TheAvatarAndTheSettingsButtonOpenTheProfileSheet) {

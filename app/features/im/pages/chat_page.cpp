@@ -1,6 +1,13 @@
 #include "features/im/pages/chat_page.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include "core/shell/glyph_painter.h"
+
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -79,6 +86,21 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, const QS
     return b;
 }
 
+constexpr int kHeaderIconSize = 20;
+
+QIcon videoCameraIcon() {
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(kHeaderIconSize, kHeaderIconSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    GlyphPainter::paint(painter, QRectF(0, 0, kHeaderIconSize, kHeaderIconSize),
+                        GlyphPainter::Glyph::videoCamera, QColor(0x1A, 0x1A, 0x1A));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QWidget* centred(QWidget* content, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* l = new QVBoxLayout(w);
@@ -149,8 +171,11 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
     titles->addWidget(subtitle_);
     titles->addStretch(1);
     hl->addLayout(titles, 1);
-    videoCall_ = headerButton(QStringLiteral("\U0001F3A5"), app::tr(QStringLiteral("im.videoCall")),
+    // No common font has a video-camera character: the button draws the shell's glyph.
+    videoCall_ = headerButton(QString(), app::tr(QStringLiteral("im.videoCall")),
                               QStringLiteral("videoCallButton"), header_);
+    videoCall_->setIcon(videoCameraIcon());
+    videoCall_->setIconSize(QSize(kHeaderIconSize, kHeaderIconSize));
     audioCall_ = headerButton(QStringLiteral("\u260E"), app::tr(QStringLiteral("im.audioCall")),
                               QStringLiteral("audioCallButton"), header_);
     more_ = headerButton(QStringLiteral("\u22EF"), app::tr(QStringLiteral("im.more")),
