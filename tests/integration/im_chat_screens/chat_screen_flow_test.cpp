@@ -74,6 +74,37 @@ TEST_F(ChatScreenFlow, EnterSendsAndTheEchoReplacesThePendingMessage) {
     EXPECT_TRUE(page_->composer()->input()->toPlainText().isEmpty());
 }
 
+TEST_F(ChatScreenFlow, TappingTheFailedMarkResendsOnceTheSocketIsBack) {
+    open(direct_, 1, "Bob");
+    ws_->close();
+    typeAndEnter(QStringLiteral("are you there"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& msgs = chat(direct_).state().messages;
+        return !msgs.isEmpty() && msgs.last().sendFailed;
+    }));
+    const qint64 local = chat(direct_).state().messages.last().id;
+    ASSERT_LT(local, 0);
+
+    await(ws_->connect());
+    MessageListView* list = page_->messageList();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto layout = list->builtLayout(local);
+        return layout && !layout->retry.isEmpty() && list->messageRect(local).has_value();
+    }));
+    const QPoint tap = list->messageRect(local)->topLeft() + list->builtLayout(local)->retry.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tap);
+
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(direct_);
+        return m && m->content == QStringLiteral("are you there");
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& msgs = chat(direct_).state().messages;
+        return msgs.last().id > 0 && !msgs.last().sendFailed && !msgs.last().isPending;
+    }));
+    EXPECT_EQ(server_.store().messages(direct_).size(), 1);
+}
+
 TEST_F(ChatScreenFlow, ReplyFromTheContextMenuQuotesTheMessage) {
     const qint64 quoted = server_.postMessage(direct_, bob_, QStringLiteral("lunch?")).id;
     open(direct_, 1, "Bob");
