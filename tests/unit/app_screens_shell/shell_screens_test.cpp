@@ -27,6 +27,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/user_profile_card.h"
 #include "tests/support/await.h"
+#include "tests/support/screens.h"
 #include "tests/unit/app_widgets/image_server.h"
 
 namespace app {
@@ -40,25 +41,12 @@ using testing_support::waitUntil;
 class ShellScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        QStandardPaths::setTestModeEnabled(true);
-        AppTheme::apply(*qApp);
-        I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
-        static QTemporaryDir support;
-        I18n::instance().setSupportDir(support.path());
-        await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("zh_CN")));
-        QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
     }
-    static void TearDownTestSuite() {
-        I18n::instance().reset();
-        qApp->setStyleSheet(QString());
-    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     static void save(QWidget& widget, const char* name) {
-        QCoreApplication::processEvents();
-        const QPixmap shot = widget.grab();
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
-        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR), name);
     }
 
     // A main window with its shell, the way the root view builds it.

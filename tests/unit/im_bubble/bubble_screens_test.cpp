@@ -14,6 +14,7 @@
 #include "features/im/widgets/message_bubble.h"
 #include "features/im/widgets/message_list_view.h"
 #include "tests/support/await.h"
+#include "tests/support/screens.h"
 #include "tests/unit/app_widgets/image_server.h"
 #include "tests/unit/im_bubble/bubble_fixtures.h"
 
@@ -27,25 +28,12 @@ using testing_support::await;
 class BubbleScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        QStandardPaths::setTestModeEnabled(true);
-        AppTheme::apply(*qApp);
-        I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
-        static QTemporaryDir support;
-        I18n::instance().setSupportDir(support.path());
-        await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("zh_CN")));
-        QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
     }
-    static void TearDownTestSuite() {
-        I18n::instance().reset();
-        qApp->setStyleSheet(QString());
-    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     static void save(QWidget& widget, const char* name) {
-        QCoreApplication::processEvents();
-        const QPixmap shot = widget.grab();
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
-        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR), name);
     }
 
     static QByteArray photo() {

@@ -17,6 +17,7 @@
 #include "features/im/widgets/message_actions_sheet.h"
 #include "features/im/widgets/read_receipt_sheet.h"
 #include "tests/support/await.h"
+#include "tests/support/screens.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -33,19 +34,9 @@ constexpr qint64 kMeeting = 403;
 class ChatScreens : public ImStateFixture {
 protected:
     static void SetUpTestSuite() {
-        QStandardPaths::setTestModeEnabled(true);
-        AppTheme::apply(*qApp);
-        I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
-        static QTemporaryDir support;
-        I18n::instance().setSupportDir(support.path());
-        await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("zh_CN")));
-        QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
     }
-    static void TearDownTestSuite() {
-        I18n::instance().reset();
-        qApp->setStyleSheet(QString());
-    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
     void SetUp() override {
         ImStateFixture::SetUp();
         ConversationMemberModel me;

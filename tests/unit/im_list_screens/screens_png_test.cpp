@@ -18,6 +18,7 @@
 #include "shared/widgets/image_viewer_page.h"
 #include "shared/widgets/video_player_page.h"
 #include "tests/support/await.h"
+#include "tests/support/screens.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -30,19 +31,9 @@ using testing_support::waitUntil;
 class ListScreensPng : public ImStateFixture {
 protected:
     static void SetUpTestSuite() {
-        QStandardPaths::setTestModeEnabled(true);
-        AppTheme::apply(*qApp);
-        I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
-        static QTemporaryDir support;
-        I18n::instance().setSupportDir(support.path());
-        await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("zh_CN")));
-        QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
     }
-    static void TearDownTestSuite() {
-        I18n::instance().reset();
-        qApp->setStyleSheet(QString());
-    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     static void save(QWidget& widget, const char* name) {
         QCoreApplication::processEvents();
