@@ -1,14 +1,20 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# quenlo_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
+# quenlo_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [RESOURCE_LOCK <name>])
 # Builds a GoogleTest executable and registers each of its cases with CTest. Tests run headless.
+# Cases that hold one shared resource (a well-known bus name, say) name it in RESOURCE_LOCK so
+# that CTest never runs two of them at once.
 function(quenlo_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock quenlo_test_main ${ARG_LIBS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  set(_lock)
+  if(ARG_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -16,5 +22,7 @@ function(quenlo_add_gtest name)
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${ARG_TIMEOUT}
+      ${_lock}
+      # Last: an empty label list must not swallow the next property's name.
       LABELS "${ARG_LABELS}")
 endfunction()

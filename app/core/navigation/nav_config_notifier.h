@@ -26,6 +26,8 @@ public:
     // Does nothing once loaded (or while a fetch runs). Every failure is ignored: the switches stay
     // as they were and the next call tries again.
     QCoro::Task<void> load();
+    // A fetch is running (a load() now returns at once).
+    bool isLoading() const { return loading_; }
 
     // A switch's value: "0", "false", 0 and false switch off; anything else (absent included)
     // leaves the section on. Texts are compared exactly.

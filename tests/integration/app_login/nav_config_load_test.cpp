@@ -71,7 +71,8 @@ TEST_F(NavConfigLoadTest, AFailedFetchLeavesEverythingOnAndTriesAgain) {
     server_->script("GET", kPublicConfigs, Script::status(500).withTimes(1));
     signIn();
     ASSERT_TRUE(waitUntil([&] { return configRequests() == 1; }));
-    QCoreApplication::processEvents();
+    // The refused reply has reached the client only once its fetch has ended.
+    ASSERT_TRUE(waitUntil([&] { return !container().read(navConfigProvider).isLoading(); }));
     EXPECT_FALSE(navConfig().loaded);
     EXPECT_TRUE(navConfig().imEnabled);
 
