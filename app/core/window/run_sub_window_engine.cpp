@@ -100,8 +100,8 @@ QCoro::Task<void> runSubWindowEngine(engine::Engine* engine, QStringList args) {
         closeWindow(window);
         throw std::runtime_error("the secondary window's page is not text");
     }
-    const std::optional<SubWindowSpec> spec = SubWindowSpec::forPage(start.page);
-    if (!spec) {
+    const std::optional<SubWindowSpec> windowLayout = SubWindowSpec::forPage(start.page);
+    if (!windowLayout) {
         qInfo().noquote() << "[SubWindow] unknown page" << start.page << "; closing";
         closeWindow(window);
         co_return;
@@ -128,16 +128,16 @@ QCoro::Task<void> runSubWindowEngine(engine::Engine* engine, QStringList args) {
     if (!guard || !gWindow) co_return;
 
     window->setFrameless(true);
-    window->setTitle(spec->title);
-    window->setMinimumSize(spec->size);
-    window->setSize(spec->size);
+    window->setTitle(windowLayout->title);
+    window->setMinimumSize(windowLayout->size);
+    window->setSize(windowLayout->size);
     window->center();
 
     auto* view = qobject_cast<engine::EngineView*>(engine->rootView());
     if (!view) throw std::runtime_error("the engine has no view to fill");
     auto* container = new engine::ProviderContainer();
     engine::ProviderScope::setRoot(container);
-    auto* root = new SubWindowApp(window, *container, *spec, start.page, start.arguments);
+    auto* root = new SubWindowApp(window, *container, *windowLayout, start.page, start.arguments);
     engine::ProviderScope::attach(root, container);
     view->setContent(root);
     engine->addShutdownHook([root = QPointer<SubWindowApp>(root), container] {

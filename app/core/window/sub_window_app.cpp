@@ -17,10 +17,13 @@ QCoro::Task<void> reportAndClose(QString method, QVariant arguments) {
 }  // namespace
 
 SubWindowApp::SubWindowApp(engine::WindowControl* window, engine::ProviderContainer& container,
-                           SubWindowSpec spec, QString page, QVariantMap args, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), page_(std::move(page)), args_(std::move(args)) {
+                           SubWindowSpec windowLayout, QString page, QVariantMap args, QWidget* parent)
+    : QWidget(parent),
+      windowLayout_(std::move(windowLayout)),
+      page_(std::move(page)),
+      args_(std::move(args)) {
     setObjectName(QStringLiteral("subWindowApp"));
-    shell_ = new FramelessShell(window, spec_.title, [] { closeCurrentSubWindow(); },
+    shell_ = new FramelessShell(window, windowLayout_.title, [] { closeCurrentSubWindow(); },
                                 /*resizable=*/false, this);
     auto* home = new QWidget;
     home->setObjectName(QStringLiteral("subWindowHome"));

@@ -21,9 +21,9 @@ class SubWindowApp : public QWidget {
     Q_OBJECT
 public:
     SubWindowApp(engine::WindowControl* window, engine::ProviderContainer& container,
-                 SubWindowSpec spec, QString page, QVariantMap args, QWidget* parent = nullptr);
+                 SubWindowSpec windowLayout, QString page, QVariantMap args, QWidget* parent = nullptr);
 
-    const SubWindowSpec& spec() const { return spec_; }
+    const SubWindowSpec& windowLayout() const { return windowLayout_; }
     const QString& page() const { return page_; }
     FramelessShell* shell() const { return shell_; }
 
@@ -31,7 +31,7 @@ public:
     static QWidget* buildBody(engine::ProviderContainer& container, const QString& page);
 
 private:
-    SubWindowSpec spec_;
+    SubWindowSpec windowLayout_;
     QString page_;
     QVariantMap args_;
     FramelessShell* shell_;
