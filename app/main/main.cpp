@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <optional>
@@ -78,13 +79,18 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
 
     // The preference store, read off the UI thread, and the stored session from the keychain.
     const QString prefsPath = engine::PreferenceStore::defaultFilePath();
+    const bool freshProfile = !QFileInfo::exists(prefsPath);
     const std::shared_ptr<engine::PreferenceStore> prefs = co_await engine::PreferenceStore::open(prefsPath);
     const auto credentials = std::make_shared<engine::KeychainCredentialStore>(QLatin1String(kCredentialService));
     TokenStorage::init(prefs, credentials);
     SavedLogin::init(prefs, credentials);
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
     startupMark("preferences open");
-    co_await tokens->load();
+    if (freshProfile) {
+        tokens->startEmpty();
+    } else {
+        co_await tokens->load();
+    }
     startupMark("session loaded");
     if (!guard) co_return;
 

@@ -42,6 +42,9 @@ public:
     ~TokenStorage() override;
 
     QCoro::Task<void> load();
+    // Start without reading the credential store: a profile without preferences knows no server,
+    // so a session stored there could not be used (and asking the store may start its daemon).
+    void startEmpty() { loaded_ = true; }
     bool isLoaded() const { return loaded_; }
 
     std::optional<QString> accessToken() const { return accessToken_; }
