@@ -82,7 +82,8 @@ while read -r name; do
     echo "   FAIL $name (exit $rc) $summary"
     grep -E '^\[  FAILED  \]|Failure|error:' "$log" | head -n 30 | sed 's/^/        /'
   fi
-done <"$build/win32_tests.txt"
+# win32_tests.txt lists the host's tests; win32_tests_*.txt those of other parts built here.
+done < <(cat "$build/win32_tests.txt" "$build"/win32_tests_*.txt 2>/dev/null)
 
 echo "== Windows host: $(( $(date +%s) - started )) s in all${failures:+; failed: ${failures[*]}}"
 echo "win32: $passed passed, $failed failed"

@@ -119,6 +119,14 @@ void addDepartmentsAndUsers(OrgStore& store) {
         u.lastLoginAt = QDateTime::currentDateTimeUtc().addDays(-1);
         store.addUser(u, QString::fromLatin1(DemoData::kDemoPassword));
     }
+    {  // A user whose department the tree does not hold (a department removed since).
+        User u;
+        u.username = QStringLiteral("guest");
+        u.name = QStringLiteral("访客 Guest");
+        u.deptId = backend + 1000;
+        u.roleId = 2;
+        store.addUser(u, QString::fromLatin1(DemoData::kDemoPassword));
+    }
 }
 
 qint64 id(const OrgStore& store, const char* username) {

@@ -8,11 +8,13 @@
 #include "file_api.h"
 #include "front_door.h"
 #include "http_endpoint.h"
+#include "i18n_api.h"
 #include "request_dispatcher.h"
 #include "request_log.h"
 #include "rest_router.h"
 #include "script_book.h"
 #include "server_context.h"
+#include "update_api.h"
 #include "ws_hub.h"
 
 #include <QHostAddress>
@@ -39,10 +41,14 @@ TestServer::TestServer(QObject* parent)
     chatApi_ = std::make_unique<ChatApi>(*context_);
     directoryApi_ = std::make_unique<DirectoryApi>(*context_);
     fileApi_ = std::make_unique<FileApi>(*context_);
+    i18nApi_ = std::make_unique<I18nApi>();
     authApi_->install(*router_);
     chatApi_->install(*router_);
     directoryApi_->install(*router_);
     fileApi_->install(*router_);
+    updateApi_ = std::make_unique<UpdateApi>();
+    updateApi_->install(*router_);
+    i18nApi_->install(*router_);
 
     connect(hub_.get(), &WsHub::upgradeRequested, this,
             [this](const QString& path, const QUrlQuery& query, const QByteArray& head) {

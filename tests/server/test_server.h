@@ -19,9 +19,11 @@ class DirectoryApi;
 class FileApi;
 class FrontDoor;
 class HttpEndpoint;
+class I18nApi;
 class RequestDispatcher;
 class RequestLog;
 class RestRouter;
+class UpdateApi;
 class ScriptBook;
 class WsHub;
 struct ServerContext;
@@ -85,6 +87,10 @@ public:
     Message postMessage(qint64 conversationId, qint64 senderId, const QString& text);
     Message postMessage(Message message);
     void setPublicConfig(const QJsonObject& config);
+    // The self-update manifest and package.
+    UpdateApi& updateApi() { return *updateApi_; }
+    // The published language packs.
+    I18nApi& i18n() { return *i18nApi_; }
 
 signals:
     void wsFrameReceived(qint64 userId, const QString& event, const QJsonObject& data);
@@ -108,6 +114,8 @@ private:
     std::unique_ptr<ChatApi> chatApi_;
     std::unique_ptr<DirectoryApi> directoryApi_;
     std::unique_ptr<FileApi> fileApi_;
+    std::unique_ptr<UpdateApi> updateApi_;
+    std::unique_ptr<I18nApi> i18nApi_;
 };
 
 }  // namespace testserver

@@ -15,6 +15,7 @@
 #include "core/shell/side_bar.h"
 #include "core/shell/update_check_hook.h"
 #include "core/theme/app_theme.h"
+#include "core/update/update_gate.h"
 #include "core/utils/layout.h"
 #include "core/window/sub_window_bus.h"
 #include "engine/router/shell_context.h"
@@ -86,6 +87,8 @@ MainShell::MainShell(engine::ShellContext& context, engine::ProviderContainer& c
                      [self = QPointer<MainShell>(this)](const QVariant& payload) {
                          if (self) self->handleSettingsAction(payload);
                      });
+    // The automatic update check, once per process after the first frame; also the manual one.
+    new UpdateGate(this, container);
 
     rebuild();
 }

@@ -1,19 +1,29 @@
 #include "features/placeholders/placeholder_screens.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "core/navigation/root_navigator.h"
 #include "engine/router/router.h"
+#include "engine/state/provider_container.h"
+#include "features/call/providers/call_controller.h"
+#include "features/contact/pages/contact_page.h"
+#include "features/contact/pages/contact_triple_layout.h"
 #include "features/im/models/conversation_model.h"
 #include "features/im/pages/chat_page.h"
 #include "features/im/models/conversation_model.h"
 #include "features/im/pages/chat_page.h"
 #include "features/im/pages/chat_triple_layout.h"
+#include "features/im/pages/create_conversation_page.h"
+#include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
 #include "features/placeholders/placeholder_page.h"
+#include "features/profile/profile_sheet_content.h"
+#include "features/profile/sheet_page_stack.h"
+#include "shared/widgets/confirm_dialog.h"
 
 namespace app::screens {
 
@@ -35,8 +45,8 @@ QWidget* imPage(engine::ProviderContainer& container) {
     return new ImPage(container);
 }
 
-QWidget* contactPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("ContactPage"));
+QWidget* contactPage(engine::ProviderContainer& container) {
+    return new ContactPage(container);
 }
 
 QWidget* meetingListPage(engine::ProviderContainer&) {
@@ -59,12 +69,12 @@ QWidget* chatTripleLayout(engine::ProviderContainer& container) {
     return new ChatTripleLayout(container);
 }
 
-QWidget* newConversationPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("CreateConversationPage"));
+QWidget* newConversationPage(engine::ProviderContainer& container) {
+    return new CreateConversationPage(container);
 }
 
-QWidget* contactTripleLayout(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("ContactTripleLayout"));
+QWidget* contactTripleLayout(engine::ProviderContainer& container) {
+    return new ContactTripleLayout(container);
 }
 
 QWidget* meetingRoomPage(engine::ProviderContainer&, qint64 meetingId, const QString& title,
@@ -126,24 +136,87 @@ QWidget* createMeetingForm(engine::ProviderContainer&, std::function<void()> onC
     return page;
 }
 
-void showProfileSheet(engine::ProviderContainer&) {
+void showProfileSheet(engine::ProviderContainer& container) {
     engine::Router* router = mountedRootRouter();
     if (!router) return;
-    auto* sheet = new PlaceholderPage(QStringLiteral("ProfileSheet"));
-    auto* close = new QPushButton(QStringLiteral("\u00D7"), sheet);
-    close->setObjectName(QStringLiteral("profileSheetClose"));
-    close->setFlat(true);
-    close->move(12, 12);
-    QObject::connect(close, &QPushButton::clicked, router, [router] { router->pop(); });
+    QPointer<engine::Router> guard(router);
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    // Closing pops the sheet itself, and only while it is the page on top.
+    auto close = [guard, shown] {
+        if (guard && *shown && guard->currentPage() == shown->data()) guard->pop();
+    };
+    auto* sheet = new ProfileSheetContent(container, close);
+    *shown = sheet;
     // Nothing waits for the sheet to close.
     router->pushPage(sheet, engine::Transition::fade(kProfileSheetFade, kProfileSheetFade));
+    sheet->setFocus();
 }
 
-QWidget* groupSettingsPage(engine::ProviderContainer&, const ConversationModel& conversation) {
-    return new PlaceholderPage(QStringLiteral("GroupSettingsPage"),
-                               {argument("conversation", QString::number(conversation.id))});
+QWidget* groupSettingsPage(engine::ProviderContainer& container, const ConversationModel& conversation) {
+    return new GroupSettingsPage(container, conversation);
 }
 
-void startCall(engine::ProviderContainer&, const QString&, qint64, const QString&, int) {}
+void startCall(engine::ProviderContainer& container, const QString& peerAvatarUrl, qint64 peerId,
+               const QString& peerName, int callType) {
+    container.read(callControllerProvider).startCall(peerAvatarUrl, peerId, peerName, callType);
+}
+
+namespace {
+
+// A stand-in settings page with a way back to the page below it.
+QWidget* settingsPlaceholder(const QString& name, QStringList arguments = {}) {
+    auto* page = new PlaceholderPage(name, std::move(arguments));
+    auto* back = new QPushButton(QStringLiteral("\u2190"), page);
+    back->setObjectName(QStringLiteral("placeholderBack"));
+    back->setFlat(true);
+    back->move(12, 12);
+    QObject::connect(back, &QPushButton::clicked, page, [page] {
+        if (SheetPageStack::popContaining(page)) return;
+        if (engine::Router* router = mountedRootRouter()) router->pop();
+    });
+    return page;
+}
+
+// A stand-in dialog that says which dialog will open here.
+QCoro::Task<void> placeholderDialog(QWidget* context, QString name) {
+    ConfirmDialogOptions options;
+    options.showCancel = false;
+    const QString content;
+    const QString ok = QStringLiteral("OK");
+    co_await showConfirmDialog(context, name, content, ok, options);
+}
+
+}  // namespace
+
+QWidget* profileEditPage(engine::ProviderContainer&) {
+    return settingsPlaceholder(QStringLiteral("ProfileEditPage"));
+}
+
+QWidget* recordingListPage(engine::ProviderContainer&, bool mine, bool) {
+    return settingsPlaceholder(QStringLiteral("RecordingListPage"),
+                               {argument("mine", boolText(mine))});
+}
+
+QWidget* deviceTestPage(engine::ProviderContainer&) {
+    return settingsPlaceholder(QStringLiteral("DeviceTestPage"));
+}
+
+QWidget* notificationSettingsPage(engine::ProviderContainer&) {
+    return settingsPlaceholder(QStringLiteral("NotificationSettingsPage"));
+}
+
+QWidget* changePasswordPage(engine::ProviderContainer&) {
+    return settingsPlaceholder(QStringLiteral("ChangePasswordPage"));
+}
+
+QCoro::Task<void> showLockPinDialog(QWidget* context, engine::ProviderContainer&) {
+    const QString name = QStringLiteral("LockPinDialog");
+    co_await placeholderDialog(context, name);
+}
+
+QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer&) {
+    const QString name = QStringLiteral("ClearChatHistoryDialog");
+    co_await placeholderDialog(context, name);
+}
 
 }  // namespace app::screens

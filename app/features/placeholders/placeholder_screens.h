@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -62,6 +63,19 @@ QWidget* createMeetingForm(engine::ProviderContainer& container, std::function<v
 
 // Opens the profile sheet over the whole window, on the root navigator.
 void showProfileSheet(engine::ProviderContainer& container);
+
+// The profile's settings pages, each with its own title bar; the profile sheet shows them in its
+// right panel. A page leaves by emitting closeRequested() or through SheetPageStack::popContaining.
+QWidget* profileEditPage(engine::ProviderContainer& container);
+// The user's own recordings when |mine|; |unusedFlag| changes nothing.
+QWidget* recordingListPage(engine::ProviderContainer& container, bool mine, bool unusedFlag);
+QWidget* deviceTestPage(engine::ProviderContainer& container);
+QWidget* notificationSettingsPage(engine::ProviderContainer& container);
+QWidget* changePasswordPage(engine::ProviderContainer& container);
+// The app-lock PIN dialogs over |context|; completes when they close.
+QCoro::Task<void> showLockPinDialog(QWidget* context, engine::ProviderContainer& container);
+// Picks conversations and clears their local history; completes when done.
+QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer& container);
 
 // A group's settings, pushed from its chat; pops with true when the user left or dissolved it.
 QWidget* groupSettingsPage(engine::ProviderContainer& container, const ConversationModel& conversation);

@@ -223,6 +223,13 @@ TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
 
 TEST_F(ShellFlowTest, OnlyTheMessagesEntryCarriesTheUnreadCount) {
     signInAt(kNarrow);
+    // The demo conversations (with unread messages of their own) load first; a refresh landing
+    // after the upserts below would change the totals under the test.
+    ASSERT_TRUE(waitUntil([&] {
+        const ConversationListState& state = container().readState(conversationListProvider);
+        return !state.isLoading && !state.list.isEmpty();
+    }));
+    const int baseline = container().readState(conversationListProvider).totalUnread();
     ConversationListNotifier& list = container().read(conversationListProvider);
     ConversationModel group;
     group.id = 9001;
@@ -235,18 +242,18 @@ TEST_F(ShellFlowTest, OnlyTheMessagesEntryCarriesTheUnreadCount) {
     direct.type = 1;
     direct.unreadCount = 2;
     list.upsertConversation(direct);
-    EXPECT_EQ(shell()->bottomBar()->unreadCount(), 5);
+    EXPECT_EQ(shell()->bottomBar()->unreadCount(), baseline + 5);
 
     resizeWindow(kWide);
     const auto& items = shell()->sideBar()->items();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0]->badgeCount(), 5);
+    EXPECT_EQ(items[0]->badgeCount(), baseline + 5);
     EXPECT_EQ(items[1]->badgeCount(), 0);
     EXPECT_EQ(items[2]->badgeCount(), 0);
 
     list.clearUnread(9001);
     list.clearUnread(9002);
-    EXPECT_EQ(items[0]->badgeCount(), 0);
+    EXPECT_EQ(items[0]->badgeCount(), baseline);
 }
 
 TEST_F(ShellFlowTest, SigningOutFromASecondaryWindowReturnsToSignInAndBack) {

@@ -4,18 +4,12 @@
 #include <QString>
 #include <variant>
 
+#include "features/call/models/call_peer.h"
 #include "features/im/models/conversation_member_model.h"
 #include "features/im/models/conversation_model.h"
 
 namespace app {
 
-// Whom a call from a chat rings.
-struct CallPeer {
-    qint64 userId = 0;
-    QString name;
-    QString avatarUrl;
-    friend bool operator==(const CallPeer&, const CallPeer&) = default;
-};
 
 // No peer: in a group nothing is said; in a direct chat the user is told none was found.
 enum class CallPeerMissing { Silent, NotFound };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace app {
+
+// A row of the directory that reacts to a click anywhere on it and paints its own background.
+class TapRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TapRow(QWidget* parent = nullptr);
+
+    void setBackground(const QColor& color);
+    const QColor& background() const { return background_; }
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor background_{Qt::transparent};
+};
+
+}  // namespace app
