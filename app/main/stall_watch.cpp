@@ -1,5 +1,7 @@
 #include "main/stall_watch.h"
 
+#include "main/startup_trace.h"
+
 #include <QDebug>
 #include <QSaveFile>
 #include <QtGlobal>
@@ -24,7 +26,10 @@ StallWatch::StallWatch(QString reportPath, std::chrono::milliseconds watchLength
 
 void StallWatch::tick() {
     const qint64 now = sinceStart_.elapsed();
-    longestGapMs_ = qMax(longestGapMs_, now - lastTickMs_);
+    const qint64 gap = now - lastTickMs_;
+    // With the start-up trace on, each long gap is put among its marks to show what it followed.
+    if (gap >= kReportedGap.count()) startupMark(qPrintable(QStringLiteral("UI thread blocked %1 ms").arg(gap)));
+    longestGapMs_ = qMax(longestGapMs_, gap);
     lastTickMs_ = now;
     if (now >= watchLength_.count()) finish();
 }

@@ -17,6 +17,8 @@ public:
     static constexpr auto kReportPathVariable = "QUENLO_STALL_REPORT";
     static constexpr std::chrono::milliseconds kTickInterval{10};
     static constexpr std::chrono::milliseconds kWatchLength{6000};
+    // Gaps at least this long are marked in the start-up trace.
+    static constexpr std::chrono::milliseconds kReportedGap{30};
 
     // Starts a watch when QUENLO_STALL_REPORT names a file; null otherwise.
     static StallWatch* startFromEnvironment(QObject* parent);

@@ -124,6 +124,11 @@ measure() {
   kill "$xp" 2>/dev/null
   wait "$pid" "$xp" 2>/dev/null
   [ "$ms" = -1 ] && sed 's/^/    | /' "$d/out.log" | tail -n 20 >&2
+  # QUENLO_BENCH_LOGS=<folder> keeps each run's output (with QUENLO_STARTUP_TRACE=1: its marks and
+  # the UI thread's long gaps among them).
+  if [ -n "${QUENLO_BENCH_LOGS:-}" ]; then
+    mkdir -p "$QUENLO_BENCH_LOGS" && cp "$d/out.log" "$QUENLO_BENCH_LOGS/$(basename "$d").log"
+  fi
   rm -rf "$d"
   echo "$ms ${r1:--1} ${r2:--1} ${stall:--1}"
 }

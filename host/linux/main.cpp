@@ -1,6 +1,9 @@
 // quenlo: the host program. Builds the engine project from "data", hands the command-line
 // arguments (without the program path) to the application and runs the event loop.
 #include <QApplication>
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
 
 #include "engine/core/engine_project.h"
 #include "host/linux/engine_window.h"
@@ -19,6 +22,10 @@ constexpr const char* kSecondaryWindowArgument = "multi_window";
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Fontconfig reads its configuration and font cache on first use, which is the first text the
+    // UI thread lays out (30-60 ms). A thread of its own loads it meanwhile, off the first
+    // window's path; fontconfig's set-up is thread-safe.
+    std::thread([] { FcInit(); }).detach();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));

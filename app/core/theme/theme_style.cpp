@@ -1,7 +1,9 @@
 #include "core/theme/theme_style.h"
 
 #include <QLineEdit>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <optional>
@@ -23,7 +25,39 @@ bool isThemedField(const QStyleOption* option, const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
+// A grey disc with a white cross, at the clear button's size and twice that.
+QIcon clearButtonIcon() {
+    constexpr int kSize = 16;
+    constexpr qreal kCrossInset = 5.0;
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(kSize * scale, kSize * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::color(AppTheme::kTextTertiary));
+        painter.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+        painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(kCrossInset, kCrossInset), QPointF(kSize - kCrossInset, kSize - kCrossInset));
+        painter.drawLine(QPointF(kSize - kCrossInset, kCrossInset), QPointF(kCrossInset, kSize - kCrossInset));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
+
+QIcon ThemeStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                               const QWidget* widget) const {
+    if (icon == SP_LineEditClearButton) {
+        static const QIcon clear = clearButtonIcon();
+        return clear;
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
 
 ThemeStyle::ThemeStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 

@@ -17,6 +17,10 @@ public:
                          const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
+    // The text fields' clear button is drawn here: Fusion would look it up in the desktop's icon
+    // theme, a search through the icon folders on the UI thread for every field created.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace app
