@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopedPointer>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -102,7 +103,10 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
         co_return;
     }
 
-    HttpClient client(downloadSettings(environment_));
+    // Deleted from the event loop: a cancelled download resumes this coroutine inside its reply's
+    // finished signal, and ending here must not delete the reply's network manager under it.
+    const QScopedPointer<HttpClient, QScopedPointerDeleteLater> client(
+        new HttpClient(downloadSettings(environment_)));
     QTimer totalLimit;
     totalLimit.setSingleShot(true);
     connect(&totalLimit, &QTimer::timeout, token.get(), &HttpCancelToken::cancel);
@@ -117,7 +121,7 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
     const std::chrono::milliseconds stall = environment_.stallTimeout;
     bool ok = false;
     try {
-        co_await client.download(urlText, savePath, onProgress, token, stall);
+        co_await client->download(urlText, savePath, onProgress, token, stall);
         ok = true;
     } catch (const std::exception& failure) {
         qWarning().noquote() << "[Update] download failed:" << failure.what();
@@ -134,7 +138,7 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
         QFile::remove(signaturePath);
         const HttpRequestOptions::Progress noProgress;
         try {
-            co_await client.download(signatureUrlText, signaturePath, noProgress, token, stall);
+            co_await client->download(signatureUrlText, signaturePath, noProgress, token, stall);
         } catch (const std::exception& failure) {
             qWarning().noquote() << "[Update] no package signature:" << failure.what();
         }

@@ -1,6 +1,7 @@
 #include "shared/widgets/media_saver.h"
 
 #include <QApplication>
+#include <QScopedPointer>
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
@@ -81,8 +82,9 @@ QCoro::Task<std::optional<QString>> MediaSaver::saveFromUrl(const QString& url,
         throw std::runtime_error("unsupported address: " + source.toStdString());
 
     // A plain client: no base address, and no session token sent to wherever the URL points.
-    HttpClient client(HttpClient::Settings{});
-    co_await client.download(source, path);
+    // Deleted from the event loop: this coroutine resumes inside the reply's finished signal.
+    const QScopedPointer<HttpClient, QScopedPointerDeleteLater> client(new HttpClient(HttpClient::Settings{}));
+    co_await client->download(source, path);
     co_return std::optional<QString>(path);
 }
 

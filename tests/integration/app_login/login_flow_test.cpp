@@ -101,7 +101,11 @@ TEST_F(LoginFlowTest, ABlankAddressIsRejectedAndABlankUserNameIsSentEmpty) {
     typeInto(page->serverField(), server_->hostWithPort());
     QTest::mouseClick(page->signInButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return loginRequests() == 1; }));
-    const auto body = server_->requests().constLast().jsonObject();
+    // Other requests (the language packs' check, say) may come after the sign-in's.
+    std::optional<QJsonObject> body;
+    for (const auto& request : server_->requests()) {
+        if (request.routePath == QStringLiteral("/auth/login")) body = request.jsonObject();
+    }
     ASSERT_TRUE(body.has_value());
     EXPECT_EQ(body->value("username").toString(QStringLiteral("absent")), "");
     EXPECT_FALSE(page->serverField()->error().has_value());

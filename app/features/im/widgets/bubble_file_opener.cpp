@@ -1,6 +1,7 @@
 #include "features/im/widgets/bubble_file_opener.h"
 
 #include <QDesktopServices>
+#include <QScopedPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -18,8 +19,9 @@ namespace {
 
 QCoro::Task<void> plainDownload(QString url, QString path) {
     // A fresh client without the bearer token: the file lives on a public static path.
-    HttpClient client(HttpClient::Settings{});
-    QCoro::Task<HttpResponse> fetching = client.download(url, path);
+    // Deleted from the event loop: this coroutine resumes inside the reply's finished signal.
+    const QScopedPointer<HttpClient, QScopedPointerDeleteLater> client(new HttpClient(HttpClient::Settings{}));
+    QCoro::Task<HttpResponse> fetching = client->download(url, path);
     co_await std::move(fetching);
 }
 
