@@ -16,6 +16,7 @@
 #include "features/contact/widgets/contact_glyph.h"
 #include "features/contact/widgets/contact_list_panel.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
+#include "shared/widgets/divider_line.h"
 
 namespace app {
 
@@ -32,13 +33,7 @@ ContactTripleLayout::ContactTripleLayout(engine::ProviderContainer& container, Q
     layout->setSpacing(0);
     panel_ = new ContactListPanel(container_, this);
     layout->addWidget(panel_);
-    auto* divider = new QWidget(this);
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kDivider));
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(makeVerticalDivider(this));
 
     right_ = new QStackedWidget(this);
     right_->setAutoFillBackground(true);

@@ -16,6 +16,7 @@
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_panel.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "shared/widgets/divider_line.h"
 
 namespace app {
 
@@ -33,13 +34,7 @@ ChatTripleLayout::ChatTripleLayout(engine::ProviderContainer& container, QWidget
 
     panel_ = new ConversationListPanel(container_, this);
     layout->addWidget(panel_);
-    auto* divider = new QWidget(this);
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kDivider));
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(makeVerticalDivider(this));
 
     right_ = new QStackedWidget(this);
     empty_ = new QWidget(right_);
