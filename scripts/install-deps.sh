@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-tools-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libmpv-dev libqrencode-dev libzip-dev libpulse-dev
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev
   pulseaudio xvfb xauth xdotool dbus dbus-x11 gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

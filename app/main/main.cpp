@@ -35,7 +35,7 @@
 #include "main/quenlo_root.h"
 #include "main/stall_watch.h"
 #include "main/start_arguments.h"
-#include "main/startup_trace.h"
+#include "engine/core/startup_trace.h"
 #include "main/text_scale.h"
 
 namespace app {
@@ -73,7 +73,7 @@ int main(engine::Engine* engine) {
 QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     QElapsedTimer sinceEntry;
     sinceEntry.start();
-    startupMark("main entry");
+    engine::startupMark("main entry");
     // The engine and its view exist before the entry is called: nothing to bind.
     const QPointer<engine::Engine> guard(engine);
 
@@ -85,13 +85,13 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     TokenStorage::init(prefs, credentials);
     SavedLogin::init(prefs, credentials);
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
-    startupMark("preferences open");
+    engine::startupMark("preferences open");
     if (freshProfile) {
         tokens->startEmpty();
     } else {
         co_await tokens->load();
     }
-    startupMark("session loaded");
+    engine::startupMark("session loaded");
     if (!guard) co_return;
 
     // Window control: close requests reach the root view's guarded close, and the frameless shell
@@ -105,7 +105,7 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     // The first window, shown as soon as its shape is known.
     const FirstWindowPlan plan = planFirstWindow(tokens->isLoggedIn(), loadSavedMainWindowGeometry(prefs));
     showFirstWindow(window, plan);
-    startupMark("first window shown");
+    engine::startupMark("first window shown");
     qInfo().noquote() << QStringLiteral("[Main] %1 window shown after %2 ms")
                              .arg(plan.kind == FirstWindowPlan::Kind::main ? QStringLiteral("main")
                                                                            : QStringLiteral("sign-in"))
@@ -123,7 +123,7 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
 
     // Device settings: keeps the store and restores nothing yet.
     co_await DeviceSettings::init(prefs);
-    startupMark("device settings");
+    engine::startupMark("device settings");
 
     setGlobalTextScale(textScaleFrom(*prefs));
 
@@ -131,15 +131,15 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     NotificationService& notifications = NotificationService::instance();
     notification_calls::setNavigatorKey(notifications, &rootNavigatorKey);
     co_await notification_calls::init(notifications);
-    startupMark("notifications");
+    engine::startupMark("notifications");
 
     const std::optional<QString> systemLocale = systemLocaleText();
     co_await I18n::instance().init(prefs, systemLocale);
-    startupMark("translations");
+    engine::startupMark("translations");
 
     // The tray: stays not ready (no icon) until the tray service shows one.
     co_await TrayService::instance().init();
-    startupMark("tray");
+    engine::startupMark("tray");
     if (!guard) co_return;
 
     // The root view inside the run's one state container.
@@ -149,7 +149,7 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     engine::ProviderScope::setRoot(container);
     auto* root = new Quenlo(window, prefs, *container);
     engine::ProviderScope::attach(root, container);
-    startupMark("root view built");
+    engine::startupMark("root view built");
     view->setContent(root);
 
     // The state goes before the plug-ins: first the views that watch it, then the container.

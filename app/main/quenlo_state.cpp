@@ -27,7 +27,7 @@
 #include "features/call/providers/call_controller.h"
 #include "main/guarded_zone.h"
 #include "main/notification_calls.h"
-#include "main/startup_trace.h"
+#include "engine/core/startup_trace.h"
 #include "shared/widgets/confirm_dialog.h"
 
 namespace app {
@@ -147,7 +147,7 @@ void QuenloState::didChangeLocales() {
 void QuenloState::afterFirstFrame() {
     if (firstFrameSeen_) return;
     firstFrameSeen_ = true;
-    startupMark("first frame of the root view");
+    engine::startupMark("first frame of the root view");
     runGuarded(checkLanguagePacks(), QStringLiteral("checkLanguagePacks"));
 }
 

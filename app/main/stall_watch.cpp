@@ -1,6 +1,6 @@
 #include "main/stall_watch.h"
 
-#include "main/startup_trace.h"
+#include "engine/core/startup_trace.h"
 
 #include <QDebug>
 #include <QSaveFile>
@@ -28,7 +28,7 @@ void StallWatch::tick() {
     const qint64 now = sinceStart_.elapsed();
     const qint64 gap = now - lastTickMs_;
     // With the start-up trace on, each long gap is put among its marks to show what it followed.
-    if (gap >= kReportedGap.count()) startupMark(qPrintable(QStringLiteral("UI thread blocked %1 ms").arg(gap)));
+    if (gap >= kReportedGap.count()) engine::startupMark(qPrintable(QStringLiteral("UI thread blocked %1 ms").arg(gap)));
     longestGapMs_ = qMax(longestGapMs_, gap);
     lastTickMs_ = now;
     if (now >= watchLength_.count()) finish();

@@ -4,14 +4,15 @@
 #   bench/startup/run.sh [--runs N] [--short] [--build DIR]
 #
 # Under a private Xvfb per run, with a fresh HOME per run, it measures the time from exec to the
-# first visible window of the process, its RSS then and after 8 s idle, and the longest stall of the
-# UI thread during start (reported by the application under QUENLO_STALL_REPORT). Cases:
+# first visible window of the process (the X server's map notification, taken by
+# startup_window_watch), its RSS then and after 8 s idle, and the longest stall of the UI thread
+# during start (reported by the application under QUENLO_STALL_REPORT). Cases:
 #   floor         a bare Qt Widgets window (startup_bare_window)
 #   fresh         `quenlo` with an empty profile: the sign-in window
 #   kept session  `quenlo` with a kept session against `quenlo_test_server --large` (1,000
 #                 conversations) and 100,000 cached messages: the main window
 # Prints the median of each figure beside its target. --short (CI) runs each case once and always
-# exits 0; a full run exits 1 when a target is missed. Needs Xvfb, xdotool, dbus-run-session and
+# exits 0; a full run exits 1 when a target is missed. Needs Xvfb, dbus-run-session and
 # gnome-keyring-daemon (scripts/install-deps.sh).
 set -uo pipefail
 
@@ -49,10 +50,11 @@ quenlo=$build/quenlo
 server=$build/bin/quenlo_test_server
 bare=$build/bin/startup_bare_window
 seeder=$build/bin/startup_seed_session
-for f in "$quenlo" "$server" "$bare" "$seeder"; do
-  [ -x "$f" ] || give_up "missing $f (build the targets quenlo quenlo_test_server startup_bare_window startup_seed_session)"
+watch=$build/bin/startup_window_watch
+for f in "$quenlo" "$server" "$bare" "$seeder" "$watch"; do
+  [ -x "$f" ] || give_up "missing $f (build the targets quenlo quenlo_test_server startup_bare_window startup_seed_session startup_window_watch)"
 done
-for tool in Xvfb xdotool dbus-run-session gnome-keyring-daemon; do
+for tool in Xvfb dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null || give_up "missing $tool (scripts/install-deps.sh)"
 done
 
@@ -98,31 +100,33 @@ measure() {
   local d; d=$(mktemp -d "$work/profile.XXXXXX")
   [ -n "$template" ] && cp -a "$template/." "$d/"
   local disp=":$((100 + RANDOM % 800))"
-  Xvfb "$disp" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the server would otherwise reset whenever its last client leaves, and a client
+  # arriving meanwhile waits for the reset (about 100 ms here).
+  Xvfb "$disp" -noreset -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   local xp=$!
-  local i
-  for i in $(seq 1 200); do
-    DISPLAY=$disp xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  # The watch waits for the display, starts the program and reports the map of its first window.
+  # shellcheck disable=SC2046
+  env DISPLAY="$disp" $(profile_env "$d") QUENLO_STALL_REPORT="$d/stall.txt" \
+    "$watch" --timeout-ms 15000 --output "$d/out.log" -- "$@" >"$d/watch.out" 2>"$d/watch.err" &
+  local wp=$! pid="" ms=-1 i
+  for i in $(seq 1 1000); do
+    pid=$(sed -n 's/^pid //p' "$d/watch.out")
+    [ -n "$pid" ] && break
+    kill -0 "$wp" 2>/dev/null || break
     sleep 0.01
   done
-  local t0; t0=$(date +%s%N)
-  # shellcheck disable=SC2046
-  env DISPLAY="$disp" $(profile_env "$d") QUENLO_STALL_REPORT="$d/stall.txt" "$@" >"$d/out.log" 2>&1 &
-  local pid=$! ms=-1
-  for i in $(seq 1 3000); do
-    if DISPLAY=$disp xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-      ms=$(( ($(date +%s%N) - t0) / 1000000 )); break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
-  done
+  wait "$wp" 2>/dev/null
+  ms=$(sed -n 's/^visible //p' "$d/watch.out")
+  [ -n "$ms" ] || { ms=-1; sed 's/^/    | /' "$d/watch.err" >&2; }
   rss() { awk '/VmRSS/{print int($2/1024)}' /proc/"$pid"/status 2>/dev/null || echo -1; }
   local r1 r2 stall=-1
   r1=$(rss); sleep "$idle_seconds"; r2=$(rss)
   [ -s "$d/stall.txt" ] && stall=$(head -n1 "$d/stall.txt")
-  kill "$pid" 2>/dev/null; sleep 0.3; kill -9 "$pid" 2>/dev/null
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null; sleep 0.3; kill -9 "$pid" 2>/dev/null
+  fi
   kill "$xp" 2>/dev/null
-  wait "$pid" "$xp" 2>/dev/null
+  wait "$xp" 2>/dev/null
   [ "$ms" = -1 ] && sed 's/^/    | /' "$d/out.log" | tail -n 20 >&2
   # QUENLO_BENCH_LOGS=<folder> keeps each run's output (with QUENLO_STARTUP_TRACE=1: its marks and
   # the UI thread's long gaps among them).

@@ -5,6 +5,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -55,6 +56,13 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::open(QString file
         co_return inMemory();
     }
     auto store = std::make_shared<PreferenceStore>(Passkey{}, std::move(filePath));
+    // A first start has nothing to read: no worker needed, only the folder that the file and its
+    // neighbours will be written to.
+    const QFileInfo info(store->filePath_);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        co_return store;
+    }
     PreferenceFile::LoadResult loaded =
         co_await QtConcurrent::run(store->worker_.get(), &PreferenceFile::load, store->filePath_);
     store->values_ = std::move(loaded.values);

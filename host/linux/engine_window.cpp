@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/engine_view_controller.h"
+#include "engine/core/startup_trace.h"
 #include "host/linux/audio_devices_channel.h"
 #include "host/linux/register_plugins.h"
 #include "host/linux/screenshot_channel.h"
@@ -30,6 +31,7 @@ bool EngineWindow::onCreated() {
         qWarning().noquote() << "[Host] engine not created:" << controller_->errorString();
         return false;
     }
+    engine::startupMark("engine created");
     attachContent(controller_->view());
     registerAllPlugins(controller_->engine());
     if (offersHostChannels_) {
@@ -37,6 +39,7 @@ bool EngineWindow::onCreated() {
         screenshotChannel_ = std::make_unique<ScreenshotChannel>(
             controller_->engine()->hostMessenger(), [this](bool on) { setRoundCorners(on); });
     }
+    engine::startupMark("host channels ready");
     if (!controller_->run()) {
         qWarning().noquote() << "[Host] application not started:" << controller_->errorString();
         return false;

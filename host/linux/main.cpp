@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/engine_project.h"
+#include "engine/core/startup_trace.h"
 #include "host/linux/engine_window.h"
 #ifdef QUENLO_WITH_LIVEKIT
 #include "engine/media/livekit/livekit_media_engine.h"
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
     // Fontconfig reads its configuration and font cache on first use, which is the first text the
     // UI thread lays out (30-60 ms). A thread of its own loads it meanwhile, off the first
     // window's path; fontconfig's set-up is thread-safe.
+    engine::startupMark("host main");
     std::thread([] { FcInit(); }).detach();
     QApplication qtApp(argc, argv);
+    engine::startupMark("toolkit ready");
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     const engine::media::ScopedMediaEngine mediaEngine(std::make_shared<engine::media::LiveKitMediaEngine>());
 #endif
 
+    engine::startupMark("media engine ready");
     engine::EngineProject project = engine::EngineProject::fromFolder(kProjectFolder);
     // QApplication may have consumed Qt's own options; what is left is the application's.
     const QStringList args = QApplication::arguments();
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     window->setQuitWhenClosed(true);
+    engine::startupMark("host window created");
     const int rc = QApplication::exec();
     window.reset();
     return rc == 0 ? 0 : rc;

@@ -12,6 +12,7 @@
 #include <modules/video_capture/video_capture_factory.h>
 
 #include <QCoroFuture>
+#include <QMetaMethod>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace engine::media {
@@ -37,17 +38,26 @@ QList<MediaDevice> listCameras() {
 }  // namespace
 
 LiveKitMediaEngine::LiveKitMediaEngine(LiveKitEngineOptions options, QObject* parent)
-    : MediaEngine(parent), context_(std::make_shared<WebRtcContext>(std::move(options))),
-      watcher_(new DeviceChangeWatcher(this)) {
-    connect(watcher_, &DeviceChangeWatcher::changed, this, &MediaEngine::devicesChanged);
-}
+    : MediaEngine(parent), options_(std::move(options)) {}
 
 LiveKitMediaEngine::~LiveKitMediaEngine() = default;
 
-const LiveKitEngineOptions& LiveKitMediaEngine::options() const { return context_->options(); }
+const LiveKitEngineOptions& LiveKitMediaEngine::options() const { return options_; }
+
+const std::shared_ptr<WebRtcContext>& LiveKitMediaEngine::context() const {
+    if (!context_) context_ = std::make_shared<WebRtcContext>(options_);
+    return context_;
+}
+
+void LiveKitMediaEngine::connectNotify(const QMetaMethod& signal) {
+    MediaEngine::connectNotify(signal);
+    if (watcher_ || signal != QMetaMethod::fromSignal(&MediaEngine::devicesChanged)) return;
+    watcher_ = new DeviceChangeWatcher(this);
+    connect(watcher_, &DeviceChangeWatcher::changed, this, &MediaEngine::devicesChanged);
+}
 
 std::shared_ptr<MediaRoom> LiveKitMediaEngine::createRoom(RoomOptions options) {
-    return std::make_shared<LiveKitRoom>(this, context_, std::move(options));
+    return std::make_shared<LiveKitRoom>(this, context(), std::move(options));
 }
 
 QCoro::Task<std::shared_ptr<LocalVideoTrack>> LiveKitMediaEngine::createCameraTrack(CameraCaptureOptions options) {
@@ -58,7 +68,7 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> LiveKitMediaEngine::createCameraTr
         else if (this->options().syntheticVideo) id = kSyntheticCameraId;
         else throw MediaError(QStringLiteral("no camera"));
     }
-    co_return LiveKitLocalVideoTrack::create(context_, TrackSource::Camera, id, options.format);
+    co_return LiveKitLocalVideoTrack::create(context(), TrackSource::Camera, id, options.format);
 }
 
 QCoro::Task<std::shared_ptr<LocalVideoTrack>> LiveKitMediaEngine::createScreenShareTrack(ScreenShareCaptureOptions options) {
@@ -69,11 +79,11 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> LiveKitMediaEngine::createScreenSh
         else if (this->options().syntheticVideo) id = kSyntheticScreenId;
         else throw MediaError(QStringLiteral("no screen"));
     }
-    co_return LiveKitLocalVideoTrack::create(context_, TrackSource::ScreenShare, id, options.format);
+    co_return LiveKitLocalVideoTrack::create(context(), TrackSource::ScreenShare, id, options.format);
 }
 
 QCoro::Task<std::shared_ptr<LocalAudioTrack>> LiveKitMediaEngine::createAudioTrack(AudioCaptureOptions options) {
-    co_return std::make_shared<LiveKitLocalAudioTrack>(context_, TrackSource::Microphone, std::move(options));
+    co_return std::make_shared<LiveKitLocalAudioTrack>(context(), TrackSource::Microphone, std::move(options));
 }
 
 QCoro::Task<QList<MediaDevice>> LiveKitMediaEngine::devices() {
@@ -92,12 +102,12 @@ QCoro::Task<QList<DesktopSource>> LiveKitMediaEngine::desktopSources(QList<Deskt
 }
 
 QCoro::Task<void> LiveKitMediaEngine::setAudioOutputDevice(QString deviceId) {
-    context_->audioDevice()->setOutputDevice(deviceId.toStdString());
+    context()->audioDevice()->setOutputDevice(deviceId.toStdString());
     co_return;
 }
 
 QString LiveKitMediaEngine::audioOutputDevice() const {
-    return QString::fromStdString(context_->audioDevice()->outputDevice());
+    return QString::fromStdString(context()->audioDevice()->outputDevice());
 }
 
 }  // namespace engine::media

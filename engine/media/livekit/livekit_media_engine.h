@@ -32,9 +32,19 @@ public:
     static const QString kSyntheticCameraId;
     static const QString kSyntheticScreenId;
 
+protected:
+    // The device watch (a PulseAudio connection and a watch of /dev) starts with the first
+    // listener of devicesChanged.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
-    std::shared_ptr<WebRtcContext> context_;
-    DeviceChangeWatcher* watcher_;
+    // libwebrtc's threads, factory and sound device start with the first room or track, not with
+    // the program: most runs never join a meeting.
+    const std::shared_ptr<WebRtcContext>& context() const;
+
+    LiveKitEngineOptions options_;
+    mutable std::shared_ptr<WebRtcContext> context_;
+    DeviceChangeWatcher* watcher_ = nullptr;
 };
 
 }  // namespace engine::media

@@ -7,6 +7,10 @@
 #include "engine/media/video_track.h"
 #include "tests/support/await.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace engine::media;
@@ -14,6 +18,20 @@ using testing_support::await;
 using testing_support::waitUntil;
 
 class LiveKitRoomTest : public LiveKitFixture {};
+
+namespace {
+
+int threadsNamed(const QString& name) {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8()) ++count;
+    }
+    return count;
+}
+
+}  // namespace
 
 TEST_F(LiveKitRoomTest, ClientsJoinAndSeeEachOther) {
     auto alice = join("alice");
@@ -257,6 +275,38 @@ TEST_F(LiveKitRoomTest, TestDisplayCanBeShared) {
     EXPECT_LE(probe.size.width(), 1280) << "larger screens are scaled to the capture size";
     track->removeSink(&probe);
     await(track->stop());
+}
+
+TEST_F(LiveKitRoomTest, MediaThreadsStartWithTheFirstRoomNotWithTheEngine) {
+    const QString network = QStringLiteral("lk-network");
+    const int before = threadsNamed(network);
+    LiveKitEngineOptions options;
+    options.loopbackOnly = true;
+    LiveKitMediaEngine engine(options);
+    QTest::qWait(50);
+    EXPECT_EQ(threadsNamed(network), before) << "an engine nobody uses starts no media threads";
+
+    auto first = engine.createRoom();
+    EXPECT_TRUE(waitUntil([&] { return threadsNamed(network) == before + 1; }));
+    auto second = engine.createRoom();
+    QTest::qWait(50);
+    EXPECT_EQ(threadsNamed(network), before + 1) << "rooms share the engine's threads";
+}
+
+TEST_F(LiveKitRoomTest, DeviceChangesReachTheFirstListener) {
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    LiveKitMediaEngine engine;
+    QSignalSpy changed(&engine, &MediaEngine::devicesChanged);
+    QTest::qWait(500);  // the watch connects to the sound server
+
+    QProcess load;
+    load.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                         QStringLiteral("sink_name=quenlo_watch_probe")});
+    ASSERT_TRUE(load.waitForFinished(5000));
+    const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty()) << load.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }, std::chrono::seconds(5)));
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
 }
 
 TEST_F(LiveKitRoomTest, PulseAudioDevicesAreListed) {
