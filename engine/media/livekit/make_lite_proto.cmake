@@ -1,0 +1,10 @@
+# Copies the .proto file IN to OUT with "option optimize_for = LITE_RUNTIME;" after its package line.
+file(READ "${IN}" text)
+if(text MATCHES "optimize_for")
+  message(FATAL_ERROR "${IN} already sets optimize_for")
+endif()
+string(REGEX REPLACE "(\npackage [^;]+;)" "\\1\noption optimize_for = LITE_RUNTIME;" lite "${text}")
+if(lite STREQUAL text)
+  message(FATAL_ERROR "${IN} has no package line")
+endif()
+file(WRITE "${OUT}" "${lite}")
