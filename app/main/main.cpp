@@ -37,6 +37,7 @@
 #include "main/start_arguments.h"
 #include "engine/core/startup_trace.h"
 #include "main/text_scale.h"
+#include "main/theme_faces.h"
 
 namespace app {
 
@@ -111,6 +112,12 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
                                                                            : QStringLiteral("sign-in"))
                              .arg(sinceEntry.elapsed());
     if (plan.kind == FirstWindowPlan::Kind::main) WindowGeometrySaver::instance().start();
+
+    // The fonts every screen uses, opened now in steps of their own rather than inside the first
+    // screen's build.
+    co_await openThemeFaces();
+    engine::startupMark("theme faces open");
+    if (!guard) co_return;
 
     // Media playback: libmpv and the hundred libraries it pulls in are opened by the first player
     // (MpvApi::load), not here: opening them at start costs memory the first window never uses,
