@@ -1,16 +1,9 @@
 // libwebrtc links a dozen libraries that only a meeting or a call uses: D-Bus through GIO (the
-// screen-cast portal), SRTP with NSS, TLS for DTLS, VP8/VP9, JPEG, X11 capture extensions and the
-// simple PulseAudio API. Linked directly, every start of the program maps and relocates them and
-// their own dependencies (about twenty libraries, 2-3 MB of memory). Each function listed here is
-// instead a stub in this program that opens its library on the first call, looks the function up
-// and jumps to it; later calls jump straight through the stored address. The stubs forward the
-// caller's registers untouched, so they fit any signature. These libraries are installed with the
-// program: one that cannot be opened is a broken installation, and the program stops with its name.
-#include <dlfcn.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+// screen-cast portal), SRTP with NSS, TLS and its cryptography for DTLS, VP8/VP9, JPEG, X11
+// capture extensions and the simple PulseAudio API. Linked directly, every start of the program
+// maps and relocates them and their own dependencies (about twenty libraries, 3-4 MB of memory).
+// Each function listed here is instead a stub in this program that opens its library on the
+// first call (engine/core/lazy_stubs.inc).
 
 // The libraries, then every function libwebrtc calls in them (read off the linked program with
 // nm). A function missing here is still found in its library at link time, which then loads at
@@ -27,7 +20,8 @@
     X(jpeg, "libjpeg.so.62") \
     X(pulse_simple, "libpulse-simple.so.0") \
     X(vpx, "libvpx.so.7") \
-    X(ssl, "libssl.so.3")
+    X(ssl, "libssl.so.3") \
+    X(crypto, "libcrypto.so.3")
 
 #define QUENLO_LAZY_SYMBOLS(X) \
     X(gio, g_cancellable_cancel) \
@@ -166,129 +160,106 @@
     X(ssl, SSL_state_string_long) \
     X(ssl, SSL_version) \
     X(ssl, SSL_write) \
-    X(ssl, TLS_method)
+    X(ssl, TLS_method) \
+    X(crypto, BIO_clear_flags) \
+    X(crypto, BIO_ctrl) \
+    X(crypto, BIO_free) \
+    X(crypto, BIO_get_data) \
+    X(crypto, BIO_meth_new) \
+    X(crypto, BIO_meth_set_create) \
+    X(crypto, BIO_meth_set_ctrl) \
+    X(crypto, BIO_meth_set_destroy) \
+    X(crypto, BIO_meth_set_puts) \
+    X(crypto, BIO_meth_set_read) \
+    X(crypto, BIO_meth_set_write) \
+    X(crypto, BIO_new) \
+    X(crypto, BIO_new_mem_buf) \
+    X(crypto, BIO_s_mem) \
+    X(crypto, BIO_set_data) \
+    X(crypto, BIO_set_flags) \
+    X(crypto, BIO_set_init) \
+    X(crypto, BIO_set_shutdown) \
+    X(crypto, BIO_write) \
+    X(crypto, BN_free) \
+    X(crypto, BN_new) \
+    X(crypto, BN_pseudo_rand) \
+    X(crypto, BN_set_word) \
+    X(crypto, BN_to_ASN1_INTEGER) \
+    X(crypto, EC_KEY_free) \
+    X(crypto, EC_KEY_generate_key) \
+    X(crypto, EC_KEY_new_by_curve_name) \
+    X(crypto, EC_KEY_set_asn1_flag) \
+    X(crypto, ERR_error_string_n) \
+    X(crypto, ERR_get_error) \
+    X(crypto, ERR_get_error_line) \
+    X(crypto, ERR_load_BIO_strings) \
+    X(crypto, ERR_peek_error) \
+    X(crypto, ERR_peek_last_error) \
+    X(crypto, ERR_reason_error_string) \
+    X(crypto, EVP_DigestFinal_ex) \
+    X(crypto, EVP_DigestInit_ex) \
+    X(crypto, EVP_DigestUpdate) \
+    X(crypto, EVP_MD_CTX_free) \
+    X(crypto, EVP_MD_CTX_new) \
+    X(crypto, EVP_MD_CTX_reset) \
+    X(crypto, EVP_MD_get_size) \
+    X(crypto, EVP_MD_get_type) \
+    X(crypto, EVP_PKEY_assign) \
+    X(crypto, EVP_PKEY_cmp) \
+    X(crypto, EVP_PKEY_free) \
+    X(crypto, EVP_PKEY_missing_parameters) \
+    X(crypto, EVP_PKEY_new) \
+    X(crypto, EVP_PKEY_up_ref) \
+    X(crypto, EVP_md5) \
+    X(crypto, EVP_sha1) \
+    X(crypto, EVP_sha224) \
+    X(crypto, EVP_sha256) \
+    X(crypto, EVP_sha384) \
+    X(crypto, EVP_sha512) \
+    X(crypto, OPENSSL_init_crypto) \
+    X(crypto, PEM_read_bio_PrivateKey) \
+    X(crypto, PEM_read_bio_X509) \
+    X(crypto, PEM_write_bio_PUBKEY) \
+    X(crypto, PEM_write_bio_PrivateKey) \
+    X(crypto, PEM_write_bio_X509) \
+    X(crypto, RAND_bytes) \
+    X(crypto, RAND_poll) \
+    X(crypto, RSA_free) \
+    X(crypto, RSA_generate_key_ex) \
+    X(crypto, RSA_new) \
+    X(crypto, X509_NAME_add_entry_by_NID) \
+    X(crypto, X509_NAME_free) \
+    X(crypto, X509_NAME_new) \
+    X(crypto, X509_NAME_oneline) \
+    X(crypto, X509_STORE_CTX_get0_cert) \
+    X(crypto, X509_STORE_CTX_get_current_cert) \
+    X(crypto, X509_STORE_CTX_get_error) \
+    X(crypto, X509_STORE_CTX_get_error_depth) \
+    X(crypto, X509_STORE_CTX_get_ex_data) \
+    X(crypto, X509_STORE_CTX_set_error) \
+    X(crypto, X509_STORE_add_cert) \
+    X(crypto, X509_check_host) \
+    X(crypto, X509_cmp) \
+    X(crypto, X509_digest) \
+    X(crypto, X509_free) \
+    X(crypto, X509_get_issuer_name) \
+    X(crypto, X509_get_serialNumber) \
+    X(crypto, X509_get_signature_nid) \
+    X(crypto, X509_get_subject_name) \
+    X(crypto, X509_getm_notAfter) \
+    X(crypto, X509_getm_notBefore) \
+    X(crypto, X509_new) \
+    X(crypto, X509_print_ex) \
+    X(crypto, X509_set_issuer_name) \
+    X(crypto, X509_set_pubkey) \
+    X(crypto, X509_set_subject_name) \
+    X(crypto, X509_set_version) \
+    X(crypto, X509_sign) \
+    X(crypto, X509_time_adj) \
+    X(crypto, X509_up_ref) \
+    X(crypto, X509_verify_cert_error_string) \
+    X(crypto, d2i_X509) \
+    X(crypto, i2d_X509_bio)
 
-namespace {
-
-enum class Library : int {
-#define QUENLO_LIBRARY_ID(id, file) id,
-    QUENLO_LAZY_LIBRARIES(QUENLO_LIBRARY_ID)
-#undef QUENLO_LIBRARY_ID
-};
-
-constexpr const char* kLibraryFiles[] = {
-#define QUENLO_LIBRARY_FILE(id, file) file,
-    QUENLO_LAZY_LIBRARIES(QUENLO_LIBRARY_FILE)
-#undef QUENLO_LIBRARY_FILE
-};
-constexpr int kLibraryCount = sizeof(kLibraryFiles) / sizeof(kLibraryFiles[0]);
-
-// Opened without a lock: dlopen is thread-safe and gives every caller the same handle, and a
-// library's own constructors may call back into a stub while it is being opened.
-std::atomic<void*> gHandles[kLibraryCount];
-
-void* libraryHandle(Library library) {
-    const int index = static_cast<int>(library);
-    void* handle = gHandles[index].load(std::memory_order_acquire);
-    if (!handle) {
-        handle = dlopen(kLibraryFiles[index], RTLD_NOW | RTLD_LOCAL);
-        if (handle) gHandles[index].store(handle, std::memory_order_release);
-    }
-    return handle;
-}
-
-}  // namespace
-
-// What a stub's first call hands the resolver.
-struct QuenloLazyEntry {
-    void** slot;
-    Library library;
-    const char* name;
-};
-
-extern "C" __attribute__((visibility("hidden"), used)) void* quenlo_lazy_resolve(const QuenloLazyEntry* entry) {
-    void* handle = libraryHandle(entry->library);
-    void* function = handle ? dlsym(handle, entry->name) : nullptr;
-    if (!function) {
-        std::fprintf(stderr, "[LiveKit] cannot load %s from %s: %s\n", entry->name,
-                     kLibraryFiles[static_cast<int>(entry->library)], dlerror());
-        std::abort();
-    }
-    __atomic_store_n(entry->slot, function, __ATOMIC_RELEASE);
-    return function;
-}
-
-// The shared first-call path, entered with the caller's arguments still in their registers and
-// %r11 pointing at the entry. The stack is 16-byte aligned at the call to the resolver: 8 off at
-// entry (the return address), 7 pushes, then 128 bytes for the vector registers.
-asm(R"(
-    .text
-    .p2align 4
-    .type quenlo_lazy_common, @function
-quenlo_lazy_common:
-    pushq %rdi
-    pushq %rsi
-    pushq %rdx
-    pushq %rcx
-    pushq %r8
-    pushq %r9
-    pushq %rax
-    subq $128, %rsp
-    movdqu %xmm0, 0(%rsp)
-    movdqu %xmm1, 16(%rsp)
-    movdqu %xmm2, 32(%rsp)
-    movdqu %xmm3, 48(%rsp)
-    movdqu %xmm4, 64(%rsp)
-    movdqu %xmm5, 80(%rsp)
-    movdqu %xmm6, 96(%rsp)
-    movdqu %xmm7, 112(%rsp)
-    movq %r11, %rdi
-    call quenlo_lazy_resolve
-    movq %rax, %r11
-    movdqu 0(%rsp), %xmm0
-    movdqu 16(%rsp), %xmm1
-    movdqu 32(%rsp), %xmm2
-    movdqu 48(%rsp), %xmm3
-    movdqu 64(%rsp), %xmm4
-    movdqu 80(%rsp), %xmm5
-    movdqu 96(%rsp), %xmm6
-    movdqu 112(%rsp), %xmm7
-    addq $128, %rsp
-    popq %rax
-    popq %r9
-    popq %r8
-    popq %rcx
-    popq %rdx
-    popq %rsi
-    popq %rdi
-    jmp *%r11
-    .size quenlo_lazy_common, .-quenlo_lazy_common
-)");
-
-// Per function: the stub under the function's own name, jumping through its slot; the first-call
-// path that the slot starts at; the slot; and the entry naming the function.
-#define QUENLO_LAZY_STUB(lib, fn)                                                            \
-    extern "C" __attribute__((visibility("hidden"))) void quenlo_lazy_first_##fn();          \
-    extern "C" {                                                                             \
-    __attribute__((visibility("hidden"), used)) void* quenlo_lazy_slot_##fn =                \
-        reinterpret_cast<void*>(&quenlo_lazy_first_##fn);                                   \
-    __attribute__((visibility("hidden"))) extern const QuenloLazyEntry                       \
-        quenlo_lazy_entry_##fn;                                                              \
-    __attribute__((used)) const QuenloLazyEntry quenlo_lazy_entry_##fn = {&quenlo_lazy_slot_##fn, Library::lib, #fn}; \
-    }                                                                                        \
-    asm(".text\n"                                                                            \
-        ".p2align 4\n"                                                                       \
-        ".globl " #fn "\n"                                                                   \
-        ".type " #fn ", @function\n" #fn ":\n"                                               \
-        "    jmp *quenlo_lazy_slot_" #fn "(%rip)\n"                                          \
-        ".size " #fn ", .-" #fn "\n"                                                         \
-        ".globl quenlo_lazy_first_" #fn "\n"                                                 \
-        ".hidden quenlo_lazy_first_" #fn "\n"                                                \
-        ".type quenlo_lazy_first_" #fn ", @function\n"                                       \
-        "quenlo_lazy_first_" #fn ":\n"                                                       \
-        "    leaq quenlo_lazy_entry_" #fn "(%rip), %r11\n"                                   \
-        "    jmp quenlo_lazy_common\n"                                                       \
-        ".size quenlo_lazy_first_" #fn ", .-quenlo_lazy_first_" #fn "\n");
-
-QUENLO_LAZY_SYMBOLS(QUENLO_LAZY_STUB)
-#undef QUENLO_LAZY_STUB
+#define QUENLO_LAZY_LOG_TAG "[LiveKit]"
+#include "engine/core/lazy_stubs.inc"

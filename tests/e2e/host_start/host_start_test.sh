@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quenlo loads data/app.so, hands it the start arguments without the program path and the
-# application shows the window, with none of the media-only libraries mapped; without the
-# application library the host exits with 1.
+# application shows the window, with none of the libraries that only meetings, calls and updates
+# use mapped; without the application library the host exits with 1.
 set -u
 build=$1
 fail() { echo "FAIL: $*"; exit 1; }
@@ -34,10 +34,10 @@ done
 cat "$tmp/out.log"
 [ $ok = 1 ] || fail "the application did not start or its window did not show"
 grep -q 'start arguments: first | with space (2)' "$tmp/out.log" || fail "start arguments not passed as given"
-# The libraries only a meeting or a call uses are opened by the first one, not at start.
-media_only='lib(avcodec|avutil|gio-2\.0|gobject-2\.0|srtp2|nss3|ssl|vpx|jpeg|Xtst|Xcomposite|Xdamage|Xrandr|Xext|pulse-simple)\.so'
-mapped=$(grep -oE "$media_only" "/proc/$pid/maps" | sort -u | tr '\n' ' ')
-[ -z "$mapped" ] || fail "libraries for media mapped at start: $mapped"
+# The libraries only a meeting, a call or an update uses are opened by the first one, not at start.
+on_demand='lib(avcodec|avutil|gio-2\.0|gobject-2\.0|srtp2|nss3|ssl|crypto|vpx|jpeg|Xtst|Xcomposite|Xdamage|Xrandr|Xext|pulse-simple|zip|protobuf(-lite)?)\.so'
+mapped=$(grep -oE "$on_demand" "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+[ -z "$mapped" ] || fail "libraries opened at start that only meetings, calls or updates use: $mapped"
 kill "$pid"; wait "$pid" 2>/dev/null
 
 # 2. No application library: exit code 1.
