@@ -18,7 +18,7 @@
 #include "core/update/update_download_manager.h"
 #include "core/update/widgets/update_icon.h"
 #include "core/update/widgets/update_notice.h"
-#include "core/update/widgets/update_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
@@ -166,7 +166,8 @@ UpdateDialog::UpdateDialog(AppVersionInfo info, UpdateDownloadManager& manager, 
     auto* installingRow = new QHBoxLayout;
     installingRow->setContentsMargins(0, 0, 0, 0);
     installingRow->setSpacing(kIconGap);
-    spinner_ = new UpdateSpinner(AppTheme::color(AppTheme::kPrimary), installingPart_);
+    spinner_ = new BusySpinner(kSpinnerSize, AppTheme::color(AppTheme::kPrimary), kSpinnerStepMs,
+                               kSpinnerStepDegrees, installingPart_);
     installingRow->addWidget(spinner_);
     installingLabel_ = label(app::tr(QStringLiteral("update.installing")), kStatusSize,
                              AppTheme::kTextTertiary, installingPart_);

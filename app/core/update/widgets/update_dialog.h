@@ -16,7 +16,7 @@ class QPushButton;
 namespace app {
 
 class UpdateDownloadManager;
-class UpdateSpinner;
+class BusySpinner;
 
 // Presents a newer version: its size and release notes, then the download, the installation and
 // failures live from the manager, with the buttons each state allows.
@@ -27,6 +27,9 @@ public:
     static constexpr int kPadding = 24;
     static constexpr int kWidth = kContentWidth + 2 * kPadding;
     static constexpr int kRadius = 12;
+    static constexpr int kSpinnerSize = 14;
+    static constexpr int kSpinnerStepMs = 16;
+    static constexpr int kSpinnerStepDegrees = 6;
     static constexpr int kTitleSize = 17;
     static constexpr int kIconGap = 8;
     static constexpr int kTitleContentGap = 16;
@@ -92,7 +95,7 @@ private:
     QProgressBar* progressBar_;
     QLabel* progressLabel_;
     QWidget* installingPart_;
-    UpdateSpinner* spinner_;
+    BusySpinner* spinner_;
     QLabel* installingLabel_;
     QWidget* errorPart_;
     QLabel* errorLabel_;

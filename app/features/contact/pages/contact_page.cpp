@@ -26,6 +26,7 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/services/im_api.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "shared/widgets/scroll_content.h"
 
 namespace app {
 
@@ -168,20 +169,7 @@ void ContactPage::render() {
         body_ = Body::list;
         next = buildContactList(state);
     }
-    // The old rows may be the sender of the tap that got here: they go once it has returned.
-    const int position = scroll_->verticalScrollBar()->value();
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    // Folding a section keeps the list where it was.
-    QMetaObject::invokeMethod(
-        scroll_,
-        [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), position] {
-            if (bar) bar->setValue(position);
-        },
-        Qt::QueuedConnection);
-    scroll_->setWidget(next);
+    replaceScrollContent(scroll_, next);
 }
 
 QWidget* ContactPage::buildLoading() {

@@ -13,6 +13,7 @@
 #include "features/contact/providers/contact_notifier.h"
 #include "features/contact/widgets/contact_list_item.h"
 #include "features/contact/widgets/expandable_header.h"
+#include "shared/widgets/scroll_content.h"
 
 namespace app {
 
@@ -131,19 +132,7 @@ void ContactListPanel::render() {
     }
     l->addStretch(1);
 
-    const int position = scroll_->verticalScrollBar()->value();
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    // Folding a section keeps the list where it was.
-    QMetaObject::invokeMethod(
-        scroll_,
-        [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), position] {
-            if (bar) bar->setValue(position);
-        },
-        Qt::QueuedConnection);
-    scroll_->setWidget(host);
+    replaceScrollContent(scroll_, host);
 }
 
 }  // namespace app

@@ -24,7 +24,8 @@
 #include "features/contact/providers/contact_notifier.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/im/pages/create_conversation_picked_chip.h"
-#include "features/im/pages/create_conversation_spinner.h"
+#include "shared/widgets/back_button.h"
+#include "shared/widgets/busy_spinner.h"
 #include "features/im/pages/create_conversation_user_tile.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/providers/failure_text.h"
@@ -180,15 +181,7 @@ QWidget* CreateConversationPage::buildHeader() {
     header->setFixedHeight(AppTheme::kTopBarHeight);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 0, 12, 0);
-    auto* back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(app::tr(QStringLiteral("common.back")));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(36, 36);
-    back->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;color:#1A1A1A;border:none;"
-                                       "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}"));
+    QToolButton* back = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, [this] { close(QVariant()); });
     row->addWidget(back);
     auto* title = new QLabel(app::tr(QStringLiteral("im.createGroupTitle")), header);
@@ -212,7 +205,7 @@ QWidget* CreateConversationPage::buildHeader() {
     startLabel_ = new QLabel(app::tr(QStringLiteral("im.start")), start_);
     startLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     startLabel_->setStyleSheet(QStringLiteral("color:white;font-size:14px;font-weight:500;"));
-    spinner_ = new CreateConversationSpinner(kSpinnerSize, Qt::white, start_);
+    spinner_ = new BusySpinner(kSpinnerSize, Qt::white, kSpinnerStepMs, kSpinnerStepDegrees, start_);
     spinner_->hide();
     inside->addWidget(startLabel_, 0, Qt::AlignCenter);
     inside->addWidget(spinner_, 0, Qt::AlignCenter);

@@ -26,7 +26,7 @@ class ProviderContainer;
 namespace app {
 
 class ChatSnackBar;
-class CreateConversationSpinner;
+class BusySpinner;
 class CreateConversationUserTile;
 struct ContactState;
 
@@ -43,6 +43,8 @@ public:
     static constexpr int kMinPicked = 2;
     static constexpr int kStripHeight = 76;
     static constexpr int kSpinnerSize = 16;
+    static constexpr int kSpinnerStepMs = 50;
+    static constexpr int kSpinnerStepDegrees = 30;
     static constexpr int kNoticeMs = 2500;
     static constexpr int kStartWidth = 72;
     static constexpr int kErrorIconSize = 56;
@@ -101,7 +103,7 @@ private:
 
     QPushButton* start_ = nullptr;
     QLabel* startLabel_ = nullptr;
-    CreateConversationSpinner* spinner_ = nullptr;
+    BusySpinner* spinner_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* search_ = nullptr;
     QToolButton* clear_ = nullptr;

@@ -23,6 +23,7 @@
 #include "features/im/providers/failure_text.h"
 #include "features/im/providers/im_environment.h"
 #include "features/im/services/im_api.h"
+#include "shared/widgets/back_button.h"
 #include "shared/widgets/confirm_dialog.h"
 
 namespace app {
@@ -73,15 +74,7 @@ GroupSettingsPage::GroupSettingsPage(engine::ProviderContainer& container,
     header->setFixedHeight(AppTheme::kTopBarHeight);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(4, 0, 12, 0);
-    auto* back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(app::tr(QStringLiteral("common.back")));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(36, 36);
-    back->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;color:#1A1A1A;border:none;"
-                                       "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}"));
+    QToolButton* back = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, [this] { close(QVariant()); });
     hl->addWidget(back);
     auto* title = new QLabel(app::tr(QStringLiteral("im.groupSettings")), header);

@@ -1,21 +1,20 @@
 #pragma once
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
 namespace app {
 
-// A small spinning arc that shows work without a known end (the installation).
-class UpdateSpinner : public QWidget {
+// A small turning arc that shows work without a known end. It turns only while shown.
+class BusySpinner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSize = 14;
     static constexpr qreal kLineWidth = 2;
-    static constexpr int kFrameMs = 16;
-    static constexpr int kDegreesPerFrame = 6;
     static constexpr int kArcDegrees = 270;
 
-    explicit UpdateSpinner(QColor color, QWidget* parent = nullptr);
+    // Every |stepMs| the arc turns by |stepDegrees|, clockwise.
+    BusySpinner(int size, QColor color, int stepMs, int stepDegrees, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,7 +23,7 @@ protected:
 
 private:
     QColor color_;
-    QTimer frames_;
+    QTimer steps_;
     int angle_ = 0;
 };
 

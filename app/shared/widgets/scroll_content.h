@@ -1,0 +1,13 @@
+#pragma once
+
+class QScrollArea;
+class QWidget;
+
+namespace app {
+
+// Puts |next| in |scroll| in place of its current content, keeping the scroll position (so that
+// folding a section leaves the list where it was). The old content is hidden and deleted from the
+// event loop: its rows may be the sender of the tap that led here.
+void replaceScrollContent(QScrollArea* scroll, QWidget* next);
+
+}  // namespace app
