@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
+#include "core/network/tls_warm_up.h"
 #include "core/notification/notification_service.h"
 #include "core/settings/device_settings.h"
 #include "features/im/widgets/chat_composer.h"
@@ -87,6 +89,10 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     SavedLogin::init(prefs, credentials);
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
     engine::startupMark("preferences open");
+    // A kept profile most likely holds a session, whose main window connects at once: its TLS
+    // backend opens on a pool thread meanwhile. A first start's sign-in window sends nothing yet.
+    std::optional<QFuture<void>> tlsReady;
+    if (!freshProfile) tlsReady = warmUpTlsBackend();
     if (freshProfile) {
         tokens->startEmpty();
     } else {
@@ -148,6 +154,12 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     co_await TrayService::instance().init();
     engine::startupMark("tray");
     if (!guard) co_return;
+
+    if (tlsReady) {
+        co_await *tlsReady;
+        engine::startupMark("TLS backend open");
+        if (!guard) co_return;
+    }
 
     // The root view inside the run's one state container.
     auto* view = qobject_cast<engine::EngineView*>(engine->rootView());

@@ -6,7 +6,10 @@
 # Under a private Xvfb per run, with a fresh HOME per run, it measures the time from exec to the
 # first visible window of the process (the X server's map notification, taken by
 # startup_window_watch), its RSS then and after 8 s idle, and the longest stall of the UI thread
-# during start (reported by the application under QUENLO_STALL_REPORT). Cases:
+# during start (reported by the application under QUENLO_STALL_REPORT). The watch has the new
+# server draw its whole screen once before the program starts, as any desktop has long done: a
+# fresh Xvfb otherwise charges the first window drawn ~30 ms for first touching its framebuffer,
+# and the program's first frame waits for that. Cases:
 #   floor         a bare Qt Widgets window (startup_bare_window)
 #   fresh         `quenlo` with an empty profile: the sign-in window
 #   kept session  `quenlo` with a kept session against `quenlo_test_server --large` (1,000

@@ -58,6 +58,22 @@ long windowPid(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom) {
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// A display server started a moment ago has never drawn most of its framebuffer, and the first
+// window it draws pays for first touching those pages (about 30 ms for the full screen here),
+// which a real desktop paid long ago. A screen-sized window mapped and taken down once settles
+// that before the program starts.
+void primeDisplay(xcb_connection_t* c, const xcb_screen_t* screen) {
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, window);
+    xcb_destroy_window(c, window);
+    // A round trip: the server has drawn and removed it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 int usage() {
     std::fprintf(stderr, "usage: startup_window_watch [--timeout-ms N] [--output FILE] -- PROGRAM [ARGS...]\n");
     return 2;
@@ -97,7 +113,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_window_watch: no X display\n");
         return 3;
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    primeDisplay(c, screen);
+    const xcb_window_t root = screen->root;
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);

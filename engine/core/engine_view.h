@@ -14,6 +14,12 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
+protected:
+    // The view draws no focus of its own. QWidget's handlers repaint the whole widget, which here
+    // is the whole window, every time the window is activated or deactivated.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
+
 private:
     QWidget* content_ = nullptr;
 };
