@@ -89,13 +89,14 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     SavedLogin::init(prefs, credentials);
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
     engine::startupMark("preferences open");
-    // A kept profile most likely holds a session, whose main window connects at once: its TLS
-    // backend opens on a pool thread meanwhile. A first start's sign-in window sends nothing yet.
     std::optional<QFuture<void>> tlsReady;
-    if (!freshProfile) tlsReady = warmUpTlsBackend();
     if (freshProfile) {
         tokens->startEmpty();
     } else {
+        // A kept profile most likely holds a session, whose main window connects at once: its
+        // TLS backend opens on a pool thread meanwhile. A first start's sign-in window sends
+        // nothing yet.
+        tlsReady = warmUpTlsBackend();
         co_await tokens->load();
     }
     engine::startupMark("session loaded");

@@ -23,10 +23,10 @@ constexpr const char* kSecondaryWindowArgument = "multi_window";
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::startupMark("host main");
     // Fontconfig reads its configuration and font cache on first use, which is the first text the
     // UI thread lays out (30-60 ms). A thread of its own loads it meanwhile, off the first
     // window's path; fontconfig's set-up is thread-safe.
-    engine::startupMark("host main");
     std::thread([] { FcInit(); }).detach();
     QApplication qtApp(argc, argv);
     engine::startupMark("toolkit ready");
