@@ -149,6 +149,11 @@ func (p *participant) start() {
 		PingInterval:      pingInterval,
 		ServerInfo:        &livekitpb.ServerInfo{Version: serverVersion, Protocol: protocolVersion, NodeId: "test-sfu"},
 	}}})
+	// Who is speaking already; later ticks only send what changes.
+	if speakers := p.room.currentSpeakers(); len(speakers) > 0 {
+		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_SpeakersChanged{
+			SpeakersChanged: &livekitpb.SpeakersChanged{Speakers: speakers}}})
+	}
 	p.room.broadcastParticipant(p, livekitpb.ParticipantInfo_JOINED)
 	if p.autoSubscribe {
 		for _, q := range others {
@@ -693,6 +698,11 @@ func (p *participant) onData(data []byte, reliable bool) {
 		return
 	}
 	packet.ParticipantIdentity = p.identity
+	// The channel it came on says how it travelled, whatever the sender wrote.
+	packet.Kind = livekitpb.DataPacket_LOSSY
+	if reliable {
+		packet.Kind = livekitpb.DataPacket_RELIABLE
+	}
 	destinations := map[string]bool{}
 	for _, d := range packet.DestinationIdentities {
 		destinations[d] = true

@@ -3,6 +3,7 @@ package main
 import (
 	"crypto/rand"
 	"encoding/hex"
+	"math"
 	"sort"
 	"sync"
 	"time"
@@ -148,12 +149,58 @@ func (r *room) relayData(from *participant, packet []byte, reliable bool, destin
 }
 
 const (
+	// Speaker updates go out at most once a tick, as a LiveKit server's audio update interval.
 	speakerTick = 300 * time.Millisecond
 	// Audio level (dBov, 0 loudest, 127 silence) below which a packet counts as voice.
 	speakingLevel = 50
 	// Voice packets within one tick that make a participant a speaker.
 	speakingPackets = 4
+	// Levels are sent in steps of 1/speakerLevelSteps, so that a steady voice sends nothing new.
+	speakerLevelSteps = 8
 )
+
+func quantizeLevel(level float32) float32 {
+	return float32(math.Ceil(float64(level)*speakerLevelSteps) / speakerLevelSteps)
+}
+
+// speakerChanges lists what clients must learn between two ticks: who started speaking or
+// speaks at another level, and who stopped (inactive, level 0); loudest first.
+func speakerChanges(before, now map[string]float32) []*livekitpb.SpeakerInfo {
+	var changed []*livekitpb.SpeakerInfo
+	for sid, level := range now {
+		if was, ok := before[sid]; !ok || was != level {
+			changed = append(changed, &livekitpb.SpeakerInfo{Sid: sid, Level: level, Active: true})
+		}
+	}
+	for sid := range before {
+		if _, still := now[sid]; !still {
+			changed = append(changed, &livekitpb.SpeakerInfo{Sid: sid, Level: 0, Active: false})
+		}
+	}
+	sortSpeakers(changed)
+	return changed
+}
+
+func sortSpeakers(s []*livekitpb.SpeakerInfo) {
+	sort.Slice(s, func(i, j int) bool {
+		if s[i].Level != s[j].Level {
+			return s[i].Level > s[j].Level
+		}
+		return s[i].Sid < s[j].Sid
+	})
+}
+
+// currentSpeakers is what a member who joins now is told: everybody speaking, loudest first.
+func (r *room) currentSpeakers() []*livekitpb.SpeakerInfo {
+	r.mu.Lock()
+	defer r.mu.Unlock()
+	out := make([]*livekitpb.SpeakerInfo, 0, len(r.speaking))
+	for sid, level := range r.speaking {
+		out = append(out, &livekitpb.SpeakerInfo{Sid: sid, Level: level, Active: true})
+	}
+	sortSpeakers(out)
+	return out
+}
 
 func (r *room) speakerLoop() {
 	ticker := time.NewTicker(speakerTick)
@@ -162,27 +209,16 @@ func (r *room) speakerLoop() {
 		levels := map[string]float32{}
 		for _, p := range r.all() {
 			if level, ok := p.takeAudioLevel(); ok {
-				levels[p.sid] = level
+				levels[p.sid] = quantizeLevel(level)
 			}
 		}
 		r.mu.Lock()
-		var changed []*livekitpb.SpeakerInfo
-		for sid, level := range levels {
-			if _, was := r.speaking[sid]; !was {
-				changed = append(changed, &livekitpb.SpeakerInfo{Sid: sid, Level: level, Active: true})
-			}
-		}
-		for sid := range r.speaking {
-			if _, still := levels[sid]; !still {
-				changed = append(changed, &livekitpb.SpeakerInfo{Sid: sid, Level: 0, Active: false})
-			}
-		}
+		changed := speakerChanges(r.speaking, levels)
 		r.speaking = levels
 		r.mu.Unlock()
 		if len(changed) == 0 {
 			continue
 		}
-		sort.Slice(changed, func(i, j int) bool { return changed[i].Level > changed[j].Level })
 		msg := &livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_SpeakersChanged{
 			SpeakersChanged: &livekitpb.SpeakersChanged{Speakers: changed}}}
 		for _, p := range r.all() {

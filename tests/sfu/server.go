@@ -97,7 +97,15 @@ func (s *server) routes() http.Handler {
 	mux.HandleFunc("/rtc", s.handleSignal)
 	mux.HandleFunc("/rtc/validate", s.handleValidate)
 	mux.HandleFunc("/admin/", s.handleAdmin)
-	mux.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) { _, _ = w.Write([]byte("OK")) })
+	mux.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) {
+		// The root is the health check; anything else is not served. Clients rely on the 404:
+		// the SDKs try /rtc/v1 first and fall back to /rtc when it is not there.
+		if r.URL.Path != "/" {
+			http.NotFound(w, r)
+			return
+		}
+		_, _ = w.Write([]byte("OK"))
+	})
 	return mux
 }
 

@@ -1,0 +1,306 @@
+package main
+
+import (
+	"net/http"
+	"net/http/httptest"
+	"strings"
+	"sync/atomic"
+	"testing"
+	"time"
+
+	"github.com/gorilla/websocket"
+	"google.golang.org/protobuf/proto"
+
+	"quenlo/sfu/livekitpb"
+)
+
+// testServer is the server on a loopback port, with signalling clients that only read: enough
+// for what the server decides on its own, without media.
+type testServer struct {
+	t    *testing.T
+	srv  *server
+	http *httptest.Server
+}
+
+func startServer(t *testing.T) *testServer {
+	t.Helper()
+	srv, err := newServer(apiKeys{key: "test-key", secret: "test-secret-0123456789"})
+	if err != nil {
+		t.Fatal(err)
+	}
+	h := httptest.NewServer(srv.routes())
+	t.Cleanup(h.Close)
+	return &testServer{t: t, srv: srv, http: h}
+}
+
+type signalClient struct {
+	t        *testing.T
+	conn     *websocket.Conn
+	messages chan *livekitpb.SignalResponse
+	join     *livekitpb.JoinResponse
+}
+
+func (s *testServer) join(room, identity string) *signalClient {
+	s.t.Helper()
+	token, err := s.srv.keys.mint(grantClaims{Room: room, Identity: identity}, time.Minute)
+	if err != nil {
+		s.t.Fatal(err)
+	}
+	url := "ws" + strings.TrimPrefix(s.http.URL, "http") + "/rtc?access_token=" + token
+	conn, _, err := websocket.DefaultDialer.Dial(url, nil)
+	if err != nil {
+		s.t.Fatalf("join %s: %v", identity, err)
+	}
+	c := &signalClient{t: s.t, conn: conn, messages: make(chan *livekitpb.SignalResponse, 256)}
+	s.t.Cleanup(func() { _ = conn.Close() })
+	go func() {
+		defer close(c.messages)
+		for {
+			_, data, err := conn.ReadMessage()
+			if err != nil {
+				return
+			}
+			msg := &livekitpb.SignalResponse{}
+			if proto.Unmarshal(data, msg) == nil {
+				c.messages <- msg
+			}
+		}
+	}()
+	first := c.next(2 * time.Second)
+	if first == nil || first.GetJoin() == nil {
+		s.t.Fatalf("%s: the first message is not the join response: %v", identity, first)
+	}
+	c.join = first.GetJoin()
+	return c
+}
+
+// next returns the next message within the time, or nil.
+func (c *signalClient) next(within time.Duration) *livekitpb.SignalResponse {
+	select {
+	case msg := <-c.messages:
+		return msg
+	case <-time.After(within):
+		return nil
+	}
+}
+
+// speakerUpdates collects the speaker updates that arrive within the time.
+func (c *signalClient) speakerUpdates(within time.Duration) [][]*livekitpb.SpeakerInfo {
+	var out [][]*livekitpb.SpeakerInfo
+	deadline := time.Now().Add(within)
+	for {
+		left := time.Until(deadline)
+		if left <= 0 {
+			return out
+		}
+		msg := c.next(left)
+		if msg == nil {
+			return out
+		}
+		if sc := msg.GetSpeakersChanged(); sc != nil {
+			out = append(out, sc.Speakers)
+		}
+	}
+}
+
+func (s *testServer) participant(room, identity string) *participant {
+	s.t.Helper()
+	var p *participant
+	deadline := time.Now().Add(2 * time.Second)
+	for p == nil && time.Now().Before(deadline) {
+		if rm := s.srv.findRoom(room); rm != nil {
+			p = rm.byIdentity(identity)
+		}
+		time.Sleep(10 * time.Millisecond)
+	}
+	if p == nil {
+		s.t.Fatalf("%s is not in %s", identity, room)
+	}
+	return p
+}
+
+// speak feeds the participant's audio levels as its microphone packets would, until the test ends.
+func speak(t *testing.T, p *participant, dBov func() uint8) {
+	done := make(chan struct{})
+	t.Cleanup(func() { close(done) })
+	go func() {
+		ticker := time.NewTicker(20 * time.Millisecond)
+		defer ticker.Stop()
+		for {
+			select {
+			case <-done:
+				return
+			case <-ticker.C:
+				p.addAudioLevel(dBov())
+			}
+		}
+	}()
+}
+
+func TestPathsTheServerDoesNotServeAreNotFound(t *testing.T) {
+	s := startServer(t)
+	cases := []struct {
+		path string
+		want int
+	}{
+		{"/", http.StatusOK},
+		{"/rtc/v1?join_request=abc", http.StatusNotFound},
+		{"/rtc/v1/validate?join_request=abc", http.StatusNotFound},
+		{"/twirp/livekit.RoomService/ListRooms", http.StatusNotFound},
+		{"/favicon.ico", http.StatusNotFound},
+		{"/rtc/validate", http.StatusUnauthorized},
+		{"/rtc", http.StatusUnauthorized},
+	}
+	for _, c := range cases {
+		resp, err := http.Get(s.http.URL + c.path)
+		if err != nil {
+			t.Fatal(err)
+		}
+		_ = resp.Body.Close()
+		if resp.StatusCode != c.want {
+			t.Errorf("GET %s: %d, want %d", c.path, resp.StatusCode, c.want)
+		}
+	}
+}
+
+func TestRelayedDataTakesItsKindFromTheChannel(t *testing.T) {
+	s := startServer(t)
+	s.join("r", "alice")
+	s.join("r", "bob")
+	alice, bob := s.participant("r", "alice"), s.participant("r", "bob")
+	cases := []struct {
+		name     string
+		written  livekitpb.DataPacket_Kind
+		reliable bool
+	}{
+		{"reliable channel, sender wrote lossy", livekitpb.DataPacket_LOSSY, true},
+		{"lossy channel, sender wrote reliable", livekitpb.DataPacket_RELIABLE, false},
+		{"reliable channel, sender wrote reliable", livekitpb.DataPacket_RELIABLE, true},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			in, _ := proto.Marshal(&livekitpb.DataPacket{Kind: c.written, Value: &livekitpb.DataPacket_User{
+				User: &livekitpb.UserPacket{Payload: []byte(c.name), Topic: proto.String("t")}}})
+			alice.onData(in, c.reliable)
+			// Bob's channels are not open (he has no media side here): the packet waits in the queue.
+			ch := bob.subChannels[c.reliable]
+			ch.mu.Lock()
+			queued := ch.queued
+			ch.queued = nil
+			ch.mu.Unlock()
+			if len(queued) != 1 {
+				t.Fatalf("%d packets on the channel, want 1", len(queued))
+			}
+			out := &livekitpb.DataPacket{}
+			if err := proto.Unmarshal(queued[0], out); err != nil {
+				t.Fatal(err)
+			}
+			want := livekitpb.DataPacket_LOSSY
+			if c.reliable {
+				want = livekitpb.DataPacket_RELIABLE
+			}
+			if out.Kind != want {
+				t.Errorf("kind %v, want %v", out.Kind, want)
+			}
+			if out.ParticipantIdentity != "alice" || out.GetUser().GetParticipantIdentity() != "alice" || string(out.GetUser().Payload) != c.name {
+				t.Errorf("relayed %v", out)
+			}
+		})
+	}
+}
+
+func TestSpeakerChangesBetweenTicks(t *testing.T) {
+	cases := []struct {
+		name         string
+		before, now  map[string]float32
+		wantSids     []string
+		wantActive   []bool
+		wantLevelsOf []float32
+	}{
+		{"nobody", map[string]float32{}, map[string]float32{}, nil, nil, nil},
+		{"starts", map[string]float32{}, map[string]float32{"a": 0.5}, []string{"a"}, []bool{true}, []float32{0.5}},
+		{"same level sends nothing", map[string]float32{"a": 0.5}, map[string]float32{"a": 0.5}, nil, nil, nil},
+		{"level changes", map[string]float32{"a": 0.5}, map[string]float32{"a": 0.75}, []string{"a"}, []bool{true}, []float32{0.75}},
+		{"stops", map[string]float32{"a": 0.5}, map[string]float32{}, []string{"a"}, []bool{false}, []float32{0}},
+		{"one takes over, loudest first", map[string]float32{"a": 0.5}, map[string]float32{"b": 0.25, "c": 0.875},
+			[]string{"c", "b", "a"}, []bool{true, true, false}, []float32{0.875, 0.25, 0}},
+	}
+	for _, c := range cases {
+		got := speakerChanges(c.before, c.now)
+		if len(got) != len(c.wantSids) {
+			t.Errorf("%s: %v", c.name, got)
+			continue
+		}
+		for i, s := range got {
+			if s.Sid != c.wantSids[i] || s.Active != c.wantActive[i] || s.Level != c.wantLevelsOf[i] {
+				t.Errorf("%s: [%d] = %v", c.name, i, s)
+			}
+		}
+	}
+	// Small wobbles of a steady voice fall into one step.
+	if quantizeLevel(0.51) != quantizeLevel(0.55) || quantizeLevel(0.51) == quantizeLevel(0.8) {
+		t.Errorf("levels are not sent in steps: %v %v %v", quantizeLevel(0.51), quantizeLevel(0.55), quantizeLevel(0.8))
+	}
+}
+
+func TestMemberWhoJoinsLearnsWhoIsSpeaking(t *testing.T) {
+	s := startServer(t)
+	s.join("r", "alice")
+	alice := s.participant("r", "alice")
+	speak(t, alice, func() uint8 { return 20 })
+	// Long enough for the server to count alice as a speaker.
+	time.Sleep(3 * speakerTick)
+
+	bob := s.join("r", "bob")
+	updates := bob.speakerUpdates(time.Second)
+	if len(updates) == 0 {
+		t.Fatal("bob was never told that alice speaks")
+	}
+	first := updates[0]
+	if len(first) != 1 || first[0].Sid != alice.sid || !first[0].Active || first[0].Level <= 0 {
+		t.Errorf("first speaker update %v, want alice active", first)
+	}
+}
+
+func TestSpeakerUpdatesFollowTheLevelAtABoundedRate(t *testing.T) {
+	s := startServer(t)
+	s.join("r", "alice")
+	bob := s.join("r", "bob")
+	alice := s.participant("r", "alice")
+	var level atomicLevel
+	level.set(40) // quiet voice
+	speak(t, alice, level.get)
+
+	steady := bob.speakerUpdates(2 * time.Second)
+	if len(steady) == 0 || !steady[0][0].Active {
+		t.Fatalf("no start update: %v", steady)
+	}
+	quiet := steady[0][0].Level
+	// A steady voice is one update, not one per tick.
+	if len(steady) > 2 {
+		t.Errorf("%d updates in 2 s of a steady voice", len(steady))
+	}
+
+	level.set(5) // louder, still speaking
+	louder := bob.speakerUpdates(time.Second)
+	if len(louder) == 0 {
+		t.Fatal("no update when the level rose")
+	}
+	if got := louder[0][0]; got.Sid != alice.sid || !got.Active || got.Level <= quiet {
+		t.Errorf("update %v after the level rose from %v", got, quiet)
+	}
+	if max := int(time.Second/speakerTick) + 1; len(louder) > max {
+		t.Errorf("%d updates in a second, more than one a tick", len(louder))
+	}
+
+	level.set(127) // silence
+	stopped := bob.speakerUpdates(time.Second)
+	if len(stopped) == 0 || stopped[len(stopped)-1][0].Active {
+		t.Errorf("no stop update: %v", stopped)
+	}
+}
+
+type atomicLevel struct{ v atomic.Uint32 }
+
+func (l *atomicLevel) set(v uint8) { l.v.Store(uint32(v)) }
+func (l *atomicLevel) get() uint8  { return uint8(l.v.Load()) }
