@@ -32,6 +32,9 @@ type participant struct {
 
 	writeMu sync.Mutex
 	conn    *websocket.Conn
+	// Until the join response is out, what others cause waits here: it must come first.
+	joinSent bool
+	early    []*livekitpb.SignalResponse
 
 	mu                sync.Mutex
 	version           uint32
@@ -149,6 +152,14 @@ func (p *participant) start() {
 		PingInterval:      pingInterval,
 		ServerInfo:        &livekitpb.ServerInfo{Version: serverVersion, Protocol: protocolVersion, NodeId: "test-sfu"},
 	}}})
+	p.mu.Lock()
+	p.joinSent = true
+	early := p.early
+	p.early = nil
+	p.mu.Unlock()
+	for _, msg := range early {
+		p.send(msg)
+	}
 	// Who is speaking already; later ticks only send what changes.
 	if speakers := p.room.currentSpeakers(); len(speakers) > 0 {
 		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_SpeakersChanged{
@@ -203,6 +214,11 @@ func (p *participant) resume(conn *websocket.Conn) {
 func (p *participant) send(msg *livekitpb.SignalResponse) {
 	b := marshalSignal(msg)
 	p.mu.Lock()
+	if !p.joinSent && msg.GetJoin() == nil {
+		p.early = append(p.early, msg)
+		p.mu.Unlock()
+		return
+	}
 	conn := p.conn
 	closed := p.closed
 	p.mu.Unlock()
