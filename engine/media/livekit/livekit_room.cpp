@@ -8,6 +8,7 @@
 #include "engine/media/livekit/livekit_remote_video_track.h"
 #include "engine/media/livekit/peer_transport.h"
 #include "engine/media/livekit/pending_operation.h"
+#include "engine/media/livekit/received_data.h"
 #include "engine/media/livekit/signal_client.h"
 #include "engine/media/livekit/webrtc_context.h"
 #include "engine/media/local_audio_track.h"
@@ -730,17 +731,12 @@ void LiveKitRoom::onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInt
 }
 
 void LiveKitRoom::onData(const QByteArray& bytes, bool reliable) {
-    livekit::DataPacket packet;
-    if (!packet.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size())) || !packet.has_user()) return;
-    const auto& user = packet.user();
-    QString identity = QString::fromStdString(packet.participant_identity());
-    if (identity.isEmpty()) identity = QString::fromStdString(user.participant_identity());
-    auto sender = identity.isEmpty() ? participantBySid(QString::fromStdString(user.participant_sid()))
-                                     : remoteParticipant(identity);
+    auto data = parseReceivedData(bytes, reliable);
+    if (!data) return;
+    QString identity = data->senderIdentity;
+    auto sender = identity.isEmpty() ? participantBySid(data->senderSid) : remoteParticipant(identity);
     if (sender && identity.isEmpty()) identity = sender->identity();
-    const QByteArray payload(user.payload().data(), static_cast<qsizetype>(user.payload().size()));
-    Q_EMIT dataReceived(payload, QString::fromStdString(user.topic()), sender, identity,
-                      packet.kind() == livekit::DataPacket::RELIABLE && reliable);
+    Q_EMIT dataReceived(data->payload, data->topic, sender, identity, data->reliable);
 }
 
 // --- losing the connection ----------------------------------------------------------------
