@@ -19,6 +19,9 @@ public:
 
     // A join token for the room and identity, signed with the test's secret.
     QString token(const QString& room, const QString& identity, const QString& name = {}) const;
+    // The key and secret the server checks tokens with, for peers that mint their own.
+    QByteArray apiKey() const { return key_; }
+    QByteArray apiSecret() const { return secret_; }
     // A token signed with another secret, which the server must refuse.
     QString forgedToken(const QString& room, const QString& identity) const;
 
