@@ -1,7 +1,8 @@
 // From connect to the first decoded remote frame: the project's client beside the official
 // LiveKit Node SDK, measured in one run against one test server. A client publishes its
 // 1280x720 simulcast camera; then each client joins in turn, times its first frame and leaves.
-// Prints the median of each. QUENLO_BENCH_SHORT=1 joins each twice and exits 0 whatever happens.
+// Prints the median of each. QUENLO_BENCH_SHORT=1 joins each twice and fails on nothing; where
+// npm could not be reached to install the SDK, it exits 77 (skipped).
 #include "bench/support/bench_run.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/media_room.h"
@@ -27,6 +28,8 @@ using namespace engine::media;
 namespace {
 
 constexpr int kJoins = 5;
+// CTest's SKIP_RETURN_CODE: the SDK could not be installed because npm cannot be reached.
+constexpr int kSkipped = 77;
 constexpr int kShortJoins = 2;
 constexpr auto kFrameTimeout = std::chrono::seconds(20);
 const QString kRoom = QStringLiteral("bench");
@@ -121,8 +124,11 @@ int main(int argc, char** argv) {
         return shortRun ? 0 : 1;
     };
     bool unreachable = false;
-    if (const QString why = SdkPeer::unavailableReason(&unreachable); !why.isEmpty())
-        return fail(why);
+    if (const QString why = SdkPeer::unavailableReason(&unreachable); !why.isEmpty()) {
+        if (!unreachable) return fail(why);
+        std::fprintf(stderr, "media_interop_bench: skipped: %s\n", qPrintable(why));
+        return kSkipped;
+    }
     SfuProcess sfu;
     if (sfu.url().isEmpty()) return fail(sfu.error());
 
