@@ -14,6 +14,7 @@
 namespace testserver {
 
 class AuthApi;
+class CallEvents;
 class ChatApi;
 class ChatEvents;
 class DirectoryApi;
@@ -73,6 +74,7 @@ public:
     void setWsRefuseUpgrades(bool refuse);
     void closeWsConnections();
     void abortWsConnections();
+    void abortWsConnections(qint64 userId);
     int wsConnectionCount() const;
     int wsConnectionCount(qint64 userId) const;
 
@@ -91,6 +93,8 @@ public:
     // The media server that join replies point at, and the key pair their tokens are signed with.
     void setMediaRoom(const MediaRoomSettings& settings);
     const MediaRoomSettings& mediaRoom() const;
+    // The one-to-one calls relayed between users.
+    CallEvents& calls() { return *calls_; }
     // The self-update manifest and package.
     UpdateApi& updateApi() { return *updateApi_; }
     // The published language packs.
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<WsHub>
         hub_;  // after http_: its sockets go before the FrontDoor that parents them
     std::unique_ptr<ChatEvents> events_;
+    std::unique_ptr<CallEvents> calls_;  // after context_ is made: it reads the media settings
     std::unique_ptr<ServerContext> context_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
     std::unique_ptr<AuthApi> authApi_;
