@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int i = 0; i < calls; ++i) {
             const double ms = oneCall(alice, bob, aliceId, bobId);
-            std::printf("call %2d: %s\n", i + 1,
-                        ms < 0 ? "no frames" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
+            std::printf(
+                "call %2d: %s\n", i + 1,
+                ms < 0 ? "no frames" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
             if (ms >= 0) times.push_back(ms);
         }
         if (!times.empty()) {

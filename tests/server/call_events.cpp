@@ -14,13 +14,14 @@ qint64 intOf(const QJsonObject& data, const char* key) {
 
 }  // namespace
 
-CallEvents::CallEvents(OrgStore& store, WsHub& hub, const MediaRoomSettings& media,
-                       QObject* parent)
+CallEvents::CallEvents(OrgStore& store, WsHub& hub, const MediaRoomSettings& media, QObject* parent)
     : QObject(parent), store_(store), hub_(hub), media_(media) {}
 
 CallEvents::~CallEvents() = default;
 
-QString CallEvents::roomName(qint64 callId) { return QStringLiteral("call-%1").arg(callId); }
+QString CallEvents::roomName(qint64 callId) {
+    return QStringLiteral("call-%1").arg(callId);
+}
 
 void CallEvents::handleFrame(qint64 userId, const QString& event, const QJsonObject& data) {
     if (!event.startsWith(QLatin1String("call."))) return;
@@ -86,7 +87,8 @@ void CallEvents::onCancel(qint64 userId, qint64 callId) {
     Call* call = callFor(userId, callId);
     if (!call) return;
     if (call->callerId != userId || call->answered)
-        return sendError(userId, kNotInCall, QStringLiteral("only the caller cancels a ringing call"));
+        return sendError(userId, kNotInCall,
+                         QStringLiteral("only the caller cancels a ringing call"));
     const qint64 calleeId = call->calleeId;
     finish(callId);
     send(calleeId, QStringLiteral("call.cancelled"), {{"call_id", callId}});
@@ -96,7 +98,8 @@ void CallEvents::onReject(qint64 userId, qint64 callId) {
     Call* call = callFor(userId, callId);
     if (!call) return;
     if (call->calleeId != userId || call->answered)
-        return sendError(userId, kNotInCall, QStringLiteral("only the callee rejects a ringing call"));
+        return sendError(userId, kNotInCall,
+                         QStringLiteral("only the callee rejects a ringing call"));
     const qint64 callerId = call->callerId;
     finish(callId);
     send(callerId, QStringLiteral("call.rejected"), {{"call_id", callId}});
@@ -106,7 +109,8 @@ void CallEvents::onAccept(qint64 userId, qint64 callId) {
     Call* call = callFor(userId, callId);
     if (!call) return;
     if (call->calleeId != userId || call->answered)
-        return sendError(userId, kNotInCall, QStringLiteral("only the callee accepts a ringing call"));
+        return sendError(userId, kNotInCall,
+                         QStringLiteral("only the callee accepts a ringing call"));
     call->answered = true;
     call->ringTimer.reset();
     send(userId, QStringLiteral("call.accept.ack"),
@@ -157,7 +161,9 @@ bool CallEvents::inCall(qint64 userId) const {
     return false;
 }
 
-void CallEvents::finish(qint64 callId) { calls_.remove(callId); }
+void CallEvents::finish(qint64 callId) {
+    calls_.remove(callId);
+}
 
 void CallEvents::send(qint64 userId, const QString& event, const QJsonObject& data) {
     if (holdAnswers_) {

@@ -19,9 +19,9 @@ struct MediaRoomSettings;
 //
 //   caller "call.invite" {callee_id, type} -> caller "call.invite.ack", callee "call.invited"
 //   callee "call.accept" -> callee "call.accept.ack", both "call.accepted"
-//   callee "call.reject" -> caller "call.rejected";  caller "call.cancel" -> callee "call.cancelled"
-//   either "call.hangup" -> the other "call.ended" {reason "hangup"}
-//   a busy callee -> caller "call.busy"; refusals -> "error" {code 5000x, message}
+//   callee "call.reject" -> caller "call.rejected";  caller "call.cancel" -> callee
+//   "call.cancelled" either "call.hangup" -> the other "call.ended" {reason "hangup"} a busy callee
+//   -> caller "call.busy"; refusals -> "error" {code 5000x, message}
 class CallEvents : public QObject {
     Q_OBJECT
 public:

@@ -88,7 +88,9 @@ CallClient::~CallClient() {
     engine_.reset();
 }
 
-WsClient& CallClient::ws() { return container_->read(wsClientProvider); }
+WsClient& CallClient::ws() {
+    return container_->read(wsClientProvider);
+}
 
 bool CallClient::signIn() {
     // The controller listens from the start, as the root view makes it do.

@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(alice_->signIn());
         ASSERT_TRUE(bob_->signIn());
         ASSERT_TRUE(waitUntil([&] {
-            return server_.wsConnectionCount(aliceId_) == 1 && server_.wsConnectionCount(bobId_) == 1;
+            return server_.wsConnectionCount(aliceId_) == 1 &&
+                   server_.wsConnectionCount(bobId_) == 1;
         }));
     }
 
@@ -105,7 +106,8 @@ TEST_F(CallEndToEndTest, AVideoCallIsAnsweredSeenHeardAndHungUp) {
     EXPECT_GE(bob_->waitForPeerFrame(aliceId_), 0) << "Bob sees Alice";
     EXPECT_TRUE(alice_->hearsPeer(bobId_)) << "Alice hears Bob";
     EXPECT_TRUE(bob_->hearsPeer(aliceId_)) << "Bob hears Alice";
-    EXPECT_EQ(bob_->rings.size() + alice_->rings.size(), ringsAtAnswer) << "no ring after the answer";
+    EXPECT_EQ(bob_->rings.size() + alice_->rings.size(), ringsAtAnswer)
+        << "no ring after the answer";
 
     alice_->controller().hangup();
     EXPECT_EQ(alice_->state().phase, CallPhase::ended);

@@ -15,18 +15,36 @@ using testing_support::CallHarness;
 // Each text shows as its key in angle brackets, so that tests see which one was chosen.
 QJsonObject keyTexts() {
     QJsonObject texts;
-    for (const char* key :
-         {"call.networkUnavailableRetry", "call.networkUnavailable", "call.rejected",
-          "call.cancelled", "call.connectTimeout", "call.ended", "call.interrupted",
-          "call.inviteVideo", "call.inviteAudio", "call.connectFailed", "call.peerRejected",
-          "call.peerCancelled", "call.noAnswer", "call.peerNotOnline", "call.peerOffline",
-          "call.peerBusy", "call.networkFluctuation", "call.mediaConnectFailed", "call.micOnFailed",
-          "call.micOffFailed", "call.camOnFailed", "call.camOffFailed", "err.50002"})
+    for (const char* key : {"call.networkUnavailableRetry",
+                            "call.networkUnavailable",
+                            "call.rejected",
+                            "call.cancelled",
+                            "call.connectTimeout",
+                            "call.ended",
+                            "call.interrupted",
+                            "call.inviteVideo",
+                            "call.inviteAudio",
+                            "call.connectFailed",
+                            "call.peerRejected",
+                            "call.peerCancelled",
+                            "call.noAnswer",
+                            "call.peerNotOnline",
+                            "call.peerOffline",
+                            "call.peerBusy",
+                            "call.networkFluctuation",
+                            "call.mediaConnectFailed",
+                            "call.micOnFailed",
+                            "call.micOffFailed",
+                            "call.camOnFailed",
+                            "call.camOffFailed",
+                            "err.50002"})
         texts.insert(QLatin1String(key), QStringLiteral("<%1>").arg(QLatin1String(key)));
     return texts;
 }
 
-QString t(const char* key) { return QStringLiteral("<%1>").arg(QLatin1String(key)); }
+QString t(const char* key) {
+    return QStringLiteral("<%1>").arg(QLatin1String(key));
+}
 
 class CallControllerTest : public ::testing::Test {
 protected:
@@ -39,16 +57,27 @@ enum class Start { idle, callingUnnumbered, calling, ringing, connecting, active
 
 void reach(CallHarness& h, Start start) {
     switch (start) {
-    case Start::idle: break;
-    case Start::callingUnnumbered: h.placeCall(); break;
-    case Start::calling: h.placeAcknowledgedCall(); break;
-    case Start::ringing: h.receiveCall(); break;
-    case Start::connecting: h.acceptCall(); break;
-    case Start::active: h.activeCall(); break;
-    case Start::ended:
-        h.placeAcknowledgedCall();
-        h.event("call.rejected", {{"call_id", 7}});
-        break;
+        case Start::idle:
+            break;
+        case Start::callingUnnumbered:
+            h.placeCall();
+            break;
+        case Start::calling:
+            h.placeAcknowledgedCall();
+            break;
+        case Start::ringing:
+            h.receiveCall();
+            break;
+        case Start::connecting:
+            h.acceptCall();
+            break;
+        case Start::active:
+            h.activeCall();
+            break;
+        case Start::ended:
+            h.placeAcknowledgedCall();
+            h.event("call.rejected", {{"call_id", 7}});
+            break;
     }
 }
 
@@ -66,6 +95,7 @@ TEST_F(CallControllerTest, TransitionTable) {
         return [name, data](CallHarness& h) { h.event(name, data); };
     };
     const auto offline = [](CallHarness& h) { h.connected = false; };
+    // clang-format off
     const Row rows[] = {
         {"start from idle", Start::idle, [](CallHarness& h) { h.placeCall(); }, CallPhase::calling,
          "", {"call.invite"}},
@@ -104,6 +134,13 @@ TEST_F(CallControllerTest, TransitionTable) {
          [](CallHarness& h) {
              h.c().pageOpened();
              h.receiveCall(app::call_type::kAudio, 11);
+         },
+         CallPhase::active, "", {}},
+        {"a malformed or callerless invitation ends no call", Start::active,
+         [](CallHarness& h) {
+             h.c().pageClosed();
+             h.event("call.invited", {{"call_id", 11}, {"caller", "Dan"}});
+             h.event("call.invited", {{"call_id", 11}});
          },
          CallPhase::active, "", {}},
         {"invitation without a caller", Start::idle,
@@ -152,6 +189,7 @@ TEST_F(CallControllerTest, TransitionTable) {
          t("call.networkFluctuation"), {"call.hangup:7"}},
         {"reconnected while idle", Start::idle, ev("ws.reconnected"), CallPhase::idle, "", {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         CallHarness h;
         reach(h, row.start);
@@ -175,8 +213,8 @@ TEST_F(CallControllerTest, EventsOfNoCallOrAnotherCallChangeNothingInAnyPhase) {
                 reach(h, start);
                 const CallState before = h.s();
                 h.event(event, data);
-                EXPECT_EQ(h.s(), before) << event << " start " << int(start) << " data "
-                                         << data.size();
+                EXPECT_EQ(h.s(), before)
+                    << event << " start " << int(start) << " data " << data.size();
             }
         }
     }
@@ -198,8 +236,8 @@ TEST_F(CallControllerTest, AMalformedEventFailsWithoutChangingAnything) {
     h.event("call.invite.ack", {{"call_id", 7}, {"callee", "Bob"}});
     EXPECT_EQ(h.s(), before);
     // The invitation is still waiting for its real acknowledgement.
-    h.event("call.invite.ack", {{"call_id", 7},
-                                {"callee", QJsonObject{{"user_id", 42.9}, {"name", "Robert"}}}});
+    h.event("call.invite.ack",
+            {{"call_id", 7}, {"callee", QJsonObject{{"user_id", 42.9}, {"name", "Robert"}}}});
     EXPECT_EQ(h.s().callId, 7);
     EXPECT_EQ(h.s().peer, (CallPeer{42, "Robert", ""}));
 }
@@ -250,7 +288,8 @@ TEST_F(CallControllerTest, APageThatCannotOpenLetsALaterInvitationReplaceTheCall
     EXPECT_EQ(h.pagesOpened, 1);
 }
 
-// ---- Cancelling before the server numbered the call ----------------------------------------------
+// ---- Cancelling before the server numbered the call
+// ----------------------------------------------
 
 TEST_F(CallControllerTest, ACancelBeforeTheAcknowledgementWaitsForItsNumber) {
     CallHarness h;
@@ -285,7 +324,8 @@ TEST_F(CallControllerTest, ABusyAnswerToACancelledInvitationLeavesTheNextCallAlo
     EXPECT_EQ(h.s().endReason, t("call.peerBusy"));
 }
 
-// ---- Timers on the test's clock ------------------------------------------------------------------
+// ---- Timers on the test's clock
+// ------------------------------------------------------------------
 
 TEST_F(CallControllerTest, TheEndTextStaysFor1600MsAndAnOldTimerNeverResetsANewCall) {
     CallHarness h;

@@ -55,10 +55,9 @@ public:
                     if (pageThrows) throw std::runtime_error("no navigator");
                     ++pagesOpened;
                 },
-            .notifyIncomingCall =
-                [this](const QString& body, const QString& title) {
-                    toasts.append(title + u'|' + body);
-                },
+            .notifyIncomingCall = [this](
+                                      const QString& body,
+                                      const QString& title) { toasts.append(title + u'|' + body); },
             .cancelIncomingCall = [this] { ++toastsCancelled; },
             .inBackground = [this] { return inBackground; },
             .bringToFront = [this] { ++broughtToFront; },
@@ -89,12 +88,16 @@ public:
     }
     void placeAcknowledgedCall(int type = app::call_type::kAudio, const QString& token = {}) {
         placeCall(type);
-        event("call.invite.ack", {{"call_id", 7}, {"conversation_id", 3},
-                                  {"livekit_url", "ws://127.0.0.1:7880"}, {"livekit_token", token}});
+        event("call.invite.ack", {{"call_id", 7},
+                                  {"conversation_id", 3},
+                                  {"livekit_url", "ws://127.0.0.1:7880"},
+                                  {"livekit_token", token}});
     }
     void receiveCall(int type = app::call_type::kAudio, qint64 id = 9) {
         event("call.invited", {{"caller", QJsonObject{{"user_id", 42}, {"name", "Bob"}}},
-                               {"call_id", id}, {"conversation_id", 3}, {"type", type}});
+                               {"call_id", id},
+                               {"conversation_id", 3},
+                               {"type", type}});
     }
     void acceptCall(int type = app::call_type::kAudio) {
         receiveCall(type);

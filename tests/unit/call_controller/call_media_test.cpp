@@ -14,14 +14,16 @@ using namespace std::chrono_literals;
 using testing_support::CallHarness;
 using testing_support::waitUntil;
 
-QString t(const char* key) { return QStringLiteral("<%1>").arg(QLatin1String(key)); }
+QString t(const char* key) {
+    return QStringLiteral("<%1>").arg(QLatin1String(key));
+}
 
 class CallMediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         QJsonObject texts;
-        for (const char* key : {"call.mediaConnectFailed", "call.micOnFailed", "call.camOnFailed",
-                                "call.cancelled"})
+        for (const char* key :
+             {"call.mediaConnectFailed", "call.micOnFailed", "call.camOnFailed", "call.cancelled"})
             texts.insert(QLatin1String(key), t(key));
         testing_support::installPlaceholderTexts(texts);
     }
@@ -29,8 +31,9 @@ protected:
     // Accepts a call of |type| and hands out a media token for it.
     static void acceptWithMedia(CallHarness& h, int type) {
         h.acceptCall(type);
-        h.event("call.accept.ack",
-                {{"call_id", 9}, {"livekit_url", "ws://127.0.0.1:7880"}, {"livekit_token", h.mediaToken()}});
+        h.event("call.accept.ack", {{"call_id", 9},
+                                    {"livekit_url", "ws://127.0.0.1:7880"},
+                                    {"livekit_token", h.mediaToken()}});
     }
 };
 
@@ -40,7 +43,8 @@ TEST_F(CallMediaTest, AnAcceptedCallJoinsTheRoomWithTheRightDevicesAndBecomesAct
         bool cam;
         bool speaker;
     };
-    for (const Case c : {Case{call_type::kVideo, true, true}, Case{call_type::kAudio, false, false}}) {
+    for (const Case c :
+         {Case{call_type::kVideo, true, true}, Case{call_type::kAudio, false, false}}) {
         CallHarness h;
         acceptWithMedia(h, c.type);
         ASSERT_TRUE(waitUntil([&] { return h.s().phase == CallPhase::active; })) << c.type;

@@ -27,12 +27,11 @@ TEST(CallRecords, CopiesKeepTheRoomUnlessClearedAndNeverChangeTheKindOfCall) {
 }
 
 TEST(CallRecords, ANewCallStartsFromTheIdleValues) {
-    const CallState old = CallState::outgoing({42, "Bob", ""}, call_type::kVideo)
-                              .copyWith({.elapsedSeconds = 90,
-                                         .micEnabled = false,
-                                         .camEnabled = false,
-                                         .roomVersion = 5})
-                              .ended("x");
+    const CallState old =
+        CallState::outgoing({42, "Bob", ""}, call_type::kVideo)
+            .copyWith(
+                {.elapsedSeconds = 90, .micEnabled = false, .camEnabled = false, .roomVersion = 5})
+            .ended("x");
     (void)old;
     const CallState fresh = CallState::outgoing({43, "Dan", ""}, call_type::kVideo);
     EXPECT_EQ(fresh.roomVersion, 0);
@@ -78,7 +77,8 @@ TEST(MediaRoomAddress, Normalisation) {
         {"", configured, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(normalizeMediaRoomAddress(QLatin1String(c.in), c.configured), QLatin1String(c.out))
+        EXPECT_EQ(normalizeMediaRoomAddress(QLatin1String(c.in), c.configured),
+                  QLatin1String(c.out))
             << c.in;
 }
 

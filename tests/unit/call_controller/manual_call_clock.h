@@ -13,7 +13,8 @@ class ManualCallClock : public app::CallClock {
 public:
     Timer start(std::chrono::milliseconds interval, bool repeating,
                 std::function<void()> fire) override {
-        auto entry = std::make_shared<Entry>(Entry{now_ + interval, interval, repeating, std::move(fire)});
+        auto entry =
+            std::make_shared<Entry>(Entry{now_ + interval, interval, repeating, std::move(fire)});
         entries_.push_back(entry);
         return Timer([weak = std::weak_ptr<Entry>(entry)] {
             if (auto e = weak.lock()) e->cancelled = true;
@@ -25,8 +26,9 @@ public:
         const auto until = now_ + by;
         for (;;) {
             std::erase_if(entries_, [](const auto& e) { return e->cancelled; });
-            auto next = std::min_element(entries_.begin(), entries_.end(),
-                                         [](const auto& a, const auto& b) { return a->due < b->due; });
+            auto next =
+                std::min_element(entries_.begin(), entries_.end(),
+                                 [](const auto& a, const auto& b) { return a->due < b->due; });
             if (next == entries_.end() || (*next)->due > until) break;
             std::shared_ptr<Entry> e = *next;
             now_ = e->due;

@@ -6,8 +6,8 @@ namespace app {
 namespace {
 
 TEST(CallPageRules, Durations) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "00:00"}, {9, "00:09"}, {65, "01:05"}, {3599, "59:59"}, {3725, "62:05"}, {-3, "00:00"}};
+    const std::pair<int, const char*> cases[] = {{0, "00:00"},    {9, "00:09"},    {65, "01:05"},
+                                                 {3599, "59:59"}, {3725, "62:05"}, {-3, "00:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(formatCallDuration(seconds), QLatin1String(text)) << seconds;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -94,13 +95,15 @@ protected:
         testing_support::await(peerRoom_->localParticipant()->setCameraEnabled(true));
         h.event("call.accept.ack", {{"call_id", 9}, {"livekit_token", h.mediaToken()}});
         ASSERT_TRUE(waitUntil([&] { return controller_->state().phase == CallPhase::active; }));
-        ASSERT_TRUE(waitUntil([&] { return bool(controller_->state().room->remoteParticipant("u-42")); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return bool(controller_->state().room->remoteParticipant("u-42")); }));
         pushFrames();
     }
 
     void pushFrames() {
         if (auto* peer = cameraOf(*peerRoom_))
-            peer->pushFrame(engine::media::VideoFrame(cameraPicture(QColor(40, 90, 160), "Bob"), 1));
+            peer->pushFrame(
+                engine::media::VideoFrame(cameraPicture(QColor(40, 90, 160), "Bob"), 1));
         if (auto* mine = cameraOf(*controller_->state().room))
             mine->pushFrame(engine::media::VideoFrame(cameraPicture(QColor(150, 80, 40), "Me"), 1));
         QCoreApplication::processEvents();
@@ -112,8 +115,9 @@ protected:
         QList<CallRoundButton*> shown;
         for (CallRoundButton* b : page().findChildren<CallRoundButton*>())
             if (b->isVisibleTo(&page())) shown.append(b);
-        std::sort(shown.begin(), shown.end(),
-                  [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
         return shown;
     }
 
@@ -197,8 +201,9 @@ TEST_F(CallPageTest, VideoWithTheSwappedAndDraggedPictureInPicture) {
 
     // A drag far past the edge stays inside the page, also after the window shrinks.
     QTest::mousePress(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
-    QMouseEvent move(QEvent::MouseMove, QPointF(40, 60), page().pip()->mapToGlobal(QPointF(-900, 2000)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 60),
+                     page().pip()->mapToGlobal(QPointF(-900, 2000)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(page().pip(), &move);
     QTest::mouseRelease(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
     EXPECT_TRUE(page().isSwapped());  // a drag is no tap
@@ -222,6 +227,19 @@ TEST_F(CallPageTest, VideoWithTheSwappedAndDraggedPictureInPicture) {
     EXPECT_EQ(page().remoteView()->track(), peerTrack);
     pushFrames();
     save("call_video_camera_off");
+
+    // The camera cannot be opened again: the page says so and the button stays off.
+    harness_->hub.setCaptureFailure(QString(), QStringLiteral("device busy"));
+    testing_support::await(controller_->toggleCam());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller_->state().camEnabled);
+    EXPECT_EQ(buttons()[2]->glyph(), CallGlyph::cameraOff);
+    bool told = false;
+    for (QLabel* l : page().findChildren<QLabel*>())
+        told = told || (l->isVisibleTo(&page()) && l->text() == tr("call.camOnFailed"));
+    EXPECT_TRUE(told);
+    pushFrames();
+    save("call_video_camera_failed");
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
 
     avatarHolder_ = new QWidget(this);
     avatarHolder_->setFixedSize(kAvatarHolder, kAvatarHolder);
-    avatar_ = new AvatarWidget(QString(), std::nullopt, kAvatarSize, AvatarShape::circle,
-                               avatarHolder_);
+    avatar_ =
+        new AvatarWidget(QString(), std::nullopt, kAvatarSize, AvatarShape::circle, avatarHolder_);
     name_ = label(this, 26, QFont::DemiBold, Qt::white);
     kind_ = label(this, 14, QFont::Normal, QColor(255, 255, 255, 160));
     topName_ = label(this, 18, QFont::DemiBold, Qt::white);
@@ -161,7 +161,9 @@ CallPage::~CallPage() {
     }
 }
 
-QString CallPage::statusText() const { return status_->text(); }
+QString CallPage::statusText() const {
+    return status_->text();
+}
 
 void CallPage::render(const CallState& previous, const CallState& s) {
     const bool video = s.isVideo();
@@ -203,8 +205,8 @@ void CallPage::attachVideo(const CallState& s) {
         if (remote_->track() != big) remote_->setTrack(big);
         if (pip_->track() != small) pip_->setTrack(small);
     }
-    const bool showPip = s.isVideo() && s.phase == CallPhase::active &&
-                         (s.camEnabled || swapped_) && pip_->track();
+    const bool showPip =
+        s.isVideo() && s.phase == CallPhase::active && (s.camEnabled || swapped_) && pip_->track();
     pip_->setVisible(showPip);
 }
 
@@ -259,7 +261,9 @@ void CallPage::showNotice(const QString& text) {
     noticeTimer_->start(kNoticeMs);
 }
 
-void CallPage::resizeEvent(QResizeEvent*) { layoutPage(); }
+void CallPage::resizeEvent(QResizeEvent*) {
+    layoutPage();
+}
 
 void CallPage::paintEvent(QPaintEvent*) {
     QPainter p(this);

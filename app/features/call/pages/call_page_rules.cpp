@@ -25,13 +25,19 @@ QString formatCallDuration(int seconds) {
 
 QString callStatusText(const CallState& state) {
     switch (state.phase) {
-    case CallPhase::idle: return QString();
-    case CallPhase::calling: return app::tr(QStringLiteral("call.waitingAccept"));
-    case CallPhase::ringing: return app::tr(QStringLiteral("call.inviteYou"));
-    case CallPhase::connecting: return app::tr(QStringLiteral("call.connecting"));
-    case CallPhase::active: return formatCallDuration(state.elapsedSeconds);
-    case CallPhase::ended:
-        return state.endReason.isEmpty() ? app::tr(QStringLiteral("call.ended")) : state.endReason;
+        case CallPhase::idle:
+            return QString();
+        case CallPhase::calling:
+            return app::tr(QStringLiteral("call.waitingAccept"));
+        case CallPhase::ringing:
+            return app::tr(QStringLiteral("call.inviteYou"));
+        case CallPhase::connecting:
+            return app::tr(QStringLiteral("call.connecting"));
+        case CallPhase::active:
+            return formatCallDuration(state.elapsedSeconds);
+        case CallPhase::ended:
+            return state.endReason.isEmpty() ? app::tr(QStringLiteral("call.ended"))
+                                             : state.endReason;
     }
     return QString();
 }

@@ -12,8 +12,8 @@
 #include "core/router/route_guard.h"
 #include "core/settings/device_settings.h"
 #include "engine/media/local_participant.h"
-#include "engine/media/media_error.h"
 #include "engine/media/media_engine.h"
+#include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
 #include "engine/state/provider_container.h"
 #include "features/meeting/services/media_room_address.h"
@@ -25,9 +25,13 @@ namespace {
 
 using engine::media::MediaRoom;
 
-QString text(const char* key) { return app::tr(QLatin1String(key)); }
+QString text(const char* key) {
+    return app::tr(QLatin1String(key));
+}
 
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("[Call] ") + line; }
+void log(const QString& line) {
+    qDebug().noquote() << QStringLiteral("[Call] ") + line;
+}
 
 // Numbers as any JSON number cut to an integer; a member of another kind fails the handler.
 qint64 readInt(const QJsonObject& data, const char* key, qint64 fallback = 0) {
@@ -42,7 +46,8 @@ CallController::Links runLinks(engine::ProviderContainer& container) {
     engine::ProviderContainer* c = &container;
     WsClient* ws = &container.read(wsClientProvider);
     return {
-        .send = [ws](const QString& event, const QJsonObject& data) { return ws->send(event, data); },
+        .send = [ws](const QString& event,
+                     const QJsonObject& data) { return ws->send(event, data); },
         .on = [ws](const QString& event, const WsHandlerId& h) { ws->on(event, h); },
         .off = [ws](const QString& event, const WsHandlerId& h) { ws->off(event, h); },
         // Nothing waits for the call page to close.
@@ -63,7 +68,8 @@ CallController::Links withDefaults(CallController::Links links) {
         links.cancelIncomingCall = [] { NotificationService::instance().cancelIncomingCall(); };
     if (!links.inBackground)
         links.inBackground = [] { return NotificationService::instance().inBackground; };
-    if (!links.bringToFront) links.bringToFront = [] { NotificationService::instance().bringToFront(); };
+    if (!links.bringToFront)
+        links.bringToFront = [] { NotificationService::instance().bringToFront(); };
     if (!links.createRoom)
         links.createRoom = []() -> std::shared_ptr<MediaRoom> {
             const auto engine = engine::media::MediaEngine::instance();
@@ -196,19 +202,19 @@ void CallController::cancel() {
 
 void CallController::hangup() {
     switch (state().phase) {
-    case CallPhase::calling:
-        cancel();
-        return;
-    case CallPhase::ringing:
-        reject();
-        return;
-    case CallPhase::connecting:
-    case CallPhase::active:
-        send(kHangupEvent, {{QStringLiteral("call_id"), state().callId}});
-        endLocal(QString());
-        return;
-    default:
-        return;
+        case CallPhase::calling:
+            cancel();
+            return;
+        case CallPhase::ringing:
+            reject();
+            return;
+        case CallPhase::connecting:
+        case CallPhase::active:
+            send(kHangupEvent, {{QStringLiteral("call_id"), state().callId}});
+            endLocal(QString());
+            return;
+        default:
+            return;
     }
 }
 
@@ -217,7 +223,8 @@ void CallController::onInviteAck(const QJsonObject& data) {
     const qint64 conversationId = readInt(data, "conversation_id");
     const QString url = readText(data, "livekit_url");
     const QString token = readText(data, "livekit_token");
-    const std::optional<QJsonObject> callee = json_fields::readObject(data, QStringLiteral("callee"));
+    const std::optional<QJsonObject> callee =
+        json_fields::readObject(data, QStringLiteral("callee"));
     const std::optional<CallPeer> peer =
         callee ? std::optional<CallPeer>(CallPeer::fromJson(*callee)) : std::nullopt;
 
@@ -241,16 +248,18 @@ void CallController::onInviteAck(const QJsonObject& data) {
 }
 
 void CallController::onInvited(const QJsonObject& data) {
-    if (isLivePhase(state().phase)) {
-        if (pageOpen_) return;
-        endLocal(text("call.interrupted"), /*tellServer*/ true);
-    }
-    const std::optional<QJsonObject> caller = json_fields::readObject(data, QStringLiteral("caller"));
+    // Read whole first: an invitation that is malformed or names no caller ends no call.
+    const std::optional<QJsonObject> caller =
+        json_fields::readObject(data, QStringLiteral("caller"));
     if (!caller) return;
     const CallPeer peer = CallPeer::fromJson(*caller);
     const qint64 callId = readInt(data, "call_id");
     const qint64 conversationId = readInt(data, "conversation_id");
     const int callType = int(readInt(data, "type", call_type::kAudio));
+    if (isLivePhase(state().phase)) {
+        if (pageOpen_) return;
+        endLocal(text("call.interrupted"), /*tellServer*/ true);
+    }
     cancelEndTimer();
     setState(CallState::fresh(CallPhase::ringing, false, callId, conversationId, callType, peer));
     openCallPage();
@@ -309,17 +318,15 @@ void CallController::onBusy() {
     // The answer to our oldest invitation; one we cancelled meanwhile has nothing left to end.
     PendingInvite invite;
     if (!takePendingInvite(invite) || invite.cancelled) return;
-    if (state().phase == CallPhase::calling && state().callId == 0)
-        endLocal(text("call.peerBusy"));
+    if (state().phase == CallPhase::calling && state().callId == 0) endLocal(text("call.peerBusy"));
 }
 
 void CallController::onError(const QJsonObject& data) {
     const int code = int(readInt(data, "code"));
     if (code < kFirstCallError || code > kLastCallError) return;
-    const std::optional<QString> message =
-        data.contains(QLatin1String("message"))
-            ? std::optional<QString>(readText(data, "message"))
-            : std::nullopt;
+    const std::optional<QString> message = data.contains(QLatin1String("message"))
+                                               ? std::optional<QString>(readText(data, "message"))
+                                               : std::nullopt;
     // A refused invitation: the error answers it, and ends only the call it belongs to, while that
     // still waits for its number. An error while ringing changes nothing.
     PendingInvite invite;
@@ -403,7 +410,9 @@ void CallController::openCallPage() {
 
 // ---- Media --------------------------------------------------------------------------------------
 
-QCoro::Task<bool> CallController::requestMicPermission() { co_return true; }
+QCoro::Task<bool> CallController::requestMicPermission() {
+    co_return true;
+}
 
 QCoro::Task<void> CallController::connectRoom(QString url, QString token, bool autoActivate) {
     std::weak_ptr<Life> alive = life_;
@@ -423,14 +432,15 @@ QCoro::Task<void> CallController::connectRoom(QString url, QString token, bool a
         attachRoomEvents(*room, callId);
         // Past the limit the attempt is abandoned: disposing the room makes connect() fail.
         auto timedOut = std::make_shared<bool>(false);
-        CallClock::Timer limit =
-            links_.clock->start(kRoomConnectLimit, false, [room, timedOut] {
-                *timedOut = true;
-                room->dispose();
-            });
+        CallClock::Timer limit = links_.clock->start(kRoomConnectLimit, false, [room, timedOut] {
+            *timedOut = true;
+            room->dispose();
+        });
+        // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+        const QString address = links_.normalizeUrl(url);
         try {
-            co_await room->connect(links_.normalizeUrl(url), token);
-        } catch (const std::exception& e) {
+            co_await room->connect(address, token);
+        } catch (const std::exception&) {
             if (*timedOut)
                 throw engine::media::MediaError(QStringLiteral("no connection within 30 s"));
             throw;
@@ -452,12 +462,15 @@ QCoro::Task<void> CallController::connectRoom(QString url, QString token, bool a
             // The device settings' choice is a preference; the default microphone serves too.
         }
         // The call may have ended during each wait; then its media is already torn down.
-        const auto stillOurRoom = [&] { return !alive.expired() && room_ == room && stillThisCall(); };
+        const auto stillOurRoom = [&] {
+            return !alive.expired() && room_ == room && stillThisCall();
+        };
         if (!stillOurRoom()) co_return;
-        co_await room->localParticipant()->setMicrophoneEnabled(true);
+        const std::shared_ptr<engine::media::LocalParticipant> local = room->localParticipant();
+        co_await local->setMicrophoneEnabled(true);
         if (!stillOurRoom()) co_return;
         if (video) {
-            co_await room->localParticipant()->setCameraEnabled(true);
+            co_await local->setCameraEnabled(true);
             if (!stillOurRoom()) co_return;
         }
         setState(state().copyWith({.micEnabled = true,
@@ -525,9 +538,8 @@ QCoro::Task<void> CallController::toggleMic() {
     } catch (const std::exception& e) {
         log(QStringLiteral("microphone switch failed: ") + QString::fromUtf8(e.what()));
         if (alive.expired() || room_ != room) co_return;
-        setState(state().copyWith(
-            {.micEnabled = local->isMicrophoneEnabled(),
-             .notice = text(on ? "call.micOnFailed" : "call.micOffFailed")}));
+        setState(state().copyWith({.micEnabled = local->isMicrophoneEnabled(),
+                                   .notice = text(on ? "call.micOnFailed" : "call.micOffFailed")}));
     }
 }
 
@@ -549,7 +561,9 @@ QCoro::Task<void> CallController::toggleCam() {
     }
 }
 
-QCoro::Task<void> CallController::toggleSpeaker() { co_return; }
+QCoro::Task<void> CallController::toggleSpeaker() {
+    co_return;
+}
 
 void CallController::teardownMedia() {
     ticker_.reset();
@@ -588,6 +602,8 @@ void CallController::startIncomingRing() {
                [this] { return state().phase == CallPhase::ringing; });
 }
 
-void CallController::stopRing() { ring_.stop(); }
+void CallController::stopRing() {
+    ring_.stop();
+}
 
 }  // namespace app

@@ -36,7 +36,8 @@ CallRing::CallRing(Options options, std::shared_ptr<CallClock> clock)
     if (!options_.fileExists)
         options_.fileExists = [](const QString& path) { return QFileInfo(path).isFile(); };
     if (!options_.assetPath) options_.assetPath = &runAssetPath;
-    if (!options_.inMeeting) options_.inMeeting = [] { return NotificationService::instance().inMeeting; };
+    if (!options_.inMeeting)
+        options_.inMeeting = [] { return NotificationService::instance().inMeeting; };
 }
 
 CallRing::~CallRing() = default;

@@ -17,11 +17,15 @@ enum Group { kNone, kCalling, kRinging, kInCall };
 
 int groupOf(CallPhase phase) {
     switch (phase) {
-    case CallPhase::calling: return kCalling;
-    case CallPhase::ringing: return kRinging;
-    case CallPhase::connecting:
-    case CallPhase::active: return kInCall;
-    default: return kNone;
+        case CallPhase::calling:
+            return kCalling;
+        case CallPhase::ringing:
+            return kRinging;
+        case CallPhase::connecting:
+        case CallPhase::active:
+            return kInCall;
+        default:
+            return kNone;
     }
 }
 
@@ -59,29 +63,29 @@ void CallControls::rebuild(const CallState& state) {
     };
     row_->addStretch();
     switch (groupOf(state.phase)) {
-    case kCalling:
-        add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::cancelRequested);
-        break;
-    case kRinging:
-        add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::rejectRequested);
-        row_->addSpacing(kAnswerGap);
-        add(state.isVideo() ? CallGlyph::camera : CallGlyph::phone, kGreen, kWhite, kBigButton,
-            &CallControls::acceptRequested);
-        break;
-    case kInCall:
-        add(state.micEnabled ? CallGlyph::mic : CallGlyph::micOff, kTranslucent,
-            state.micEnabled ? kWhite : kRed, kSmallButton, &CallControls::micToggled);
-        row_->addSpacing(kGap);
-        add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::hangupRequested);
-        row_->addSpacing(kGap);
-        if (state.isVideo())
-            add(state.camEnabled ? CallGlyph::camera : CallGlyph::cameraOff, kTranslucent,
-                state.camEnabled ? kWhite : kRed, kSmallButton, &CallControls::camToggled);
-        else
-            row_->addSpacing(kSmallButton);
-        break;
-    default:
-        break;
+        case kCalling:
+            add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::cancelRequested);
+            break;
+        case kRinging:
+            add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::rejectRequested);
+            row_->addSpacing(kAnswerGap);
+            add(state.isVideo() ? CallGlyph::camera : CallGlyph::phone, kGreen, kWhite, kBigButton,
+                &CallControls::acceptRequested);
+            break;
+        case kInCall:
+            add(state.micEnabled ? CallGlyph::mic : CallGlyph::micOff, kTranslucent,
+                state.micEnabled ? kWhite : kRed, kSmallButton, &CallControls::micToggled);
+            row_->addSpacing(kGap);
+            add(CallGlyph::hangUp, kRed, kWhite, kBigButton, &CallControls::hangupRequested);
+            row_->addSpacing(kGap);
+            if (state.isVideo())
+                add(state.camEnabled ? CallGlyph::camera : CallGlyph::cameraOff, kTranslucent,
+                    state.camEnabled ? kWhite : kRed, kSmallButton, &CallControls::camToggled);
+            else
+                row_->addSpacing(kSmallButton);
+            break;
+        default:
+            break;
     }
     row_->addStretch();
 }

@@ -43,39 +43,39 @@ void paintCallGlyph(QPainter& painter, const QRectF& rect, CallGlyph glyph, cons
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     switch (glyph) {
-    case CallGlyph::hangUp:
-        // The handset turned down.
-        painter.translate(12, 12);
-        painter.rotate(135);
-        painter.translate(-12, -12);
-        painter.drawPath(handset());
-        break;
-    case CallGlyph::phone:
-        painter.drawPath(handset());
-        break;
-    case CallGlyph::camera:
-    case CallGlyph::cameraOff: {
-        painter.drawRoundedRect(QRectF(2, 6, 14, 12), 2.5, 2.5);
-        QPainterPath lens;
-        lens.moveTo(17, 10.5);
-        lens.lineTo(22, 7.5);
-        lens.lineTo(22, 16.5);
-        lens.lineTo(17, 13.5);
-        lens.closeSubpath();
-        painter.drawPath(lens);
-        if (glyph == CallGlyph::cameraOff) strike(painter, color);
-        break;
-    }
-    case CallGlyph::mic:
-    case CallGlyph::micOff:
-        painter.drawRoundedRect(QRectF(9, 2.5, 6, 11.5), 3, 3);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(5.5, 5.5, 13, 12), 180 * 16, 180 * 16);
-        painter.drawLine(QPointF(12, 17.5), QPointF(12, 21));
-        painter.drawLine(QPointF(8.5, 21), QPointF(15.5, 21));
-        if (glyph == CallGlyph::micOff) strike(painter, color);
-        break;
+        case CallGlyph::hangUp:
+            // The handset turned down.
+            painter.translate(12, 12);
+            painter.rotate(135);
+            painter.translate(-12, -12);
+            painter.drawPath(handset());
+            break;
+        case CallGlyph::phone:
+            painter.drawPath(handset());
+            break;
+        case CallGlyph::camera:
+        case CallGlyph::cameraOff: {
+            painter.drawRoundedRect(QRectF(2, 6, 14, 12), 2.5, 2.5);
+            QPainterPath lens;
+            lens.moveTo(17, 10.5);
+            lens.lineTo(22, 7.5);
+            lens.lineTo(22, 16.5);
+            lens.lineTo(17, 13.5);
+            lens.closeSubpath();
+            painter.drawPath(lens);
+            if (glyph == CallGlyph::cameraOff) strike(painter, color);
+            break;
+        }
+        case CallGlyph::mic:
+        case CallGlyph::micOff:
+            painter.drawRoundedRect(QRectF(9, 2.5, 6, 11.5), 3, 3);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(QRectF(5.5, 5.5, 13, 12), 180 * 16, 180 * 16);
+            painter.drawLine(QPointF(12, 17.5), QPointF(12, 21));
+            painter.drawLine(QPointF(8.5, 21), QPointF(15.5, 21));
+            if (glyph == CallGlyph::micOff) strike(painter, color);
+            break;
     }
     painter.restore();
 }

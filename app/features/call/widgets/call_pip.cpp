@@ -29,7 +29,9 @@ void CallPip::setTrack(std::shared_ptr<engine::media::VideoTrack> track) {
     view_->setTrack(std::move(track));
 }
 
-std::shared_ptr<engine::media::VideoTrack> CallPip::track() const { return view_->track(); }
+std::shared_ptr<engine::media::VideoTrack> CallPip::track() const {
+    return view_->track();
+}
 
 void CallPip::resizeEvent(QResizeEvent*) {
     const QRect inner = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);

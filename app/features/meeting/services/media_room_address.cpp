@@ -26,8 +26,8 @@ QString normalizeMediaRoomAddress(const QString& address, const QString& configu
     constexpr int kWsPrefix = 5;  // "ws://"
     if (startsWith(u, "ws://")) {
         const QString rest = u.mid(kWsPrefix);
-        if (startsWith(rest, "ws://") || startsWith(rest, "wss://") || startsWith(rest, "http://") ||
-            startsWith(rest, "https://"))
+        if (startsWith(rest, "ws://") || startsWith(rest, "wss://") ||
+            startsWith(rest, "http://") || startsWith(rest, "https://"))
             u = rest;
     }
     // A server on this computer means what it says: its loopback address is the right one (and
