@@ -21,4 +21,6 @@ void SoundEffectPlayer::play(const QString& filePath) {
     effect_->play();
 }
 
+void SoundEffectPlayer::stop() { effect_->stop(); }
+
 }  // namespace engine

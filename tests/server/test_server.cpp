@@ -2,6 +2,7 @@
 
 #include "auth_api.h"
 #include "chat_api.h"
+#include "call_events.h"
 #include "chat_events.h"
 #include "demo_data.h"
 #include "directory_api.h"
@@ -35,7 +36,8 @@ TestServer::TestServer(QObject* parent)
     hub_ = std::make_unique<WsHub>(
         [this](const QString& token) { return tokens_->userForAccessToken(token); });
     events_ = std::make_unique<ChatEvents>(*store_, *hub_);
-    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_});
+    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
+    calls_ = std::make_unique<CallEvents>(*store_, *hub_, context_->media);
 
     authApi_ = std::make_unique<AuthApi>(*context_);
     chatApi_ = std::make_unique<ChatApi>(*context_);
@@ -68,13 +70,16 @@ TestServer::TestServer(QObject* parent)
     connect(hub_.get(), &WsHub::frameReceived, this,
             [this](qint64 userId, const QString& event, const QJsonObject& data) {
                 events_->handleFrame(userId, event, data);
+                calls_->handleFrame(userId, event, data);
                 emit wsFrameReceived(userId, event, data);
             });
     connect(hub_.get(), &WsHub::clientConnected, this, &TestServer::wsClientConnected);
     connect(hub_.get(), &WsHub::clientDisconnected, this, &TestServer::wsClientDisconnected);
+    connect(hub_.get(), &WsHub::clientDisconnected, calls_.get(), &CallEvents::userWentOffline);
 }
 
 TestServer::~TestServer() {
+    calls_.reset();
     hub_.reset();
     http_.reset();
 }
@@ -175,6 +180,10 @@ void TestServer::abortWsConnections() {
     hub_->abortAll();
 }
 
+void TestServer::abortWsConnections(qint64 userId) {
+    hub_->abortUser(userId);
+}
+
 int TestServer::wsConnectionCount() const {
     return hub_->connectionCount();
 }
@@ -209,6 +218,14 @@ Message TestServer::postMessage(qint64 conversationId, qint64 senderId, const QS
 
 Message TestServer::postMessage(Message message) {
     return events_->deliver(std::move(message));
+}
+
+void TestServer::setMediaRoom(const MediaRoomSettings& settings) {
+    context_->media = settings;
+}
+
+const MediaRoomSettings& TestServer::mediaRoom() const {
+    return context_->media;
 }
 
 void TestServer::setPublicConfig(const QJsonObject& config) {

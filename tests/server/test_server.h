@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media_token.h"
 #include "org_store.h"
 #include "record_json.h"
 #include "rest_request.h"
@@ -13,6 +14,7 @@
 namespace testserver {
 
 class AuthApi;
+class CallEvents;
 class ChatApi;
 class ChatEvents;
 class DirectoryApi;
@@ -72,6 +74,7 @@ public:
     void setWsRefuseUpgrades(bool refuse);
     void closeWsConnections();
     void abortWsConnections();
+    void abortWsConnections(qint64 userId);
     int wsConnectionCount() const;
     int wsConnectionCount(qint64 userId) const;
 
@@ -87,6 +90,11 @@ public:
     Message postMessage(qint64 conversationId, qint64 senderId, const QString& text);
     Message postMessage(Message message);
     void setPublicConfig(const QJsonObject& config);
+    // The media server that join replies point at, and the key pair their tokens are signed with.
+    void setMediaRoom(const MediaRoomSettings& settings);
+    const MediaRoomSettings& mediaRoom() const;
+    // The one-to-one calls relayed between users.
+    CallEvents& calls() { return *calls_; }
     // The self-update manifest and package.
     UpdateApi& updateApi() { return *updateApi_; }
     // The published language packs.
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<WsHub>
         hub_;  // after http_: its sockets go before the FrontDoor that parents them
     std::unique_ptr<ChatEvents> events_;
+    std::unique_ptr<CallEvents> calls_;  // after context_ is made: it reads the media settings
     std::unique_ptr<ServerContext> context_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
     std::unique_ptr<AuthApi> authApi_;

@@ -154,4 +154,10 @@ void WsHub::abortAll() {
     for (const Connection& c : connections) c.socket->abort();
 }
 
+void WsHub::abortUser(qint64 userId) {
+    const QList<Connection> connections = connections_;
+    for (const Connection& c : connections)
+        if (c.userId == userId) c.socket->abort();
+}
+
 }  // namespace testserver

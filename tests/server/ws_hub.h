@@ -41,6 +41,7 @@ public:
     void setRefuseUpgrades(bool refuse) { refuseUpgrades_ = refuse; }
     void closeAll();  // close handshake from the server
     void abortAll();  // connections cut without a close frame
+    void abortUser(qint64 userId);  // the same for one user's connections
     int connectionCount() const { return int(connections_.size()); }
     int connectionCount(qint64 userId) const;
 

@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/pages/login_page.h"
+#include "features/call/pages/call_page.h"
 #include "features/placeholders/placeholder_screens.h"
 
 namespace app {
@@ -53,7 +54,9 @@ std::vector<engine::RouteEntry> routeTable(engine::ProviderContainer& container)
         page(locations::kLogin, container,
              [](engine::ProviderContainer& c) -> QWidget* { return new LoginPage(c); }),
         page(locations::kLock, container, &screens::lockPage, overlayFade()),
-        page(locations::kCall, container, &screens::callPage, overlayFade()),
+        page(locations::kCall, container,
+             [](engine::ProviderContainer& c) -> QWidget* { return new CallPage(c); },
+             overlayFade()),
         shell,
     };
 }

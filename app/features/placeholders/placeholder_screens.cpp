@@ -61,10 +61,6 @@ QWidget* lockPage(engine::ProviderContainer&) {
     return new PlaceholderPage(QStringLiteral("LockPage"));
 }
 
-QWidget* callPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("CallPage"));
-}
-
 QWidget* chatTripleLayout(engine::ProviderContainer& container) {
     return new ChatTripleLayout(container);
 }

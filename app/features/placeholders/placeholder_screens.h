@@ -33,7 +33,6 @@ QWidget* profilePage(engine::ProviderContainer& container);      // "/profile", 
 
 // Top-level pages.
 QWidget* lockPage(engine::ProviderContainer& container);  // "/lock"
-QWidget* callPage(engine::ProviderContainer& container);  // "/call"
 
 // The new-conversation screen, a page on the root navigator; it pops with the created
 // ConversationModel (in a QVariant), or with nothing when closed.

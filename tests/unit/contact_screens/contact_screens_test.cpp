@@ -89,7 +89,6 @@ protected:
                             return true;
                         },
                     .openCallPage = [this] { ++callPages_; },
-                    .startRing = [] {},
                 });
             }),
         });

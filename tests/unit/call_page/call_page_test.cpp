@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "engine/media/fake/fake_local_video_track.h"
+#include "engine/media/local_participant.h"
+#include "engine/media/video_view.h"
+#include "engine/state/provider_container.h"
+#include "features/call/pages/call_page.h"
+#include "features/call/widgets/call_pip.h"
+#include "features/call/widgets/call_round_button.h"
+#include "tests/support/await.h"
+#include "tests/support/screens.h"
+#include "tests/unit/call_controller/call_harness.h"
+
+namespace app {
+namespace {
+
+using testing_support::CallHarness;
+using testing_support::waitUntil;
+
+const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+
+// A picture that is plainly somebody's camera: a coloured backdrop with a head and a label.
+QImage cameraPicture(QColor backdrop, const QString& who) {
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 480);
+    g.setColorAt(0, backdrop.lighter(140));
+    g.setColorAt(1, backdrop.darker(150));
+    p.fillRect(image.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 200, 170));
+    p.drawEllipse(QPointF(320, 200), 80, 95);
+    p.setBrush(QColor(60, 60, 80));
+    p.drawRoundedRect(QRectF(180, 310, 280, 220), 90, 90);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(36);
+    p.setFont(f);
+    p.drawText(QRectF(0, 20, 640, 50), Qt::AlignCenter, who);
+    return image;
+}
+
+engine::media::FakeLocalVideoTrack* cameraOf(engine::media::MediaRoom& room) {
+    const auto publications = room.localParticipant()->localVideoTrackPublications();
+    if (publications.isEmpty()) return nullptr;
+    return dynamic_cast<engine::media::FakeLocalVideoTrack*>(
+        publications.first()->localVideoTrack().get());
+}
+
+class CallPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
+
+    void SetUp() override {
+        harness_ = std::make_unique<CallHarness>();
+        controller_ = harness_->controller.get();
+        container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
+            callControllerProvider.overrideWithValue(harness_->controller)});
+    }
+
+    void TearDown() override {
+        page_.reset();
+        peerRoom_.reset();
+        container_.reset();
+    }
+
+    CallPage& page() {
+        if (!page_) {
+            page_ = std::make_unique<CallPage>(*container_);
+            page_->resize(420, 720);
+            page_->show();
+            QCoreApplication::processEvents();
+        }
+        return *page_;
+    }
+
+    // The peer (u-42) joins the call's room with its camera on; this side answers a video call.
+    void connectVideoCall() {
+        CallHarness& h = *harness_;
+        h.receiveCall(call_type::kVideo);
+        controller_->accept();
+        peerRoom_ = h.hub.createRoom();
+        testing_support::await(
+            peerRoom_->connect("ws://media", h.hub.issueToken("call", "u-42", "Bob")));
+        testing_support::await(peerRoom_->localParticipant()->setCameraEnabled(true));
+        h.event("call.accept.ack", {{"call_id", 9}, {"livekit_token", h.mediaToken()}});
+        ASSERT_TRUE(waitUntil([&] { return controller_->state().phase == CallPhase::active; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return bool(controller_->state().room->remoteParticipant("u-42")); }));
+        pushFrames();
+    }
+
+    void pushFrames() {
+        if (auto* peer = cameraOf(*peerRoom_))
+            peer->pushFrame(
+                engine::media::VideoFrame(cameraPicture(QColor(40, 90, 160), "Bob"), 1));
+        if (auto* mine = cameraOf(*controller_->state().room))
+            mine->pushFrame(engine::media::VideoFrame(cameraPicture(QColor(150, 80, 40), "Me"), 1));
+        QCoreApplication::processEvents();
+    }
+
+    void save(const char* name) { testing_support::saveScreen(page(), kScreens, name); }
+
+    QList<CallRoundButton*> buttons() {
+        QList<CallRoundButton*> shown;
+        for (CallRoundButton* b : page().findChildren<CallRoundButton*>())
+            if (b->isVisibleTo(&page())) shown.append(b);
+        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        return shown;
+    }
+
+    std::unique_ptr<CallHarness> harness_;
+    CallController* controller_ = nullptr;
+    std::unique_ptr<engine::ProviderContainer> container_;
+    std::unique_ptr<CallPage> page_;
+    std::shared_ptr<engine::media::MediaRoom> peerRoom_;
+};
+
+TEST_F(CallPageTest, EachPhaseShowsItsTextAndButtons) {
+    CallHarness& h = *harness_;
+    h.placeCall(call_type::kAudio);
+    page();
+    EXPECT_EQ(page().statusText(), tr("call.waitingAccept"));
+    ASSERT_EQ(buttons().size(), 1);
+    EXPECT_EQ(buttons()[0]->glyph(), CallGlyph::hangUp);
+    EXPECT_FALSE(page().remoteView()->isVisible());
+    save("call_audio_calling");
+
+    h.c().cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page().statusText(), tr("call.cancelled"));
+    EXPECT_TRUE(buttons().isEmpty());
+    save("call_audio_ended");
+
+    h.clock->advance(std::chrono::milliseconds(1600));
+    h.receiveCall(call_type::kVideo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page().statusText(), tr("call.inviteYou"));
+    ASSERT_EQ(buttons().size(), 2);
+    EXPECT_EQ(buttons()[1]->glyph(), CallGlyph::camera);
+    EXPECT_FALSE(page().pip()->isVisible());  // not before the call is active
+    save("call_video_ringing");
+
+    controller_->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page().statusText(), tr("call.connecting"));
+    ASSERT_EQ(buttons().size(), 3);
+    EXPECT_EQ(buttons()[0]->glyph(), CallGlyph::mic);
+    save("call_video_connecting");
+
+    // A back action hangs up the live call; the end shows no buttons.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&page(), &escape);
+    EXPECT_EQ(controller_->state().phase, CallPhase::ended);
+    EXPECT_EQ(h.sent.last(), QStringLiteral("call.hangup:9"));
+}
+
+TEST_F(CallPageTest, AnActiveAudioCallCountsAndShowsNoVideo) {
+    CallHarness& h = *harness_;
+    h.activeCall();
+    h.clock->advance(std::chrono::milliseconds(65'000));
+    page();
+    EXPECT_EQ(page().statusText(), QStringLiteral("01:05"));
+    EXPECT_FALSE(page().remoteView()->isVisible());
+    EXPECT_FALSE(page().pip()->isVisible());
+    ASSERT_EQ(buttons().size(), 2);  // the camera's place stays empty
+    save("call_audio_active");
+}
+
+TEST_F(CallPageTest, VideoWithTheSwappedAndDraggedPictureInPicture) {
+    connectVideoCall();
+    page();
+    pushFrames();
+    ASSERT_TRUE(waitUntil([&] { return page().remoteView()->framesReceived() > 0; }));
+    EXPECT_TRUE(page().pip()->isVisible());
+    EXPECT_EQ(page().pip()->pos(), QPoint(420 - 96 - 16, 60));
+    const auto peerTrack = page().remoteView()->track();
+    const auto myTrack = page().pip()->track();
+    ASSERT_TRUE(peerTrack && myTrack);
+    save("call_video_active");
+
+    // A tap swaps the pictures.
+    QTest::mouseClick(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
+    EXPECT_TRUE(page().isSwapped());
+    EXPECT_EQ(page().remoteView()->track(), myTrack);
+    EXPECT_EQ(page().pip()->track(), peerTrack);
+    pushFrames();
+    save("call_video_swapped");
+
+    // A drag far past the edge stays inside the page, also after the window shrinks.
+    QTest::mousePress(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 60),
+                     page().pip()->mapToGlobal(QPointF(-900, 2000)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(page().pip(), &move);
+    QTest::mouseRelease(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
+    EXPECT_TRUE(page().isSwapped());  // a drag is no tap
+    EXPECT_EQ(page().pip()->pos(), QPoint(0, 720 - 136));
+    page().resize(300, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page().pip()->pos(), QPoint(0, 500 - 136));
+    page().resize(420, 720);
+    pushFrames();
+    save("call_video_dragged");
+
+    // Swapped, switching the camera off keeps the small picture of the peer; unswapped, it goes.
+    testing_support::await(controller_->toggleCam());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page().pip()->isVisible());
+    QTest::mouseClick(page().pip(), Qt::LeftButton, {}, QPoint(40, 60));
+    EXPECT_FALSE(page().isSwapped());
+    EXPECT_FALSE(page().pip()->isVisible());
+    ASSERT_EQ(buttons().size(), 3);
+    EXPECT_EQ(buttons()[2]->glyph(), CallGlyph::cameraOff);
+    EXPECT_EQ(page().remoteView()->track(), peerTrack);
+    pushFrames();
+    save("call_video_camera_off");
+
+    // The camera cannot be opened again: the page says so and the button stays off.
+    harness_->hub.setCaptureFailure(QString(), QStringLiteral("device busy"));
+    testing_support::await(controller_->toggleCam());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller_->state().camEnabled);
+    EXPECT_EQ(buttons()[2]->glyph(), CallGlyph::cameraOff);
+    bool told = false;
+    for (QLabel* l : page().findChildren<QLabel*>())
+        told = told || (l->isVisibleTo(&page()) && l->text() == tr("call.camOnFailed"));
+    EXPECT_TRUE(told);
+    pushFrames();
+    save("call_video_camera_failed");
+}
+
+}  // namespace
+}  // namespace app
