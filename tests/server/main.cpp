@@ -1,4 +1,4 @@
-// quenlo_test_server --port 8765 [--demo] [--large]
+// quenlo_test_server --port 8765 [--demo] [--large] [--sfu-url U --sfu-key K --sfu-secret S]
 #include "test_server.h"
 
 #include <QCommandLineParser>
@@ -22,7 +22,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption largeOption(
         QStringLiteral("large"),
         QStringLiteral("Load the demo plus 1,000 conversations and 100,000 messages."));
-    parser.addOptions({portOption, demoOption, largeOption});
+    // The media server's settings; each falls back to SFU_URL, SFU_API_KEY, SFU_API_SECRET.
+    const QCommandLineOption sfuUrlOption(QStringLiteral("sfu-url"),
+                                          QStringLiteral("Media server address (ws://...)."),
+                                          QStringLiteral("url"));
+    const QCommandLineOption sfuKeyOption(QStringLiteral("sfu-key"),
+                                          QStringLiteral("Media server API key."),
+                                          QStringLiteral("key"));
+    const QCommandLineOption sfuSecretOption(QStringLiteral("sfu-secret"),
+                                             QStringLiteral("Media server API secret."),
+                                             QStringLiteral("secret"));
+    parser.addOptions(
+        {portOption, demoOption, largeOption, sfuUrlOption, sfuKeyOption, sfuSecretOption});
     parser.process(app);
 
     bool portOk = false;
@@ -33,6 +44,11 @@ int main(int argc, char** argv) {
     }
 
     testserver::TestServer server;
+    testserver::MediaRoomSettings media = testserver::MediaRoomSettings::fromEnvironment();
+    if (parser.isSet(sfuUrlOption)) media.url = parser.value(sfuUrlOption);
+    if (parser.isSet(sfuKeyOption)) media.apiKey = parser.value(sfuKeyOption);
+    if (parser.isSet(sfuSecretOption)) media.apiSecret = parser.value(sfuSecretOption);
+    server.setMediaRoom(media);
     QElapsedTimer loadTime;
     loadTime.start();
     if (parser.isSet(largeOption))

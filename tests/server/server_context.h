@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media_token.h"
+
 namespace testserver {
 
 class ChatEvents;
@@ -13,6 +15,7 @@ struct ServerContext {
     TokenIssuer& tokens;
     WsHub& hub;
     ChatEvents& events;
+    MediaRoomSettings media;  // for the join replies of meetings and calls
 };
 
 }  // namespace testserver

@@ -35,7 +35,7 @@ TestServer::TestServer(QObject* parent)
     hub_ = std::make_unique<WsHub>(
         [this](const QString& token) { return tokens_->userForAccessToken(token); });
     events_ = std::make_unique<ChatEvents>(*store_, *hub_);
-    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_});
+    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
 
     authApi_ = std::make_unique<AuthApi>(*context_);
     chatApi_ = std::make_unique<ChatApi>(*context_);
@@ -209,6 +209,14 @@ Message TestServer::postMessage(qint64 conversationId, qint64 senderId, const QS
 
 Message TestServer::postMessage(Message message) {
     return events_->deliver(std::move(message));
+}
+
+void TestServer::setMediaRoom(const MediaRoomSettings& settings) {
+    context_->media = settings;
+}
+
+const MediaRoomSettings& TestServer::mediaRoom() const {
+    return context_->media;
 }
 
 void TestServer::setPublicConfig(const QJsonObject& config) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media_token.h"
 #include "org_store.h"
 #include "record_json.h"
 #include "rest_request.h"
@@ -87,6 +88,9 @@ public:
     Message postMessage(qint64 conversationId, qint64 senderId, const QString& text);
     Message postMessage(Message message);
     void setPublicConfig(const QJsonObject& config);
+    // The media server that join replies point at, and the key pair their tokens are signed with.
+    void setMediaRoom(const MediaRoomSettings& settings);
+    const MediaRoomSettings& mediaRoom() const;
     // The self-update manifest and package.
     UpdateApi& updateApi() { return *updateApi_; }
     // The published language packs.
