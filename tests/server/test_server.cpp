@@ -9,6 +9,8 @@
 #include "front_door.h"
 #include "http_endpoint.h"
 #include "i18n_api.h"
+#include "meeting_api.h"
+#include "meeting_events.h"
 #include "request_dispatcher.h"
 #include "request_log.h"
 #include "rest_router.h"
@@ -35,6 +37,8 @@ TestServer::TestServer(QObject* parent)
     hub_ = std::make_unique<WsHub>(
         [this](const QString& token) { return tokens_->userForAccessToken(token); });
     events_ = std::make_unique<ChatEvents>(*store_, *hub_);
+    meetings_ = std::make_unique<MeetingStore>();
+    meetingEvents_ = std::make_unique<MeetingEvents>(*store_, *meetings_, *hub_);
     context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
 
     authApi_ = std::make_unique<AuthApi>(*context_);
@@ -49,6 +53,8 @@ TestServer::TestServer(QObject* parent)
     updateApi_ = std::make_unique<UpdateApi>();
     updateApi_->install(*router_);
     i18nApi_->install(*router_);
+    meetingApi_ = std::make_unique<MeetingApi>(*context_, *meetings_, *meetingEvents_);
+    meetingApi_->install(*router_);
 
     connect(hub_.get(), &WsHub::upgradeRequested, this,
             [this](const QString& path, const QUrlQuery& query, const QByteArray& head) {
@@ -68,10 +74,14 @@ TestServer::TestServer(QObject* parent)
     connect(hub_.get(), &WsHub::frameReceived, this,
             [this](qint64 userId, const QString& event, const QJsonObject& data) {
                 events_->handleFrame(userId, event, data);
+                meetingEvents_->handleFrame(userId, event, data);
                 emit wsFrameReceived(userId, event, data);
             });
     connect(hub_.get(), &WsHub::clientConnected, this, &TestServer::wsClientConnected);
-    connect(hub_.get(), &WsHub::clientDisconnected, this, &TestServer::wsClientDisconnected);
+    connect(hub_.get(), &WsHub::clientDisconnected, this, [this](qint64 userId) {
+        if (hub_->connectionCount(userId) == 0) meetingEvents_->userGone(userId);
+        emit wsClientDisconnected(userId);
+    });
 }
 
 TestServer::~TestServer() {
@@ -110,10 +120,12 @@ QString TestServer::apiUrl(const QString& path) const {
 
 void TestServer::loadDemoData() {
     DemoData::load(*store_);
+    DemoData::loadMeetings(*store_, *meetings_);
 }
 
 void TestServer::loadLargeData() {
     DemoData::loadLarge(*store_);
+    DemoData::loadMeetings(*store_, *meetings_);
 }
 
 void TestServer::setAccessTokenLifetime(qint64 seconds) {
@@ -217,6 +229,14 @@ void TestServer::setMediaRoom(const MediaRoomSettings& settings) {
 
 const MediaRoomSettings& TestServer::mediaRoom() const {
     return context_->media;
+}
+
+void TestServer::pushMeetingEvent(qint64 meetingId, const QString& event, const QJsonValue& data) {
+    meetingEvents_->pushToSubscribers(meetingId, event, data);
+}
+
+QList<qint64> TestServer::meetingSubscribers(qint64 meetingId) const {
+    return meetingEvents_->subscribers(meetingId);
 }
 
 void TestServer::setPublicConfig(const QJsonObject& config) {

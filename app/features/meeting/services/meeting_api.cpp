@@ -150,6 +150,8 @@ QCoro::Task<QList<QJsonObject>> MeetingApi::listSignins(qint64 meetingId) {
 QCoro::Task<SigninResult> MeetingApi::signin(qint64 meetingId) {
     const Reply reply = co_await postRequest(dio_, meetingPath(meetingId, "/signin"));
     if (!reply.isSuccess()) throw ApiException(reply.code(), reply.message());
+    // Nothing of the data is kept, but data of another kind is a reply of the wrong shape.
+    if (reply.data()) dataObject(reply);
     co_return SigninResult{};
 }
 
