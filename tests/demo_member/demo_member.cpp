@@ -121,6 +121,8 @@ QCoro::Task<void> DemoMember::run() {
 }
 
 QCoro::Task<void> DemoMember::leave() {
+    // Leaving on purpose is not the room ending on its own.
+    if (room_) QObject::disconnect(room_.get(), &MediaRoom::disconnected, this, nullptr);
     if (room_ && room_->isConnected()) {
         try {
             co_await room_->disconnect();
