@@ -126,8 +126,8 @@ RestReply MeetingApi::create(const RestRequest& request) {
     const QString password = body->value("password").toString();
     Meeting& stored = meetings_.addMeeting(std::move(m), password);
     stored.chatConvId = context_.store
-                            .addConversation(conversation_type::kMeetingChat, title,
-                                             request.userId, {request.userId}, stored.id)
+                            .addConversation(conversation_type::kMeetingChat, title, request.userId,
+                                             {request.userId}, stored.id)
                             .id;
     return RestReply::ok(MeetingJson(context_.store).meeting(stored));
 }
@@ -291,7 +291,8 @@ RestReply MeetingApi::signin(const RestRequest& request) {
     if (!a.meeting) return a.failure;
     for (const Signin& s : a.meeting->signins)
         if (s.userId == request.userId)
-            return RestReply::error(api_codes::kAlreadySignedIn, QStringLiteral("already signed in"));
+            return RestReply::error(api_codes::kAlreadySignedIn,
+                                    QStringLiteral("already signed in"));
     a.meeting->signins.append(Signin{request.userId, QDateTime::currentDateTimeUtc()});
     events_.broadcast(a.meeting->id, QStringLiteral("meeting.signin_ack"),
                       {{"user_id", request.userId}});
@@ -358,7 +359,8 @@ RestReply MeetingApi::cameraList(const RestRequest& request) {
     if (!a.meeting) return a.failure;
     QJsonArray list;
     for (qint64 channelId : a.meeting->cameraChannelIds)
-        if (const CameraSource* c = meetings_.camera(channelId)) list.append(MeetingJson::camera(*c));
+        if (const CameraSource* c = meetings_.camera(channelId))
+            list.append(MeetingJson::camera(*c));
     return RestReply::ok(list);
 }
 

@@ -174,8 +174,7 @@ void MeetingEvents::onApprove(qint64 userId, const QJsonObject& data) {
     if (!t) return;
     t->handRaisedAt = QDateTime();
     if (!data.value("approve").toBool(true)) {
-        broadcast(a->meeting->id, QStringLiteral("meeting.hand_lowered"),
-                  {{"user_id", t->userId}});
+        broadcast(a->meeting->id, QStringLiteral("meeting.hand_lowered"), {{"user_id", t->userId}});
         return;
     }
     t->role = meeting_role::kSpeaker;

@@ -65,7 +65,7 @@ private:
     OrgStore& org_;
     MeetingStore& meetings_;
     WsHub& hub_;
-    QHash<qint64, QSet<qint64>> subscribers_;  // meeting id -> user ids
+    QHash<qint64, QSet<qint64>> subscribers_;            // meeting id -> user ids
     QHash<qint64, QHash<qint64, QDateTime>> lastHeard_;  // meeting id -> user id -> heartbeat
 };
 

@@ -15,7 +15,7 @@ public:
     QJsonObject meeting(const Meeting& meeting) const;
     QJsonObject participant(const MeetingMember& member) const;
     QJsonObject recording(const Recording& recording) const;
-    static QJsonObject camera(const CameraSource& camera);  // the play-list item
+    static QJsonObject camera(const CameraSource& camera);   // the play-list item
     static QJsonObject channel(const CameraSource& camera);  // the register-local item
 
     // Scheduled times as the server writes them: local wall-clock time with a space, no zone.

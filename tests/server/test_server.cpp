@@ -39,7 +39,8 @@ TestServer::TestServer(QObject* parent)
     events_ = std::make_unique<ChatEvents>(*store_, *hub_);
     meetings_ = std::make_unique<MeetingStore>();
     meetingEvents_ = std::make_unique<MeetingEvents>(*store_, *meetings_, *hub_);
-    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
+    context_ =
+        std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
 
     authApi_ = std::make_unique<AuthApi>(*context_);
     chatApi_ = std::make_unique<ChatApi>(*context_);

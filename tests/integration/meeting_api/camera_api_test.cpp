@@ -85,7 +85,8 @@ TEST_F(CameraApiTest, ShapeAndTransportFailures) {
         server_.script("GET", "/meetings/{id}/camera-list", Script::reply(0).withData(data));
         return api_->getCameraPlayList(open_);
     };
-    EXPECT_THROW(await(playListWith(QJsonArray{QJsonObject{{"channel_id", "7"}}})), JsonFormatError);
+    EXPECT_THROW(await(playListWith(QJsonArray{QJsonObject{{"channel_id", "7"}}})),
+                 JsonFormatError);
     EXPECT_THROW(await(playListWith(QJsonArray{7})), JsonFormatError);
     EXPECT_THROW(await(playListWith(QJsonObject{{"channel_id", 7}})), ResponseFormatError);
     server_.clearScripts();

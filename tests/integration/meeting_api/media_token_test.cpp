@@ -53,9 +53,13 @@ public:
         process_.waitForFinished(1000);
     }
 
-    QString address() const { return address_; }
+    QString address() const {
+        return address_;
+    }
     // The body of the last validation answer (why a token was refused).
-    QString lastAnswer() const { return lastAnswer_; }
+    QString lastAnswer() const {
+        return lastAnswer_;
+    }
 
     // The media server's own answer to whether |token| may join.
     int validate(const QString& token) {

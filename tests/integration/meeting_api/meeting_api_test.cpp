@@ -74,7 +74,8 @@ TEST_F(MeetingApiTest, ListMeetingsTellsARefusalFromAnEmptyList) {
     EXPECT_FALSE(empty.refused());
     EXPECT_TRUE(empty.list.isEmpty());
 
-    server_.script("GET", "/meetings", Script::reply(0).withData(QJsonObject{{"total", 3}}).withTimes(1));
+    server_.script("GET", "/meetings",
+                   Script::reply(0).withData(QJsonObject{{"total", 3}}).withTimes(1));
     const MeetingListReply onlyTotal = await(api_->listMeetings(100, 2));
     EXPECT_FALSE(onlyTotal.refused());
     EXPECT_TRUE(onlyTotal.list.isEmpty());
@@ -86,7 +87,9 @@ TEST_F(MeetingApiTest, ListMeetingsTellsARefusalFromAnEmptyList) {
 
 TEST_F(MeetingApiTest, ListMeetingsFailures) {
     server_.script("GET", "/meetings",
-                   Script::reply(0).withData(QJsonObject{{"list", QJsonArray{QJsonObject{{"id", "1"}}}}}).withTimes(1));
+                   Script::reply(0)
+                       .withData(QJsonObject{{"list", QJsonArray{QJsonObject{{"id", "1"}}}}})
+                       .withTimes(1));
     EXPECT_THROW(await(api_->listMeetings(100, 2)), JsonFormatError);
     server_.script("GET", "/meetings", Script::reply(0).withData(QJsonArray{}).withTimes(1));
     EXPECT_THROW(await(api_->listMeetings(100, 2)), ResponseFormatError);
@@ -112,9 +115,11 @@ TEST_F(MeetingApiTest, CreateMeetingSendsOnlyTheKeysItNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const MeetingModel created = await(api_->createMeeting(2, start, QStringLiteral("Plan"), c.options));
+        const MeetingModel created =
+            await(api_->createMeeting(2, start, QStringLiteral("Plan"), c.options));
         QJsonObject expected{{"title", "Plan"}, {"start_at", startText}, {"meeting_type", 2}};
-        for (auto it = c.extra.begin(); it != c.extra.end(); ++it) expected.insert(it.key(), it.value());
+        for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
+            expected.insert(it.key(), it.value());
         const auto request = lastRequest("POST", "/meetings");
         ASSERT_TRUE(request);
         EXPECT_EQ(jsonBody(*request), expected);
@@ -135,7 +140,8 @@ TEST_F(MeetingApiTest, CreateMeetingRefusals) {
         ADD_FAILURE() << "expected an ApiException";
     } catch (const ApiException& e) {
         EXPECT_EQ(e.code(), codes::kInvalidParams);
-        EXPECT_EQ(e.message(), errMessage(codes::kInvalidParams, QStringLiteral("a title is needed")));
+        EXPECT_EQ(e.message(),
+                  errMessage(codes::kInvalidParams, QStringLiteral("a title is needed")));
     }
     server_.script("POST", "/meetings", Script::reply(0).withTimes(1));
     EXPECT_EQ(apiErrorCode(api_->createMeeting(1, start, QStringLiteral("T"))), 0);
@@ -153,7 +159,8 @@ TEST_F(MeetingApiTest, JoinSendsThePasswordOnlyWhenThereIsOne) {
         const auto request = lastRequest("POST", QStringLiteral("/meetings/%1/join").arg(open_));
         ASSERT_TRUE(request);
         EXPECT_EQ(request->body.trimmed().isEmpty() ? QJsonObject() : jsonBody(*request), c.body);
-        EXPECT_EQ(QJsonDocument::fromJson(request->body).isObject(), true) << request->body.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(request->body).isObject(), true)
+            << request->body.toStdString();
     }
 }
 
@@ -164,7 +171,8 @@ TEST_F(MeetingApiTest, JoinOutcomes) {
         std::optional<QString> password;
         bool joined;
     };
-    const qint64 ended = addMeeting(QStringLiteral("Done"), QString(), testserver::meeting_status::kEnded);
+    const qint64 ended =
+        addMeeting(QStringLiteral("Done"), QString(), testserver::meeting_status::kEnded);
     const Case cases[] = {
         {"open meeting", open_, std::nullopt, true},
         {"locked without a password", locked_, std::nullopt, false},
@@ -232,7 +240,8 @@ TEST_F(MeetingApiTest, ParticipantsTellARefusalFromAnEmptyList) {
     EXPECT_EQ(members.participants[1].userId, alice_);
     EXPECT_TRUE(members.participants[1].joinedAt);
 
-    server_.script("GET", "/meetings/{id}/participants", Script::reply(0).withData(QJsonArray{}).withTimes(1));
+    server_.script("GET", "/meetings/{id}/participants",
+                   Script::reply(0).withData(QJsonArray{}).withTimes(1));
     const ParticipantListReply empty = await(api_->listParticipants(open_));
     EXPECT_FALSE(empty.refused());
     EXPECT_TRUE(empty.participants.isEmpty());
@@ -268,7 +277,8 @@ TEST_F(MeetingApiTest, YesOrNoOperations) {
     EXPECT_FALSE(await(api_->forceEndMeeting(open_))) << "already ended";
 
     // Only the code counts, whatever the data.
-    server_.script("POST", "/meetings/{id}/leave", Script::reply(0).withData(QJsonArray{1}).withTimes(1));
+    server_.script("POST", "/meetings/{id}/leave",
+                   Script::reply(0).withData(QJsonArray{1}).withTimes(1));
     EXPECT_TRUE(await(api_->leaveMeeting(open_)));
 }
 
@@ -279,7 +289,8 @@ TEST_F(MeetingApiTest, SigninAndTheSigninList) {
     EXPECT_EQ(apiErrorCode(api_->signin(open_)), codes::kAlreadySignedIn);
     server_.script("POST", "/meetings/{id}/signin", Script::reply(0).withTimes(1));  // data null
     EXPECT_EQ(apiErrorCode(api_->signin(open_)), std::nullopt);
-    server_.script("POST", "/meetings/{id}/signin", Script::reply(0).withData(QJsonArray{}).withTimes(1));
+    server_.script("POST", "/meetings/{id}/signin",
+                   Script::reply(0).withData(QJsonArray{}).withTimes(1));
     EXPECT_THROW(await(api_->signin(open_)), ResponseFormatError);
 
     try {
@@ -329,7 +340,8 @@ TEST_F(MeetingApiTest, RecordingsStartStopAndTheActiveOne) {
 TEST_F(MeetingApiTest, HlsAddress) {
     const auto url = await(api_->getHLSUrl(open_));
     ASSERT_TRUE(url);
-    EXPECT_TRUE(url->endsWith(QStringLiteral("/live/%1/index.m3u8").arg(open_))) << url->toStdString();
+    EXPECT_TRUE(url->endsWith(QStringLiteral("/live/%1/index.m3u8").arg(open_)))
+        << url->toStdString();
     struct Case {
         const char* name;
         Script script;
@@ -337,7 +349,8 @@ TEST_F(MeetingApiTest, HlsAddress) {
     };
     const Case cases[] = {
         {"no address", Script::reply(0).withData(QJsonObject{}), std::nullopt},
-        {"null address", Script::reply(0).withData(QJsonObject{{"hls_url", QJsonValue()}}), std::nullopt},
+        {"null address", Script::reply(0).withData(QJsonObject{{"hls_url", QJsonValue()}}),
+         std::nullopt},
         {"empty address", Script::reply(0).withData(QJsonObject{{"hls_url", ""}}), QString("")},
         {"refused", Script::reply(60006), std::nullopt},
     };
@@ -348,7 +361,8 @@ TEST_F(MeetingApiTest, HlsAddress) {
         EXPECT_EQ(await(api_->getHLSUrl(open_)), c.url);
     }
     server_.clearScripts();
-    server_.script("GET", "/meetings/{id}/hls-url", Script::reply(0).withData(QJsonObject{{"hls_url", 5}}));
+    server_.script("GET", "/meetings/{id}/hls-url",
+                   Script::reply(0).withData(QJsonObject{{"hls_url", 5}}));
     EXPECT_THROW(await(api_->getHLSUrl(open_)), JsonFormatError);
 }
 

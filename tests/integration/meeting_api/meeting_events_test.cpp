@@ -65,8 +65,8 @@ protected:
 TEST_F(MeetingServerEventsTest, DemoHasMeetingsOfEveryStatus) {
     for (int status = 1; status <= 4; ++status) {
         SCOPED_TRACE(status);
-        const ApiResult r =
-            as("alice", "GET", QStringLiteral("/meetings?page=1&page_size=100&status=%1").arg(status));
+        const ApiResult r = as(
+            "alice", "GET", QStringLiteral("/meetings?page=1&page_size=100&status=%1").arg(status));
         ASSERT_EQ(r.code(), 0);
         EXPECT_GE(r.dataObject().value("total").toInt(), 1);
         for (const QJsonValue& m : r.dataObject().value("list").toArray())
@@ -86,8 +86,9 @@ TEST_F(MeetingServerEventsTest, JoinNeedsTheRightPassword) {
     EXPECT_EQ(as("marco", "POST", join).code(), codes::kMeetingWrongPassword);
     EXPECT_EQ(as("marco", "POST", join, {{"password", "wrong"}}).code(),
               codes::kMeetingWrongPassword);
-    const ApiResult ok = as("marco", "POST", join,
-                            {{"password", QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword)}});
+    const ApiResult ok =
+        as("marco", "POST", join,
+           {{"password", QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword)}});
     ASSERT_EQ(ok.code(), 0);
     EXPECT_EQ(ok.dataObject().value("meeting_id").toInteger(), kLocked);
     EXPECT_EQ(as("marco", "POST", "/meetings/1004/join").code(), codes::kMeetingOver);
@@ -116,7 +117,8 @@ TEST_F(MeetingServerEventsTest, MemberActionsAreEchoedToTheMeeting) {
     EXPECT_EQ(hand->value("user").toObject().value("id").toInteger(), bobId);
     EXPECT_FALSE(hand->value("raised_at").toString().isEmpty());
 
-    host->send("meeting.hand_approve", {{"meeting_id", kLocked}, {"user_id", zhangwei}, {"approve", true}});
+    host->send("meeting.hand_approve",
+               {{"meeting_id", kLocked}, {"user_id", zhangwei}, {"approve", true}});
     auto role = bob->take("meeting.role_changed");
     ASSERT_TRUE(role);
     EXPECT_EQ(role->value("user_id").toInteger(), zhangwei);
@@ -138,8 +140,9 @@ TEST_F(MeetingServerEventsTest, MemberActionsAreEchoedToTheMeeting) {
     EXPECT_EQ(speaking->value("speaking_users").toArray(), (QJsonArray{bobId}));
 
     // The test hook pushes any event, with its data as given, to the meeting's followers.
-    server.pushMeetingEvent(kLocked, "meeting.downgrade_warning",
-                            QJsonObject{{"meeting_id", QString::number(kLocked)}, {"user_id", bobId}});
+    server.pushMeetingEvent(
+        kLocked, "meeting.downgrade_warning",
+        QJsonObject{{"meeting_id", QString::number(kLocked)}, {"user_id", bobId}});
     auto pushed = bob->take("meeting.downgrade_warning");
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->value("meeting_id").toString(), QString::number(kLocked));
@@ -157,7 +160,9 @@ TEST_F(MeetingServerEventsTest, KickEndAndRecordingReachTheMembers) {
 
     ASSERT_EQ(as("alice", "POST", "/recordings", {{"meeting_id", kLocked}}).code(), 0);
     EXPECT_TRUE(bob->take("meeting.recording_started"));
-    ASSERT_EQ(as("alice", "PUT", QStringLiteral("/meetings/%1").arg(kLocked), {{"title", "New"}}).code(), 0);
+    ASSERT_EQ(
+        as("alice", "PUT", QStringLiteral("/meetings/%1").arg(kLocked), {{"title", "New"}}).code(),
+        0);
     auto updated = bob->take("meeting.updated");
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->value("title").toString(), "New");
@@ -176,8 +181,10 @@ TEST_F(MeetingServerEventsTest, KickEndAndRecordingReachTheMembers) {
     ASSERT_EQ(as("alice", "POST", QStringLiteral("/meetings/%1/force-end").arg(kLocked)).code(), 0);
     EXPECT_TRUE(host->take("meeting.ended"));
     EXPECT_EQ(bob->count("meeting.ended"), 0);
-    EXPECT_EQ(as("alice", "GET", QStringLiteral("/recordings/active?meeting_id=%1").arg(kLocked)).code(),
-              codes::kNotFound) << "ending stops the recording";
+    EXPECT_EQ(
+        as("alice", "GET", QStringLiteral("/recordings/active?meeting_id=%1").arg(kLocked)).code(),
+        codes::kNotFound)
+        << "ending stops the recording";
 }
 
 // A dropped socket follows nothing: the client has to subscribe again after it reconnects.

@@ -50,11 +50,10 @@ TEST(CameraPlayItemTest, RealsAreCutAndToJsonGivesAllTenKeysBack) {
 }
 
 TEST(CameraPlayItemTest, WrongKindsFail) {
-    for (const char* json :
-         {R"({"channel_id": "7"})", R"({"name": 1})", R"({"location": 1})", R"({"status": "1"})",
-          R"({"play_url": []})", R"({"expires_in": "60"})", R"({"source_type": true})",
-          R"({"owner_user_id": "5"})", R"({"local_device_id": 0})",
-          R"({"local_audio_device_id": {}})"}) {
+    for (const char* json : {R"({"channel_id": "7"})", R"({"name": 1})", R"({"location": 1})",
+                             R"({"status": "1"})", R"({"play_url": []})", R"({"expires_in": "60"})",
+                             R"({"source_type": true})", R"({"owner_user_id": "5"})",
+                             R"({"local_device_id": 0})", R"({"local_audio_device_id": {}})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(CameraPlayItem::fromJson(jsonObject(json)), JsonFormatError);
     }
@@ -67,7 +66,7 @@ TEST(CameraPlayItemTest, IsMineOnlyForOwnLocalDevices) {
         qint64 user;
         bool mine;
     };
-    const Case cases[] = {{1, 5, 5, false}, {4, 5, 5, true}, {4, 5, 6, false},
+    const Case cases[] = {{1, 5, 5, false}, {4, 5, 5, true},  {4, 5, 6, false},
                           {4, 0, 0, true},  {4, 0, 5, false}, {3, 0, 0, false}};
     for (const Case& c : cases) {
         CameraPlayItem item;

@@ -19,7 +19,8 @@ using testing_support::jsonObject;
 
 // Within a few seconds of now: the time of reading.
 void expectReadNow(const QDateTime& t) {
-    EXPECT_LE(std::abs(t.secsTo(QDateTime::currentDateTime())), 5) << t.toString(Qt::ISODate).toStdString();
+    EXPECT_LE(std::abs(t.secsTo(QDateTime::currentDateTime())), 5)
+        << t.toString(Qt::ISODate).toStdString();
 }
 
 TEST(MeetingModelTest, OnlyAnIdGivesTheDefaults) {
@@ -95,10 +96,10 @@ TEST(MeetingModelTest, TimesThatDoNotParseAreTheTimeOfReadingOrNone) {
 }
 
 TEST(MeetingModelTest, WrongKindsFailTheWholeRecord) {
-    for (const char* json : {R"({"id": "5"})", R"({"title": 5})", R"({"host_id": "7"})",
-                             R"({"status": true})", R"({"has_password": "1"})",
-                             R"({"code": 123456789})", R"({"chat_conv_id": [1]})",
-                             R"({"qr_code_url": {}})", R"({"max_audio": "10"})"}) {
+    for (const char* json :
+         {R"({"id": "5"})", R"({"title": 5})", R"({"host_id": "7"})", R"({"status": true})",
+          R"({"has_password": "1"})", R"({"code": 123456789})", R"({"chat_conv_id": [1]})",
+          R"({"qr_code_url": {}})", R"({"max_audio": "10"})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(MeetingModel::fromJson(jsonObject(json)), JsonFormatError);
     }
@@ -181,9 +182,10 @@ TEST(JoinMeetingResultTest, KeepsTheStartTheReplyCarries) {
 }
 
 TEST(JoinMeetingResultTest, WrongKindsFail) {
-    for (const char* json : {R"({"livekit_url": 1})", R"({"livekit_host": 1})",
-                             R"({"livekit_token": {}})", R"({"meeting_id": "7"})",
-                             R"({"hostId": "9"})", R"({"role": "1"})", R"({"mic_enabled": true})"}) {
+    for (const char* json :
+         {R"({"livekit_url": 1})", R"({"livekit_host": 1})", R"({"livekit_token": {}})",
+          R"({"meeting_id": "7"})", R"({"hostId": "9"})", R"({"role": "1"})",
+          R"({"mic_enabled": true})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(JoinMeetingResult::fromJson(jsonObject(json)), JsonFormatError);
     }
@@ -236,14 +238,16 @@ TEST(ParticipantModelTest, FieldsAndDefaults) {
 }
 
 TEST(ParticipantModelTest, WrongKindsFail) {
-    for (const char* json : {R"({"user": "A"})", R"({"user": [1]})", R"({"user": {"name": 5}})",
-                             R"({"user": {"avatar_url": 5}})", R"({"user_name": 5})",
-                             R"({"user_id": "3"})", R"({"role": "2"})", R"({"cam_enabled": false})"}) {
+    for (const char* json :
+         {R"({"user": "A"})", R"({"user": [1]})", R"({"user": {"name": 5}})",
+          R"({"user": {"avatar_url": 5}})", R"({"user_name": 5})", R"({"user_id": "3"})",
+          R"({"role": "2"})", R"({"cam_enabled": false})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(ParticipantModel::fromJson(jsonObject(json)), JsonFormatError);
     }
     // Only a nested value that is present is read; the flat one is then not checked.
-    EXPECT_NO_THROW(ParticipantModel::fromJson(jsonObject(R"({"user": {"name": "A"}, "user_avatar": "/b"})")));
+    EXPECT_NO_THROW(
+        ParticipantModel::fromJson(jsonObject(R"({"user": {"name": "A"}, "user_avatar": "/b"})")));
 }
 
 TEST(ParticipantModelTest, CopyWith) {

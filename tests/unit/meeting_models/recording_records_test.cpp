@@ -84,18 +84,23 @@ TEST(RecordingModelTest, StatusAndPlayability) {
 
 TEST(RecordingModelTest, DurationAndSizeTexts) {
     const std::pair<qint64, const char*> durations[] = {
-        {-5, "--:--"}, {0, "--:--"}, {59, "00:59"}, {754, "12:34"}, {3600, "1:00:00"},
-        {45296, "12:34:56"}, {360000, "100:00:00"}};
+        {-5, "--:--"},     {0, "--:--"},        {59, "00:59"},        {754, "12:34"},
+        {3600, "1:00:00"}, {45296, "12:34:56"}, {360000, "100:00:00"}};
     for (const auto& [seconds, text] : durations) {
         RecordingModel r;
         r.durationSeconds = seconds;
         EXPECT_EQ(r.durationText(), QString::fromLatin1(text)) << seconds;
     }
     const qint64 gb = qint64(1) << 30;
-    const std::pair<qint64, const char*> sizes[] = {
-        {0, "-"},           {-1, "-"},          {512, "512 B"},           {1023, "1023 B"},
-        {1024, "1.0 KB"},   {1536, "1.5 KB"},   {1048576, "1.0 MB"},      {gb, "1.0 GB"},
-        {5 * 1024 * gb, "5120.0 GB"}};
+    const std::pair<qint64, const char*> sizes[] = {{0, "-"},
+                                                    {-1, "-"},
+                                                    {512, "512 B"},
+                                                    {1023, "1023 B"},
+                                                    {1024, "1.0 KB"},
+                                                    {1536, "1.5 KB"},
+                                                    {1048576, "1.0 MB"},
+                                                    {gb, "1.0 GB"},
+                                                    {5 * 1024 * gb, "5120.0 GB"}};
     for (const auto& [bytes, text] : sizes) {
         RecordingModel r;
         r.fileSizeBytes = bytes;
@@ -106,9 +111,9 @@ TEST(RecordingModelTest, DurationAndSizeTexts) {
 TEST(RecordingModelTest, WrongKindsFailTheRecordButTimesNever) {
     for (const char* json :
          {R"({"file_name": 5})", R"({"id": "9"})", R"({"meeting_id": "7"})", R"({"egress_id": 1})",
-          R"({"cover_url": 1})", R"({"format": 1})", R"({"created_by": "3"})",
-          R"({"status": "2"})", R"({"meeting": {"title": 1}})", R"({"meeting": {"code": 1}})",
-          R"({"meeting_title": 1})", R"({"meeting_code": 1})", R"({"duration_seconds": "1"})"}) {
+          R"({"cover_url": 1})", R"({"format": 1})", R"({"created_by": "3"})", R"({"status": "2"})",
+          R"({"meeting": {"title": 1}})", R"({"meeting": {"code": 1}})", R"({"meeting_title": 1})",
+          R"({"meeting_code": 1})", R"({"duration_seconds": "1"})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(RecordingModel::fromJson(jsonObject(json)), JsonFormatError);
     }
@@ -127,9 +132,9 @@ TEST(RecordingShareModelTest, FieldsAndKinds) {
     ASSERT_TRUE(s.createdAt);
     EXPECT_EQ(*s.createdAt, QDateTime(QDate(2024, 3, 5), QTime(6, 7), Qt::UTC));
     EXPECT_FALSE(RecordingShareModel::fromJson(jsonObject("{}")).createdAt);
-    for (const char* json : {R"({"id": "3"})", R"({"recording_id": "9"})", R"({"share_token": 1})",
-                             R"({"share_url": 1})", R"({"shared_to": []})",
-                             R"({"expires_in_days": "7"})"}) {
+    for (const char* json :
+         {R"({"id": "3"})", R"({"recording_id": "9"})", R"({"share_token": 1})",
+          R"({"share_url": 1})", R"({"shared_to": []})", R"({"expires_in_days": "7"})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(RecordingShareModel::fromJson(jsonObject(json)), JsonFormatError);
     }

@@ -9,8 +9,8 @@ CameraChannelItem CameraChannelItem::fromJson(const QJsonObject& json) {
     CameraChannelItem c;
     c.id = readInt(json, QStringLiteral("id"));
     c.name = readText(json, QStringLiteral("name"));
-    c.sourceType = static_cast<int>(
-        readInt(json, QStringLiteral("source_type"), camera_source_type::kRtsp));
+    c.sourceType =
+        static_cast<int>(readInt(json, QStringLiteral("source_type"), camera_source_type::kRtsp));
     c.status = static_cast<int>(readInt(json, QStringLiteral("status")));
     c.localDeviceId = readText(json, QStringLiteral("local_device_id"));
     checkText(json, QStringLiteral("device_info"));

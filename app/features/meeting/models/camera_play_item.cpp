@@ -10,12 +10,11 @@ CameraPlayItem CameraPlayItem::fromJson(const QJsonObject& json) {
     c.channelId = readInt(json, QStringLiteral("channel_id"));
     c.name = readText(json, QStringLiteral("name"));
     c.location = readText(json, QStringLiteral("location"));
-    c.status =
-        static_cast<int>(readInt(json, QStringLiteral("status"), camera_status::kOffline));
+    c.status = static_cast<int>(readInt(json, QStringLiteral("status"), camera_status::kOffline));
     c.playUrl = readText(json, QStringLiteral("play_url"));
     c.expiresIn = readInt(json, QStringLiteral("expires_in"));
-    c.sourceType = static_cast<int>(
-        readInt(json, QStringLiteral("source_type"), camera_source_type::kRtsp));
+    c.sourceType =
+        static_cast<int>(readInt(json, QStringLiteral("source_type"), camera_source_type::kRtsp));
     c.ownerUserId = readInt(json, QStringLiteral("owner_user_id"));
     c.localDeviceId = readText(json, QStringLiteral("local_device_id"));
     c.localAudioDeviceId = readText(json, QStringLiteral("local_audio_device_id"));

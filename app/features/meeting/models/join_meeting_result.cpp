@@ -22,8 +22,8 @@ JoinMeetingResult JoinMeetingResult::fromJson(const QJsonObject& json) {
     m.hostId = isPresent(json, QStringLiteral("host_id")) ? readInt(json, QStringLiteral("host_id"))
                                                           : readInt(json, QStringLiteral("hostId"));
     m.status = meeting_status::kInProgress;
-    m.meetingType = static_cast<int>(
-        readInt(json, QStringLiteral("meeting_type"), meeting_type::kVideo));
+    m.meetingType =
+        static_cast<int>(readInt(json, QStringLiteral("meeting_type"), meeting_type::kVideo));
     m.chatConvId = readInt(json, QStringLiteral("chat_conv_id"));
     // The real start, when the server tells it, so the elapsed time does not restart at each join.
     if (auto start = RecordingModel::parseTime(json.value(QStringLiteral("start_at"))))

@@ -32,8 +32,8 @@ MeetingModel MeetingModel::fromJson(const QJsonObject& json) {
     m.actualEndAt = time("actual_end_at");
     m.hasPassword = readSmallInt(json, QStringLiteral("has_password"), 0);
     m.recording = readSmallInt(json, QStringLiteral("recording"), 0);
-    m.maxParticipants = readSmallInt(json, QStringLiteral("max_participants"),
-                                     meeting_limits::kMaxParticipants);
+    m.maxParticipants =
+        readSmallInt(json, QStringLiteral("max_participants"), meeting_limits::kMaxParticipants);
     m.maxVideo = readSmallInt(json, QStringLiteral("max_video"), meeting_limits::kMaxVideo);
     m.maxAudio = readSmallInt(json, QStringLiteral("max_audio"), meeting_limits::kMaxAudio);
     m.qrCodeUrl = readText(json, QStringLiteral("qr_code_url"));

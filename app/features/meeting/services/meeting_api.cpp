@@ -40,7 +40,8 @@ QJsonObject dataObject(const Reply& reply) {
 }
 
 QJsonArray dataArray(const Reply& reply) {
-    if (!reply.data()->isArray()) throw ResponseFormatError(QStringLiteral("\"data\" is not a list"));
+    if (!reply.data()->isArray())
+        throw ResponseFormatError(QStringLiteral("\"data\" is not a list"));
     return reply.data()->toArray();
 }
 
@@ -168,8 +169,7 @@ QCoro::Task<QJsonObject> MeetingApi::stopRecording(qint64 recordingId) {
 
 QCoro::Task<std::optional<QJsonObject>> MeetingApi::getActiveRecording(qint64 meetingId) {
     const QVariantMap query{{QStringLiteral("meeting_id"), meetingId}};
-    const Reply reply =
-        co_await getRequest(dio_, QStringLiteral("/recordings/active"), {}, query);
+    const Reply reply = co_await getRequest(dio_, QStringLiteral("/recordings/active"), {}, query);
     if (!accepted(reply)) co_return std::nullopt;
     co_return dataObject(reply);
 }
