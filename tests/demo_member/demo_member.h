@@ -21,9 +21,9 @@ public:
         QString server;  // "http://127.0.0.1:8765"
         QString username;
         QString password;
-        qint64 meetingId = 0;  // 0: the first ongoing meeting
+        qint64 meetingId = 0;     // 0: the first ongoing meeting
         QString meetingPassword;  // sent with the join when not empty
-        int waitSeconds = 60;  // how long to wait for an ongoing meeting
+        int waitSeconds = 60;     // how long to wait for an ongoing meeting
     };
 
     explicit DemoMember(Options options, QObject* parent = nullptr);

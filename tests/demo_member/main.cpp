@@ -1,13 +1,13 @@
 // quenlo_demo_member --server http://127.0.0.1:8765 --username bob [--meeting-id N]
 // Passwords come from the environment, never the command line: QUENLO_DEMO_MEMBER_PASSWORD (the
 // user's) and QUENLO_DEMO_MEETING_PASSWORD (the meeting's, when it has one).
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "tests/demo_member/demo_member.h"
 
@@ -41,16 +41,21 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("quenlo_demo_member"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Joins the demo's ongoing meeting with a test picture and a tone."));
+    parser.setApplicationDescription(
+        QStringLiteral("Joins the demo's ongoing meeting with a test picture and a tone."));
     parser.addHelpOption();
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Test server address."),
-                                          QStringLiteral("url"), QStringLiteral("http://127.0.0.1:8765"));
-    const QCommandLineOption userOption(QStringLiteral("username"), QStringLiteral("Demo user to sign in as."),
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"), QStringLiteral("Test server address."), QStringLiteral("url"),
+        QStringLiteral("http://127.0.0.1:8765"));
+    const QCommandLineOption userOption(QStringLiteral("username"),
+                                        QStringLiteral("Demo user to sign in as."),
                                         QStringLiteral("name"), QStringLiteral("bob"));
-    const QCommandLineOption meetingOption(QStringLiteral("meeting-id"),
-                                           QStringLiteral("Meeting to join (default: the first ongoing one)."),
-                                           QStringLiteral("id"), QStringLiteral("0"));
-    const QCommandLineOption waitOption(QStringLiteral("wait"), QStringLiteral("Seconds to wait for an ongoing meeting."),
+    const QCommandLineOption meetingOption(
+        QStringLiteral("meeting-id"),
+        QStringLiteral("Meeting to join (default: the first ongoing one)."), QStringLiteral("id"),
+        QStringLiteral("0"));
+    const QCommandLineOption waitOption(QStringLiteral("wait"),
+                                        QStringLiteral("Seconds to wait for an ongoing meeting."),
                                         QStringLiteral("seconds"), QStringLiteral("60"));
     parser.addOptions({serverOption, userOption, meetingOption, waitOption});
     parser.process(app);

@@ -37,14 +37,16 @@ public:
 // Reads a process's output until a line starts with the marker, or the time passes.
 bool waitForLine(QProcess& process, const QByteArray& marker, QByteArray* line, int timeoutMs) {
     QByteArray out;
-    const bool found = waitUntil([&] {
-        out += process.readAllStandardOutput();
-        const int at = out.indexOf(marker);
-        const int end = out.indexOf('\n', at);
-        if (at < 0 || end < 0) return false;
-        *line = out.mid(at, end - at);
-        return true;
-    }, std::chrono::milliseconds(timeoutMs));
+    const bool found = waitUntil(
+        [&] {
+            out += process.readAllStandardOutput();
+            const int at = out.indexOf(marker);
+            const int end = out.indexOf('\n', at);
+            if (at < 0 || end < 0) return false;
+            *line = out.mid(at, end - at);
+            return true;
+        },
+        std::chrono::milliseconds(timeoutMs));
     return found;
 }
 
@@ -71,7 +73,8 @@ protected:
         sfu_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sfu_.start(QStringLiteral(QUENLO_TEST_SFU), {"serve", "-listen", "127.0.0.1:0"});
         QByteArray line;
-        ASSERT_TRUE(waitForLine(sfu_, "SFU_LISTENING ", &line, 10000)) << "the media test server did not start";
+        ASSERT_TRUE(waitForLine(sfu_, "SFU_LISTENING ", &line, 10000))
+            << "the media test server did not start";
         media_.url = QStringLiteral("ws://") + QString::fromLatin1(line.mid(14)).trimmed();
 
         server_.loadDemoData();
@@ -108,17 +111,22 @@ TEST_F(DemoMemberSmokeTest, ANewMemberOfTheDemoMeetingSeesAndHearsTheDemoMember)
     member_.setProcessEnvironment(env);
     member_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     member_.start(QStringLiteral(QUENLO_DEMO_MEMBER),
-                  {"--server", server_.baseUrl(), "--username", "bob", "--meeting-id", QString::number(kDemoMeeting)});
+                  {"--server", server_.baseUrl(), "--username", "bob", "--meeting-id",
+                   QString::number(kDemoMeeting)});
     QByteArray line;
-    ASSERT_TRUE(waitForLine(member_, "DEMO_MEMBER_PUBLISHING", &line, 30000)) << "the demo member did not publish";
+    ASSERT_TRUE(waitForLine(member_, "DEMO_MEMBER_PUBLISHING", &line, 30000))
+        << "the demo member did not publish";
     const QString bob = QStringLiteral("u-%1").arg(*server_.userId("bob"));
     EXPECT_TRUE(line.contains(bob.toUtf8())) << line.toStdString();
 
     // alice joins the meeting the way the client does.
-    const QString access = post("/auth/login", {{"username", "alice"}, {"password", testserver::DemoData::kDemoPassword}})
-                               .value("access_token").toString();
-    const QJsonObject join = post(QStringLiteral("/meetings/%1/join").arg(kDemoMeeting),
-                                  {{"password", testserver::DemoData::kDemoMeetingPassword}}, access);
+    const QString access = post("/auth/login", {{"username", "alice"},
+                                                {"password", testserver::DemoData::kDemoPassword}})
+                               .value("access_token")
+                               .toString();
+    const QJsonObject join =
+        post(QStringLiteral("/meetings/%1/join").arg(kDemoMeeting),
+             {{"password", testserver::DemoData::kDemoMeetingPassword}}, access);
     ASSERT_FALSE(join.value("livekit_token").toString().isEmpty());
     LiveKitEngineOptions options;
     options.loopbackOnly = true;
@@ -129,18 +137,22 @@ TEST_F(DemoMemberSmokeTest, ANewMemberOfTheDemoMeetingSeesAndHearsTheDemoMember)
     RoomOptions roomOptions;
     roomOptions.adaptiveStream = false;
     auto room = engine.createRoom(roomOptions);
-    await(room->connect(join.value("livekit_url").toString(), join.value("livekit_token").toString()));
+    await(room->connect(join.value("livekit_url").toString(),
+                        join.value("livekit_token").toString()));
 
     std::shared_ptr<RemoteTrackPublication> camera, microphone;
-    ASSERT_TRUE(waitUntil([&] {
-        auto p = room->remoteParticipant(bob);
-        if (!p) return false;
-        for (const auto& pub : p->remoteTrackPublications()) {
-            if (pub->source() == TrackSource::Camera) camera = pub;
-            if (pub->source() == TrackSource::Microphone) microphone = pub;
-        }
-        return camera && microphone && camera->isSubscribed() && microphone->isSubscribed();
-    }, std::chrono::seconds(15))) << "the demo member's camera and microphone did not reach the new member";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto p = room->remoteParticipant(bob);
+            if (!p) return false;
+            for (const auto& pub : p->remoteTrackPublications()) {
+                if (pub->source() == TrackSource::Camera) camera = pub;
+                if (pub->source() == TrackSource::Microphone) microphone = pub;
+            }
+            return camera && microphone && camera->isSubscribed() && microphone->isSubscribed();
+        },
+        std::chrono::seconds(15)))
+        << "the demo member's camera and microphone did not reach the new member";
     FrameCounter frames;
     camera->videoTrack()->addSink(&frames);
     EXPECT_TRUE(waitUntil([&] { return frames.frames >= 5; }, std::chrono::seconds(10)));

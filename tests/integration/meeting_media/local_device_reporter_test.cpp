@@ -30,7 +30,9 @@ public:
     static void clear() { lines_.clear(); }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { lines_ << text; }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines_ << text;
+    }
     static inline QStringList lines_;
     QtMessageHandler previous_ = nullptr;
 };
@@ -47,12 +49,16 @@ protected:
     }
 
     int reports() const { return server_.requestCount("POST", kPath); }
-    QByteArray lastAuthorization() const { return lastRequest("POST", kPath)->header("Authorization"); }
+    QByteArray lastAuthorization() const {
+        return lastRequest("POST", kPath)->header("Authorization");
+    }
 
     engine::LocalMessageHub hub_{engine::qtTaskRunner()};
     WindowsAudioDevices audio_{&hub_.appSide()};
-    std::shared_ptr<engine::media::FakeMediaHub> media_ = std::make_shared<engine::media::FakeMediaHub>();
-    DeviceSettings settings_{[this]() -> WindowsAudioDevices& { return audio_; }, [this] { return media_; }};
+    std::shared_ptr<engine::media::FakeMediaHub> media_ =
+        std::make_shared<engine::media::FakeMediaHub>();
+    DeviceSettings settings_{[this]() -> WindowsAudioDevices& { return audio_; },
+                             [this] { return media_; }};
     LogCapture log_;
 };
 
@@ -63,8 +69,9 @@ TEST_F(LocalDeviceReporterTest, ReportsTheSavedDevicesWithTheBearerToken) {
     ASSERT_EQ(reports(), 1);
     const QJsonArray devices = jsonBody(*lastRequest("POST", kPath)).value("devices").toArray();
     ASSERT_EQ(devices.size(), 2);
-    EXPECT_EQ(devices[1].toObject(),
-              (QJsonObject{{"device_id", "cap-2"}, {"device_label", ""}, {"audio_device_id", "mic-b"}}));
+    EXPECT_EQ(
+        devices[1].toObject(),
+        (QJsonObject{{"device_id", "cap-2"}, {"device_label", ""}, {"audio_device_id", "mic-b"}}));
     EXPECT_EQ(lastAuthorization(), "Bearer " + tokens_->accessToken()->toUtf8());
 }
 
@@ -82,13 +89,16 @@ struct RefusalCase {
     int httpStatus;
 };
 
-class ExpiredToken : public LocalDeviceReporterTest, public ::testing::WithParamInterface<RefusalCase> {};
+class ExpiredToken : public LocalDeviceReporterTest,
+                     public ::testing::WithParamInterface<RefusalCase> {};
 
 // A meeting outlives an access token; the report must keep working after the hourly refresh.
 TEST_P(ExpiredToken, IsRefreshedAndTheReportSentAgain) {
     const QByteArray before = "Bearer " + tokens_->accessToken()->toUtf8();
     server_.script("POST", kPath,
-                   Script::reply(testserver::api_codes::kTokenInvalid).withHttpStatus(GetParam().httpStatus).withTimes(1));
+                   Script::reply(testserver::api_codes::kTokenInvalid)
+                       .withHttpStatus(GetParam().httpStatus)
+                       .withTimes(1));
     server_.script("POST", kPath, Script::reply(0).withData(QJsonArray()));
     LocalDeviceReporter reporter(*dio_, settings_);
     await(reporter.report());
@@ -96,11 +106,13 @@ TEST_P(ExpiredToken, IsRefreshedAndTheReportSentAgain) {
     ASSERT_EQ(reports(), 2);
     EXPECT_NE(lastAuthorization(), before);
     EXPECT_EQ(lastAuthorization(), "Bearer " + tokens_->accessToken()->toUtf8());
-    EXPECT_TRUE(LogCapture::lines().filter("register-local failed").isEmpty()) << LogCapture::lines().join('\n').toStdString();
+    EXPECT_TRUE(LogCapture::lines().filter("register-local failed").isEmpty())
+        << LogCapture::lines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExpiredToken,
-                         ::testing::Values(RefusalCase{"code20002", 200}, RefusalCase{"http401", 401}),
+                         ::testing::Values(RefusalCase{"code20002", 200},
+                                           RefusalCase{"http401", 401}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -108,7 +120,8 @@ struct FailureCase {
     std::function<Script(const QString& token)> script;
 };
 
-class Failure : public LocalDeviceReporterTest, public ::testing::WithParamInterface<FailureCase> {};
+class Failure : public LocalDeviceReporterTest,
+                public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failure, IsLoggedWithoutTheTokenAndNeverThrows) {
     const QString token = *tokens_->accessToken();
@@ -125,9 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, Failure,
     ::testing::Values(
         FailureCase{"serverErrorEchoingTheHeader",
-                    [](const QString& t) { return Script::status(500).withMessage("rejected Authorization: Bearer " + t); }},
-        FailureCase{"refusedWithACode", [](const QString& t) { return Script::reply(40001, "Bearer " + t + " may not"); }},
-        FailureCase{"notJson", [](const QString&) { return Script::reply(0).withRawBody("<html>"); }},
+                    [](const QString& t) {
+                        return Script::status(500).withMessage("rejected Authorization: Bearer " +
+                                                               t);
+                    }},
+        FailureCase{
+            "refusedWithACode",
+            [](const QString& t) { return Script::reply(40001, "Bearer " + t + " may not"); }},
+        FailureCase{"notJson",
+                    [](const QString&) { return Script::reply(0).withRawBody("<html>"); }},
         FailureCase{"dropped", [](const QString&) { return Script::dropConnection(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -150,7 +169,8 @@ TEST_F(LocalDeviceReporterTest, TheHeartbeatReportsUntilDisposedAndCannotRestart
 TEST_F(LocalDeviceReporterTest, AReporterDestroyedWithARequestInFlightLeavesNothingBehind) {
     server_.script("POST", kPath, Script::reply(0).withData(QJsonArray()).withDelay(150));
     {
-        auto reporter = std::make_unique<LocalDeviceReporter>(*dio_, settings_, std::chrono::milliseconds(30));
+        auto reporter =
+            std::make_unique<LocalDeviceReporter>(*dio_, settings_, std::chrono::milliseconds(30));
         reporter->report();
         reporter->startHeartbeat();
         ASSERT_TRUE(waitUntil([&] { return reports() >= 1; }));

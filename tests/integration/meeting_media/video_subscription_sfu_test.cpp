@@ -78,31 +78,37 @@ protected:
     QString room_;
 };
 
-TEST_F(VideoSubscriptionSfuTest, ACameraNoTileShowsIsUnsubscribedAtTheServerAndComesBackWhenRetained) {
+TEST_F(VideoSubscriptionSfuTest,
+       ACameraNoTileShowsIsUnsubscribedAtTheServerAndComesBackWhenRetained) {
     auto viewer = join("u-1");
     auto bob = join("u-2");
     await(bob->room->localParticipant()->setCameraEnabled(true));
 
     std::shared_ptr<RemoteTrackPublication> camera;
-    ASSERT_TRUE(waitUntil([&] {
-        auto p = viewer->room->remoteParticipant("u-2");
-        if (!p) return false;
-        for (const auto& pub : p->remoteVideoTrackPublications())
-            if (pub->source() == TrackSource::Camera) camera = pub;
-        return camera && camera->isSubscribed();
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto p = viewer->room->remoteParticipant("u-2");
+            if (!p) return false;
+            for (const auto& pub : p->remoteVideoTrackPublications())
+                if (pub->source() == TrackSource::Camera) camera = pub;
+            return camera && camera->isSubscribed();
+        },
+        std::chrono::seconds(10)));
     const QString sid = camera->sid();
-    ASSERT_TRUE(waitUntil([&] { return subscriptionsOf("u-1").contains(sid); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        waitUntil([&] { return subscriptionsOf("u-1").contains(sid); }, std::chrono::seconds(5)));
 
     VideoSubscriptionManager manager;
     manager.applyDesiredState(viewer->room.get());
     EXPECT_TRUE(waitUntil([&] { return !camera->isSubscribed(); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(waitUntil([&] { return !subscriptionsOf("u-1").contains(sid); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(
+        waitUntil([&] { return !subscriptionsOf("u-1").contains(sid); }, std::chrono::seconds(5)))
         << subscriptionsOf("u-1").join(',').toStdString();
 
     manager.retain(viewer->room.get(), "u-2", VideoQuality::Low);
-    EXPECT_TRUE(waitUntil([&] { return camera->isSubscribed() && subscriptionsOf("u-1").contains(sid); },
-                          std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        waitUntil([&] { return camera->isSubscribed() && subscriptionsOf("u-1").contains(sid); },
+                  std::chrono::seconds(10)));
     EXPECT_EQ(camera->videoQuality(), VideoQuality::Low);
 }
 

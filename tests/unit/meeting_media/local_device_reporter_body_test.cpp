@@ -8,12 +8,16 @@ namespace app {
 namespace {
 
 TEST(LocalDeviceReporterBody, OneEntryPerIdWithMissingLabelsAndAudioIdsEmpty) {
-    const auto body = LocalDeviceReporter::requestBody({"cap-1", "cap-2", "cap-3"}, {"Card A", "Card B"}, {});
+    const auto body =
+        LocalDeviceReporter::requestBody({"cap-1", "cap-2", "cap-3"}, {"Card A", "Card B"}, {});
     ASSERT_TRUE(body.has_value());
     const QJsonArray devices = body->value("devices").toArray();
     ASSERT_EQ(devices.size(), 3);
-    EXPECT_EQ(devices[0].toObject(), (QJsonObject{{"device_id", "cap-1"}, {"device_label", "Card A"}, {"audio_device_id", ""}}));
-    EXPECT_EQ(devices[2].toObject(), (QJsonObject{{"device_id", "cap-3"}, {"device_label", ""}, {"audio_device_id", ""}}));
+    EXPECT_EQ(
+        devices[0].toObject(),
+        (QJsonObject{{"device_id", "cap-1"}, {"device_label", "Card A"}, {"audio_device_id", ""}}));
+    EXPECT_EQ(devices[2].toObject(),
+              (QJsonObject{{"device_id", "cap-3"}, {"device_label", ""}, {"audio_device_id", ""}}));
 }
 
 TEST(LocalDeviceReporterBody, NoDevicesNoRequest) {

@@ -46,7 +46,9 @@ protected:
         await(r->connect(kUrl, hub_.issueToken(room, identity)));
         return r;
     }
-    static void publishCamera(MediaRoom& room) { await(room.localParticipant()->setCameraEnabled(true)); }
+    static void publishCamera(MediaRoom& room) {
+        await(room.localParticipant()->setCameraEnabled(true));
+    }
 
     std::shared_ptr<RemoteTrackPublication> pub(MediaRoom& room, const QString& identity,
                                                 engine::media::TrackSource source) const {
@@ -57,7 +59,8 @@ protected:
         }
         return nullptr;
     }
-    std::shared_ptr<RemoteTrackPublication> camera(const QString& identity, MediaRoom* room = nullptr) const {
+    std::shared_ptr<RemoteTrackPublication> camera(const QString& identity,
+                                                   MediaRoom* room = nullptr) const {
         return pub(room ? *room : *viewer_, identity, engine::media::TrackSource::Camera);
     }
     std::shared_ptr<RemoteTrackPublication> screen() const {
@@ -75,7 +78,8 @@ protected:
     VideoSubscriptionManager manager_;
 };
 
-TEST_F(VideoSubscriptionTest, APassUnsubscribesTheCamerasNoTileShowsAndKeepsScreenAndCaptureDevices) {
+TEST_F(VideoSubscriptionTest,
+       APassUnsubscribesTheCamerasNoTileShowsAndKeepsScreenAndCaptureDevices) {
     ASSERT_TRUE(camera("u-2")->isSubscribed());
     manager_.applyDesiredState(viewer_.get());
     EXPECT_FALSE(camera("u-2")->isSubscribed());
@@ -102,9 +106,12 @@ TEST_P(RefCounts, FollowTheTilesAndSubscribeExactlyWhileAnyTileShowsTheCamera) {
     for (const auto& step : GetParam().steps) {
         const QString who = QString::fromLatin1(step.identity);
         const std::string action = step.action;
-        if (action == "retain") manager_.retain(viewer_.get(), who);
-        else if (action == "release") manager_.release(viewer_.get(), who);
-        else manager_.reset();
+        if (action == "retain")
+            manager_.retain(viewer_.get(), who);
+        else if (action == "release")
+            manager_.release(viewer_.get(), who);
+        else
+            manager_.reset();
         SCOPED_TRACE(action + " " + step.identity);
         EXPECT_EQ(manager_.refCount(who), step.countAfter);
         EXPECT_EQ(camera(who)->isSubscribed(), step.subscribedAfter);
@@ -113,25 +120,32 @@ TEST_P(RefCounts, FollowTheTilesAndSubscribeExactlyWhileAnyTileShowsTheCamera) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RefCounts,
-    ::testing::Values(
-        CountCase{"twoTilesThenBothGo",
-                  {{"retain", "u-2", 1, true}, {"retain", "u-2", 2, true}, {"release", "u-2", 1, true},
-                   {"release", "u-2", 0, false}}},
-        CountCase{"releaseWithoutRetainStillPasses", {{"release", "u-2", 0, false}, {"release", "u-2", 0, false}}},
-        CountCase{"releaseAfterResetGoesNoLower",
-                  {{"retain", "u-3", 1, true}, {"reset", "u-3", 0, true}, {"release", "u-3", 0, false},
-                   {"retain", "u-3", 1, true}}},
-        CountCase{"othersAreNotTouched", {{"retain", "u-3", 1, true}, {"release", "u-2", 0, false}}}),
+    ::testing::Values(CountCase{"twoTilesThenBothGo",
+                                {{"retain", "u-2", 1, true},
+                                 {"retain", "u-2", 2, true},
+                                 {"release", "u-2", 1, true},
+                                 {"release", "u-2", 0, false}}},
+                      CountCase{"releaseWithoutRetainStillPasses",
+                                {{"release", "u-2", 0, false}, {"release", "u-2", 0, false}}},
+                      CountCase{"releaseAfterResetGoesNoLower",
+                                {{"retain", "u-3", 1, true},
+                                 {"reset", "u-3", 0, true},
+                                 {"release", "u-3", 0, false},
+                                 {"retain", "u-3", 1, true}}},
+                      CountCase{"othersAreNotTouched",
+                                {{"retain", "u-3", 1, true}, {"release", "u-2", 0, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VideoSubscriptionTest, TheHlsViewDropsEveryRemoteVideoButCaptureDevicesAndBringsThemBackInOnePass) {
+TEST_F(VideoSubscriptionTest,
+       TheHlsViewDropsEveryRemoteVideoButCaptureDevicesAndBringsThemBackInOnePass) {
     manager_.retain(viewer_.get(), "u-2");
     manager_.setHlsViewActive(true, viewer_.get());
     EXPECT_FALSE(camera("u-2")->isSubscribed());
     EXPECT_FALSE(screen()->isSubscribed());
     EXPECT_TRUE(monitor()->isSubscribed());
     manager_.retain(viewer_.get(), "u-3");
-    EXPECT_FALSE(camera("u-3")->isSubscribed()) << "a retained camera stays off while the HLS view runs";
+    EXPECT_FALSE(camera("u-3")->isSubscribed())
+        << "a retained camera stays off while the HLS view runs";
 
     manager_.setHlsViewActive(false, viewer_.get());
     EXPECT_TRUE(camera("u-2")->isSubscribed());
@@ -170,7 +184,8 @@ TEST_F(VideoSubscriptionTest, TwoRoomsKeepTheirOwnCounts) {
 
     otherManager.retain(otherViewer.get(), "u-2");
     otherManager.reset();
-    EXPECT_EQ(manager_.refCount("u-2"), 1) << "the other room's reset must not wipe this room's counts";
+    EXPECT_EQ(manager_.refCount("u-2"), 1)
+        << "the other room's reset must not wipe this room's counts";
     manager_.applyDesiredState(viewer_.get());
     EXPECT_TRUE(camera("u-2")->isSubscribed());
 }
@@ -191,27 +206,28 @@ TEST_P(Quality, IsTheBestThatAnyRetainingTileAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tiles, Quality,
-    ::testing::Values(
-        QualityCase{"oneThumbnail", [](auto& m, auto* r) { m.retain(r, "u-2"); }, VideoQuality::Low},
-        QualityCase{"mainAndThumbnail",
-                    [](auto& m, auto* r) {
-                        m.retain(r, "u-2", VideoQuality::Medium);
-                        m.retain(r, "u-2", VideoQuality::Low);
-                    },
-                    VideoQuality::Medium},
-        QualityCase{"mainTileGoes",
-                    [](auto& m, auto* r) {
-                        m.retain(r, "u-2", VideoQuality::Medium);
-                        m.retain(r, "u-2", VideoQuality::Low);
-                        m.release(r, "u-2", VideoQuality::Medium);
-                    },
-                    VideoQuality::Low},
-        QualityCase{"thumbnailGrows",
-                    [](auto& m, auto* r) {
-                        m.retain(r, "u-2", VideoQuality::Low);
-                        m.changeQuality(r, "u-2", VideoQuality::Low, VideoQuality::Medium);
-                    },
-                    VideoQuality::Medium}),
+    ::testing::Values(QualityCase{"oneThumbnail", [](auto& m, auto* r) { m.retain(r, "u-2"); },
+                                  VideoQuality::Low},
+                      QualityCase{"mainAndThumbnail",
+                                  [](auto& m, auto* r) {
+                                      m.retain(r, "u-2", VideoQuality::Medium);
+                                      m.retain(r, "u-2", VideoQuality::Low);
+                                  },
+                                  VideoQuality::Medium},
+                      QualityCase{"mainTileGoes",
+                                  [](auto& m, auto* r) {
+                                      m.retain(r, "u-2", VideoQuality::Medium);
+                                      m.retain(r, "u-2", VideoQuality::Low);
+                                      m.release(r, "u-2", VideoQuality::Medium);
+                                  },
+                                  VideoQuality::Low},
+                      QualityCase{"thumbnailGrows",
+                                  [](auto& m, auto* r) {
+                                      m.retain(r, "u-2", VideoQuality::Low);
+                                      m.changeQuality(r, "u-2", VideoQuality::Low,
+                                                      VideoQuality::Medium);
+                                  },
+                                  VideoQuality::Medium}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VideoSubscriptionTest, ATileThatChangesSizeKeepsTheCameraThroughout) {

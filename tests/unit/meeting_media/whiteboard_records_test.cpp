@@ -11,7 +11,9 @@
 namespace app {
 namespace {
 
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 struct PointCase {
     const char* name;
@@ -47,8 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(p.t, WhiteboardTool::eraser);
                       EXPECT_EQ(p.c, WhiteboardPoint::kEraserColour);
                   }},
-        PointCase{"newFalseIsMissing", R"({"new": false})", [](const WhiteboardPoint& p) { EXPECT_FALSE(p.isNew); }},
-        PointCase{"newAsTextIsNotNew", R"({"new": "true"})", [](const WhiteboardPoint& p) { EXPECT_FALSE(p.isNew); }},
+        PointCase{"newFalseIsMissing", R"({"new": false})",
+                  [](const WhiteboardPoint& p) { EXPECT_FALSE(p.isNew); }},
+        PointCase{"newAsTextIsNotNew", R"({"new": "true"})",
+                  [](const WhiteboardPoint& p) { EXPECT_FALSE(p.isNew); }},
         PointCase{"realsBecomeIntegers", R"({"uid": 7.9, "ts": 12.5, "c": 4278190080.7})",
                   [](const WhiteboardPoint& p) {
                       EXPECT_EQ(p.uid, 7);
@@ -79,10 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"toolAsNumber", [] { WhiteboardPoint::fromJson(object(R"({"t": 5})")); }},
         UnreadableCase{"xAsText", [] { WhiteboardPoint::fromJson(object(R"({"x": "0.5"})")); }},
-        UnreadableCase{"colourOutOfRange", [] { WhiteboardPoint::fromJson(object(R"({"c": 4294967296})")); }},
-        UnreadableCase{"negativeColour", [] { WhiteboardPoint::fromJson(object(R"({"ucolor": -1})")); }},
-        UnreadableCase{"stateUidAsText", [] { WhiteboardState::fromJson(object(R"({"uid": "7"})")); }},
-        UnreadableCase{"clearNameAsNumber", [] { WhiteboardClear::fromJson(object(R"({"uname": 3})")); }}),
+        UnreadableCase{"colourOutOfRange",
+                       [] { WhiteboardPoint::fromJson(object(R"({"c": 4294967296})")); }},
+        UnreadableCase{"negativeColour",
+                       [] { WhiteboardPoint::fromJson(object(R"({"ucolor": -1})")); }},
+        UnreadableCase{"stateUidAsText",
+                       [] { WhiteboardState::fromJson(object(R"({"uid": "7"})")); }},
+        UnreadableCase{"clearNameAsNumber",
+                       [] { WhiteboardClear::fromJson(object(R"({"uname": 3})")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WhiteboardState, OpenIsOnlyTheLiteralTrue) {
@@ -102,9 +110,10 @@ TEST(WhiteboardPackets, KeepTheKeyOrderAndWriteRealsWithAFraction) {
     p.c = WhiteboardPoint::kEraserColour;
     p.t = WhiteboardTool::eraser;
     p.ts = 1700000000000;
-    EXPECT_EQ(p.toPacket(),
-              R"({"uid":7,"uname":"Ann \"A\"","ucolor":4278190080,"x":4.0,"y":0.25,"sw":3.0,"c":4294967295,)"
-              R"("t":"eraser","ts":1700000000000})");
+    EXPECT_EQ(
+        p.toPacket(),
+        R"({"uid":7,"uname":"Ann \"A\"","ucolor":4278190080,"x":4.0,"y":0.25,"sw":3.0,"c":4294967295,)"
+        R"("t":"eraser","ts":1700000000000})");
     p.isNew = true;
     EXPECT_TRUE(p.toPacket().contains(R"("t":"eraser","new":true,"ts")"));
 

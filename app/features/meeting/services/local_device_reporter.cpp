@@ -24,13 +24,16 @@ LocalDeviceReporter::LocalDeviceReporter(HttpClient& dio, const DeviceSettings& 
                                          std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent), dio_(&dio), devices_(devices), interval_(interval) {}
 
-LocalDeviceReporter::~LocalDeviceReporter() { dispose(); }
+LocalDeviceReporter::~LocalDeviceReporter() {
+    dispose();
+}
 
 std::unique_ptr<LocalDeviceReporter> LocalDeviceReporter::create(HttpClient& dio) {
     return std::make_unique<LocalDeviceReporter>(dio, DeviceSettings::instance());
 }
 
-std::optional<QJsonObject> LocalDeviceReporter::requestBody(const QStringList& ids, const QStringList& labels,
+std::optional<QJsonObject> LocalDeviceReporter::requestBody(const QStringList& ids,
+                                                            const QStringList& labels,
                                                             const QStringList& audioIds) {
     if (ids.isEmpty()) return std::nullopt;
     QJsonArray devices;
@@ -43,7 +46,8 @@ std::optional<QJsonObject> LocalDeviceReporter::requestBody(const QStringList& i
 }
 
 QCoro::Task<void> LocalDeviceReporter::report() {
-    const auto body = requestBody(devices_.monitorSources(), devices_.monitorLabels(), devices_.monitorAudioIds());
+    const auto body = requestBody(devices_.monitorSources(), devices_.monitorLabels(),
+                                  devices_.monitorAudioIds());
     if (!body) co_return;
     // Nothing of |this| is touched after this point: the reporter may go while the request runs.
     co_await send(dio_, *body);
@@ -72,13 +76,17 @@ void LocalDeviceReporter::startHeartbeat() {
     heartbeat_->start();
 }
 
-void LocalDeviceReporter::stopHeartbeat() { heartbeat_.reset(); }
+void LocalDeviceReporter::stopHeartbeat() {
+    heartbeat_.reset();
+}
 
 void LocalDeviceReporter::dispose() {
     disposed_ = true;
     stopHeartbeat();
 }
 
-bool LocalDeviceReporter::isHeartbeatRunning() const { return heartbeat_ && heartbeat_->isActive(); }
+bool LocalDeviceReporter::isHeartbeatRunning() const {
+    return heartbeat_ && heartbeat_->isActive();
+}
 
 }  // namespace app

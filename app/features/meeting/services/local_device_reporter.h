@@ -32,7 +32,8 @@ public:
     static constexpr auto kLogPrefix = "[MeetingRoom] ";
 
     LocalDeviceReporter(HttpClient& dio, const DeviceSettings& devices,
-                        std::chrono::milliseconds interval = kHeartbeatInterval, QObject* parent = nullptr);
+                        std::chrono::milliseconds interval = kHeartbeatInterval,
+                        QObject* parent = nullptr);
     ~LocalDeviceReporter() override;
     // Over the run's shared client (dioProvider) and DeviceSettings::instance().
     static std::unique_ptr<LocalDeviceReporter> create(HttpClient& dio);

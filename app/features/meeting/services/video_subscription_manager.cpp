@@ -17,16 +17,20 @@ using engine::media::VideoQuality;
 
 namespace {
 
-int slot(VideoQuality quality) { return static_cast<int>(quality); }
+int slot(VideoQuality quality) {
+    return static_cast<int>(quality);
+}
 
 }  // namespace
 
-void VideoSubscriptionManager::retain(MediaRoom* room, const QString& identity, VideoQuality quality) {
+void VideoSubscriptionManager::retain(MediaRoom* room, const QString& identity,
+                                      VideoQuality quality) {
     refs_[identity][slot(quality)] += 1;
     applyDesiredState(room);
 }
 
-void VideoSubscriptionManager::release(MediaRoom* room, const QString& identity, VideoQuality quality) {
+void VideoSubscriptionManager::release(MediaRoom* room, const QString& identity,
+                                       VideoQuality quality) {
     const auto it = refs_.find(identity);
     if (it != refs_.end()) {
         int& count = (*it)[slot(quality)];
@@ -36,8 +40,8 @@ void VideoSubscriptionManager::release(MediaRoom* room, const QString& identity,
     applyDesiredState(room);
 }
 
-void VideoSubscriptionManager::changeQuality(MediaRoom* room, const QString& identity, VideoQuality from,
-                                             VideoQuality to) {
+void VideoSubscriptionManager::changeQuality(MediaRoom* room, const QString& identity,
+                                             VideoQuality from, VideoQuality to) {
     const auto it = refs_.find(identity);
     if (it != refs_.end() && (*it)[slot(from)] > 0) --(*it)[slot(from)];
     refs_[identity][slot(to)] += 1;
@@ -86,13 +90,15 @@ void VideoSubscriptionManager::applyDesiredState(MediaRoom* room) {
     }
 }
 
-void VideoSubscriptionManager::applyTo(RemoteTrackPublication& publication, const QString& identity) {
+void VideoSubscriptionManager::applyTo(RemoteTrackPublication& publication,
+                                       const QString& identity) {
     if (publication.source() == TrackSource::ScreenShare) {
         publication.setSubscribed(!hlsViewActive_);
         return;
     }
     if (publication.name().startsWith(QLatin1String(kMonitorTrackPrefix))) return;
-    const std::optional<VideoQuality> quality = hlsViewActive_ ? std::nullopt : wantedQuality(identity);
+    const std::optional<VideoQuality> quality =
+        hlsViewActive_ ? std::nullopt : wantedQuality(identity);
     publication.setSubscribed(quality.has_value());
     if (quality && publication.videoQuality() != *quality) publication.setVideoQuality(*quality);
 }

@@ -27,7 +27,8 @@ public:
     static constexpr auto kLogPrefix = "[VideoSubscriptionManager] ";
     static constexpr auto kMonitorTrackPrefix = "monitor_source_ch_";
     // A tile that does not say otherwise is a thumbnail.
-    static constexpr engine::media::VideoQuality kDefaultTileQuality = engine::media::VideoQuality::Low;
+    static constexpr engine::media::VideoQuality kDefaultTileQuality =
+        engine::media::VideoQuality::Low;
 
     // Count + 1 at that quality, then one pass.
     void retain(engine::media::MediaRoom* room, const QString& identity,

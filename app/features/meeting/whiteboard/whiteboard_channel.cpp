@@ -13,7 +13,8 @@ using engine::media::RemoteParticipant;
 
 namespace {
 
-QCoro::Task<void> publishDetached(std::shared_ptr<MediaRoom> room, QByteArray payload, QString topic) {
+QCoro::Task<void> publishDetached(std::shared_ptr<MediaRoom> room, QByteArray payload,
+                                  QString topic) {
     try {
         co_await room->localParticipant()->publishData(std::move(payload), true, std::move(topic));
     } catch (const std::exception&) {
@@ -28,7 +29,8 @@ Record readRecord(const QJsonObject& json) {
 
 }  // namespace
 
-WhiteboardChannel::WhiteboardChannel(qint64 ownUserId, QObject* parent) : QObject(parent), ownUserId_(ownUserId) {}
+WhiteboardChannel::WhiteboardChannel(qint64 ownUserId, QObject* parent)
+    : QObject(parent), ownUserId_(ownUserId) {}
 
 WhiteboardChannel::~WhiteboardChannel() = default;
 
@@ -36,9 +38,10 @@ void WhiteboardChannel::attach(const std::shared_ptr<MediaRoom>& room) {
     disconnect(connection_);
     room_ = room;
     if (!room) return;
-    connection_ = connect(room.get(), &MediaRoom::dataReceived, this,
-                          [this](QByteArray payload, QString topic, std::shared_ptr<RemoteParticipant>,
-                                 QString senderIdentity, bool) { onData(payload, topic, senderIdentity); });
+    connection_ =
+        connect(room.get(), &MediaRoom::dataReceived, this,
+                [this](QByteArray payload, QString topic, std::shared_ptr<RemoteParticipant>,
+                       QString senderIdentity, bool) { onData(payload, topic, senderIdentity); });
 }
 
 void WhiteboardChannel::send(WhiteboardState state) {
@@ -72,8 +75,10 @@ std::optional<qint64> WhiteboardChannel::userIdOf(const QString& identity) {
     return digits.toLongLong();
 }
 
-std::optional<WhiteboardChannel::Message> WhiteboardChannel::read(const QByteArray& payload, const QString& topic,
-                                                                  const QString& senderIdentity, qint64 ownUserId) {
+std::optional<WhiteboardChannel::Message> WhiteboardChannel::read(const QByteArray& payload,
+                                                                  const QString& topic,
+                                                                  const QString& senderIdentity,
+                                                                  qint64 ownUserId) {
     const auto author = userIdOf(senderIdentity);
     if (!author || *author == ownUserId) return std::nullopt;
 
@@ -87,7 +92,8 @@ std::optional<WhiteboardChannel::Message> WhiteboardChannel::read(const QByteArr
 
     // The body may leave its author out; it may not name someone else.
     const QJsonValue named = json.value(QLatin1String("uid"));
-    if (!named.isUndefined() && !named.isNull() && (!named.isDouble() || named.toDouble() != double(*author))) {
+    if (!named.isUndefined() && !named.isNull() &&
+        (!named.isDouble() || named.toDouble() != double(*author))) {
         return std::nullopt;
     }
 
@@ -96,21 +102,28 @@ std::optional<WhiteboardChannel::Message> WhiteboardChannel::read(const QByteArr
             record.uid = *author;
             return Message(std::move(record));
         };
-        if (topic == QLatin1String(WhiteboardState::kTopic)) return withAuthor(readRecord<WhiteboardState>(json));
-        if (topic == QLatin1String(WhiteboardPoint::kTopic)) return withAuthor(readRecord<WhiteboardPoint>(json));
-        if (topic == QLatin1String(WhiteboardClear::kTopic)) return withAuthor(readRecord<WhiteboardClear>(json));
+        if (topic == QLatin1String(WhiteboardState::kTopic))
+            return withAuthor(readRecord<WhiteboardState>(json));
+        if (topic == QLatin1String(WhiteboardPoint::kTopic))
+            return withAuthor(readRecord<WhiteboardPoint>(json));
+        if (topic == QLatin1String(WhiteboardClear::kTopic))
+            return withAuthor(readRecord<WhiteboardClear>(json));
     } catch (const std::exception&) {
         // A member of the wrong kind: the message cannot be read.
     }
     return std::nullopt;
 }
 
-void WhiteboardChannel::onData(const QByteArray& payload, const QString& topic, const QString& senderIdentity) {
+void WhiteboardChannel::onData(const QByteArray& payload, const QString& topic,
+                               const QString& senderIdentity) {
     const auto message = read(payload, topic, senderIdentity, ownUserId_);
     if (!message) return;
-    if (const auto* state = std::get_if<WhiteboardState>(&*message)) emit stateReceived(*state);
-    else if (const auto* point = std::get_if<WhiteboardPoint>(&*message)) emit pointReceived(*point);
-    else if (const auto* clear = std::get_if<WhiteboardClear>(&*message)) emit clearReceived(*clear);
+    if (const auto* state = std::get_if<WhiteboardState>(&*message))
+        emit stateReceived(*state);
+    else if (const auto* point = std::get_if<WhiteboardPoint>(&*message))
+        emit pointReceived(*point);
+    else if (const auto* clear = std::get_if<WhiteboardClear>(&*message))
+        emit clearReceived(*clear);
 }
 
 }  // namespace app

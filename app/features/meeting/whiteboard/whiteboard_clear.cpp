@@ -14,11 +14,16 @@ WhiteboardClear WhiteboardClear::fromJson(const QJsonObject& json) {
 }
 
 QJsonObject WhiteboardClear::toJson() const {
-    return {{QStringLiteral("uid"), uid}, {QStringLiteral("uname"), uname}, {QStringLiteral("ts"), ts}};
+    return {
+        {QStringLiteral("uid"), uid}, {QStringLiteral("uname"), uname}, {QStringLiteral("ts"), ts}};
 }
 
 QByteArray WhiteboardClear::toPacket() const {
-    return WhiteboardPacketWriter().integer("uid", uid).text("uname", uname).integer("ts", ts).bytes();
+    return WhiteboardPacketWriter()
+        .integer("uid", uid)
+        .text("uname", uname)
+        .integer("ts", ts)
+        .bytes();
 }
 
 }  // namespace app

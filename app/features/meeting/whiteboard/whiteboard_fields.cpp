@@ -7,7 +7,9 @@
 
 namespace app::whiteboard_fields {
 
-bool readFlag(const QJsonObject& obj, const QString& key) { return obj.value(key) == QJsonValue(true); }
+bool readFlag(const QJsonObject& obj, const QString& key) {
+    return obj.value(key) == QJsonValue(true);
+}
 
 double readReal(const QJsonObject& obj, const QString& key, double fallback) {
     const QJsonValue v = obj.value(key);

@@ -43,7 +43,9 @@ WhiteboardPacketWriter& WhiteboardPacketWriter::flag(const char* key, bool value
     return *this;
 }
 
-QByteArray WhiteboardPacketWriter::bytes() const { return '{' + body_ + '}'; }
+QByteArray WhiteboardPacketWriter::bytes() const {
+    return '{' + body_ + '}';
+}
 
 void WhiteboardPacketWriter::add(const char* key, const QByteArray& value) {
     if (!body_.isEmpty()) body_ += ',';

@@ -39,7 +39,12 @@ QJsonObject WhiteboardPoint::toJson() const {
 
 QByteArray WhiteboardPoint::toPacket() const {
     WhiteboardPacketWriter w;
-    w.integer("uid", uid).text("uname", uname).integer("ucolor", ucolor).real("x", x).real("y", y).real("sw", sw);
+    w.integer("uid", uid)
+        .text("uname", uname)
+        .integer("ucolor", ucolor)
+        .real("x", x)
+        .real("y", y)
+        .real("sw", sw);
     w.integer("c", c).text("t", whiteboardToolName(t));
     if (isNew) w.flag("new", true);
     return w.integer("ts", ts).bytes();

@@ -16,12 +16,19 @@ WhiteboardState WhiteboardState::fromJson(const QJsonObject& json) {
 }
 
 QJsonObject WhiteboardState::toJson() const {
-    return {{QStringLiteral("uid"), uid}, {QStringLiteral("uname"), uname}, {QStringLiteral("open"), open},
+    return {{QStringLiteral("uid"), uid},
+            {QStringLiteral("uname"), uname},
+            {QStringLiteral("open"), open},
             {QStringLiteral("ts"), ts}};
 }
 
 QByteArray WhiteboardState::toPacket() const {
-    return WhiteboardPacketWriter().integer("uid", uid).text("uname", uname).flag("open", open).integer("ts", ts).bytes();
+    return WhiteboardPacketWriter()
+        .integer("uid", uid)
+        .text("uname", uname)
+        .flag("open", open)
+        .integer("ts", ts)
+        .bytes();
 }
 
 }  // namespace app
