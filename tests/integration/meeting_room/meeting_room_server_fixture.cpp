@@ -91,7 +91,8 @@ bool MeetingRoomServerFixture::aliceSubscribed(qint64 meetingId) const {
     return server_.meetingSubscribers(meetingId).contains(alice_);
 }
 
-std::unique_ptr<server_tests::WsTestClient> MeetingRoomServerFixture::bobFollowing(qint64 meetingId) {
+std::unique_ptr<server_tests::WsTestClient> MeetingRoomServerFixture::bobFollowing(
+    qint64 meetingId) {
     auto bob = std::make_unique<server_tests::WsTestClient>();
     EXPECT_TRUE(bob->open(server_.hostWithPort(), server_.issueTokens(bob_).accessToken));
     bob->send(QStringLiteral("meeting.subscribe"), {{"meeting_id", meetingId}});

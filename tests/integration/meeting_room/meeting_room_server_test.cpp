@@ -29,7 +29,8 @@ TEST_F(MeetingRoomServerTest, AMemberJoinsFollowsTheMeetingAndLeaves) {
     EXPECT_FALSE(room.state().isHost());
     EXPECT_TRUE(listed(room, bob_));
     EXPECT_TRUE(listed(room, alice_));
-    EXPECT_EQ(room.elapsedText().left(5), QStringLiteral("00:05")) << "counted from the actual start";
+    EXPECT_EQ(room.elapsedText().left(5), QStringLiteral("00:05"))
+        << "counted from the actual start";
 
     // Her hand, as the server echoes it to everybody.
     room.toggleHand();
@@ -44,19 +45,25 @@ TEST_F(MeetingRoomServerTest, AMemberJoinsFollowsTheMeetingAndLeaves) {
     ASSERT_TRUE(waitUntil([&] { return room.state().mutedAll; }));
 
     // A rename and a recording by the host.
-    EXPECT_EQ(bobApi_.send("PUT", QStringLiteral("/meetings/%1").arg(bobs_), {{"title", "Monthly"}}).code(), 0);
-    ASSERT_TRUE(waitUntil([&] { return room.state().meeting->title == QStringLiteral("Monthly"); }));
-    EXPECT_EQ(bobApi_.send("POST", QStringLiteral("/recordings"), {{"meeting_id", bobs_}}).code(), 0);
+    EXPECT_EQ(bobApi_.send("PUT", QStringLiteral("/meetings/%1").arg(bobs_), {{"title", "Monthly"}})
+                  .code(),
+              0);
+    ASSERT_TRUE(
+        waitUntil([&] { return room.state().meeting->title == QStringLiteral("Monthly"); }));
+    EXPECT_EQ(bobApi_.send("POST", QStringLiteral("/recordings"), {{"meeting_id", bobs_}}).code(),
+              0);
     ASSERT_TRUE(waitUntil([&] { return room.state().isRecording; }));
 
     EXPECT_TRUE(await(room.leave()));
     EXPECT_TRUE(waitUntil([&] { return !aliceSubscribed(bobs_); }));
     EXPECT_FALSE(server_.meetings().meeting(bobs_)->presentMember(alice_));
-    EXPECT_EQ(server_.requestCount(QStringLiteral("POST"), QStringLiteral("/meetings/{id}/leave")), 1);
+    EXPECT_EQ(server_.requestCount(QStringLiteral("POST"), QStringLiteral("/meetings/{id}/leave")),
+              1);
 }
 
 TEST_F(MeetingRoomServerTest, AMemberWhoJoinsDuringARecordingSeesIt) {
-    const auto started = bobApi_.send("POST", QStringLiteral("/recordings"), {{"meeting_id", bobs_}});
+    const auto started =
+        bobApi_.send("POST", QStringLiteral("/recordings"), {{"meeting_id", bobs_}});
     ASSERT_EQ(started.code(), 0);
     MeetingRoomNotifier& room = open(bobs_);
     ASSERT_EQ(room.state().status, RoomStatus::connected);
@@ -111,8 +118,10 @@ TEST_F(MeetingRoomServerTest, TheRoomFollowsTheMeetingAgainAfterAReconnect) {
     ASSERT_TRUE(aliceSubscribed(bobs_));
     server_.abortWsConnections();
     ASSERT_TRUE(waitUntil([&] { return !aliceSubscribed(bobs_); }));
-    ASSERT_TRUE(waitUntil([&] { return ws_->status() == WsStatus::connected && aliceSubscribed(bobs_); }));
-    server_.pushMeetingEvent(bobs_, QStringLiteral("meeting.recording_started"), QJsonObject{{"meeting_id", bobs_}});
+    ASSERT_TRUE(
+        waitUntil([&] { return ws_->status() == WsStatus::connected && aliceSubscribed(bobs_); }));
+    server_.pushMeetingEvent(bobs_, QStringLiteral("meeting.recording_started"),
+                             QJsonObject{{"meeting_id", bobs_}});
     EXPECT_TRUE(waitUntil([&] { return room.state().isRecording; }));
 }
 

@@ -30,7 +30,9 @@ public:
     bool isConnected() const override { return connected; }
 
     // Calls the handlers the way the WebSocket client does (a throwing handler is skipped).
-    void dispatch(const QString& event, const QJsonObject& data = {}) { handlers_.dispatch(event, data); }
+    void dispatch(const QString& event, const QJsonObject& data = {}) {
+        handlers_.dispatch(event, data);
+    }
     int handlerCount(const QString& event) const { return handlers_.count(event); }
 
     QList<Frame> sentOf(const QString& event) const {

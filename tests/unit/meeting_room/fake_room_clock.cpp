@@ -29,9 +29,11 @@ int FakeRoomClock::activeTimers(std::chrono::milliseconds period) const {
 void FakeRoomClock::advance(std::chrono::milliseconds by) {
     const qint64 target = elapsedMs_ + by.count();
     for (;;) {
-        auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-            return a.second.dueMs < b.second.dueMs || (a.second.dueMs == b.second.dueMs && a.first < b.first);
-        });
+        auto next =
+            std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+                return a.second.dueMs < b.second.dueMs ||
+                       (a.second.dueMs == b.second.dueMs && a.first < b.first);
+            });
         if (next == timers_.end() || next->second.dueMs > target) break;
         now_ = now_.addMSecs(next->second.dueMs - elapsedMs_);
         elapsedMs_ = next->second.dueMs;

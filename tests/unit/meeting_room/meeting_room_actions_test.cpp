@@ -47,7 +47,8 @@ TEST_P(MeetingRoomExitTest, ReportsAndCleansUp) {
     EXPECT_EQ(r.state().status, c.status);
     if (*c.toastPrefix) {
         ASSERT_TRUE(r.state().error);
-        EXPECT_TRUE(r.state().error->startsWith(QLatin1String(c.toastPrefix))) << r.state().error->toStdString();
+        EXPECT_TRUE(r.state().error->startsWith(QLatin1String(c.toastPrefix)))
+            << r.state().error->toStdString();
     } else {
         EXPECT_FALSE(r.state().error);
     }
@@ -57,20 +58,21 @@ TEST_P(MeetingRoomExitTest, ReportsAndCleansUp) {
 }
 
 const ExitCase kExits[] = {
-    {"leave confirmed", false, [](FakeMeetingRoomRemote&) {}, true, "", true, RoomStatus::connected},
+    {"leave confirmed", false, [](FakeMeetingRoomRemote&) {}, true, "", true,
+     RoomStatus::connected},
     {"leave refused: told, still cleaned up", false,
      [](FakeMeetingRoomRemote& r) { r.leave.value = false; }, false, "<leave refused>", true,
      RoomStatus::connected},
     {"leave fails: told, still cleaned up", false,
-     [](FakeMeetingRoomRemote& r) { r.leave.failure = transportFailure(); }, false, "<leave failed: ",
-     true, RoomStatus::connected},
+     [](FakeMeetingRoomRemote& r) { r.leave.failure = transportFailure(); }, false,
+     "<leave failed: ", true, RoomStatus::connected},
     {"end confirmed", true, [](FakeMeetingRoomRemote&) {}, true, "", true, RoomStatus::ended},
     {"end refused: told, the meeting goes on", true,
      [](FakeMeetingRoomRemote& r) { r.forceEnd.value = false; }, false, "<end refused>", false,
      RoomStatus::connected},
     {"end fails: told, the meeting goes on", true,
-     [](FakeMeetingRoomRemote& r) { r.forceEnd.failure = transportFailure(); }, false, "<end failed: ",
-     false, RoomStatus::connected},
+     [](FakeMeetingRoomRemote& r) { r.forceEnd.failure = transportFailure(); }, false,
+     "<end failed: ", false, RoomStatus::connected},
 };
 
 INSTANTIATE_TEST_SUITE_P(LeaveAndEnd, MeetingRoomExitTest, ::testing::ValuesIn(kExits),
@@ -127,7 +129,8 @@ TEST_F(MeetingRoomActionsTest, AKickEndsTheRoomOnlyWhenItIsAboutThisMeeting) {
     EXPECT_EQ(r.state().status, RoomStatus::ended);
     EXPECT_EQ(r.state().error, QStringLiteral("<kicked out>"));
     EXPECT_EQ(roomHandlers(), 0) << "cleaned up from inside the handler";
-    EXPECT_FALSE(r.state().room && hub_->participantIdentities(QLatin1String(kMediaRoom)).contains("u-1"));
+    EXPECT_FALSE(r.state().room &&
+                 hub_->participantIdentities(QLatin1String(kMediaRoom)).contains("u-1"));
 }
 
 TEST_F(MeetingRoomActionsTest, TheServersEndEndsAndCleansUp) {
@@ -149,7 +152,8 @@ TEST_F(MeetingRoomActionsTest, TheSubscriptionIsSentAgainAfterEveryReconnect) {
     socket_->dispatch("ws.reconnected");
     socket_->dispatch("ws.reconnected");
     ASSERT_EQ(socket_->sentOf("meeting.subscribe").size(), 2);
-    EXPECT_EQ(socket_->sentOf("meeting.subscribe")[1].data, (QJsonObject{{"meeting_id", kMeetingId}}));
+    EXPECT_EQ(socket_->sentOf("meeting.subscribe")[1].data,
+              (QJsonObject{{"meeting_id", kMeetingId}}));
 }
 
 TEST_F(MeetingRoomActionsTest, AnEndedRoomDoesNotSubscribeAgain) {
@@ -194,29 +198,66 @@ void raiseOwnHand(MeetingRoomActionsTest& t) {
 }
 
 const ActionCase kActions[] = {
-    {"raise the hand", "meeting.hand_raise", {}, [](MeetingRoomNotifier& r) { r.toggleHand(); }, {}},
-    {"lower the hand", "meeting.hand_lower", raiseOwnHand, [](MeetingRoomNotifier& r) { r.toggleHand(); }, {}},
-    {"keep speaking", "meeting.speaking_heartbeat",
-     [](MeetingRoomActionsTest& t) { t.push("meeting.downgrade_warning", {{"user_id", MeetingRoomFixture::kMe}, {"remaining_seconds", 5}}); },
-     [](MeetingRoomNotifier& r) { r.keepSpeaking(); }, {}},
-    {"mute a member", "meeting.mute", {}, [](MeetingRoomNotifier& r) { r.muteParticipant(2); }, {{"user_id", 2}}},
+    {"raise the hand",
+     "meeting.hand_raise",
+     {},
+     [](MeetingRoomNotifier& r) { r.toggleHand(); },
+     {}},
+    {"lower the hand",
+     "meeting.hand_lower",
+     raiseOwnHand,
+     [](MeetingRoomNotifier& r) { r.toggleHand(); },
+     {}},
+    {"keep speaking",
+     "meeting.speaking_heartbeat",
+     [](MeetingRoomActionsTest& t) {
+         t.push("meeting.downgrade_warning",
+                {{"user_id", MeetingRoomFixture::kMe}, {"remaining_seconds", 5}});
+     },
+     [](MeetingRoomNotifier& r) { r.keepSpeaking(); },
+     {}},
+    {"mute a member",
+     "meeting.mute",
+     {},
+     [](MeetingRoomNotifier& r) { r.muteParticipant(2); },
+     {{"user_id", 2}}},
     {"mute all", "meeting.mute_all", {}, [](MeetingRoomNotifier& r) { r.muteAll(); }, {}},
-    {"kick a member", "meeting.kick", {}, [](MeetingRoomNotifier& r) { r.kickParticipant(2); }, {{"user_id", 2}}},
-    {"approve a hand", "meeting.hand_approve", {}, [](MeetingRoomNotifier& r) { r.approveHand(2); },
+    {"kick a member",
+     "meeting.kick",
+     {},
+     [](MeetingRoomNotifier& r) { r.kickParticipant(2); },
+     {{"user_id", 2}}},
+    {"approve a hand",
+     "meeting.hand_approve",
+     {},
+     [](MeetingRoomNotifier& r) { r.approveHand(2); },
      {{"user_id", 2}, {"approve", true}}},
-    {"start the sign-in", "meeting.signin_start", {}, [](MeetingRoomNotifier& r) { r.startSignin(); }, {}},
-    {"show a monitor source", "meeting.monitor_toggle", {},
+    {"start the sign-in",
+     "meeting.signin_start",
+     {},
+     [](MeetingRoomNotifier& r) { r.startSignin(); },
+     {}},
+    {"show a monitor source",
+     "meeting.monitor_toggle",
+     {},
      [](MeetingRoomNotifier& r) { r.enableMonitor(othersSource()); },
      {{"enable", true}, {"channel_id", 12}, {"camera", othersSource().toJson()}}},
-    {"hide a monitor source", "meeting.monitor_toggle",
+    {"hide a monitor source",
+     "meeting.monitor_toggle",
      [](MeetingRoomActionsTest& t) {
          t.push("meeting.monitor_enabled", {{"user_id", 2}, {"camera", othersSource().toJson()}});
      },
      [](MeetingRoomNotifier& r) { r.disableMonitor(12); },
      {{"enable", false}, {"channel_id", 12}, {"camera", othersSource().toJson()}}},
-    {"turn the microphone on", "meeting.mic_toggle", {}, [](MeetingRoomNotifier& r) { r.toggleMic(); },
+    {"turn the microphone on",
+     "meeting.mic_toggle",
+     {},
+     [](MeetingRoomNotifier& r) { r.toggleMic(); },
      {{"enable", true}}},
-    {"turn the camera on", "meeting.cam_toggle", {}, [](MeetingRoomNotifier& r) { r.toggleCam(); },
+    {"turn the camera on",
+     "meeting.cam_toggle",
+     {},
+     [](MeetingRoomNotifier& r) { r.toggleCam(); },
      {{"enable", true}}},
 };
 
@@ -332,7 +373,8 @@ TEST_F(MeetingRoomActionsTest, AReplacedToastLivesItsOwnTime) {
     settle();
     ASSERT_EQ(r.state().error, QStringLiteral("<viewer needs hand>"));
     clock_->advance(2s);
-    EXPECT_EQ(r.state().error, QStringLiteral("<viewer needs hand>")) << "the first timer leaves it";
+    EXPECT_EQ(r.state().error, QStringLiteral("<viewer needs hand>"))
+        << "the first timer leaves it";
     clock_->advance(1s);
     EXPECT_FALSE(r.state().error);
 }

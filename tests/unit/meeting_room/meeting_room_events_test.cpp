@@ -87,7 +87,8 @@ struct Case {
 class MeetingRoomEventsTest : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite() {
-        testing_support::installPlaceholderTexts(QJsonObject{{"meeting.kickedOut", "<kicked out>"}});
+        testing_support::installPlaceholderTexts(
+            QJsonObject{{"meeting.kickedOut", "<kicked out>"}});
     }
 };
 
@@ -95,8 +96,9 @@ TEST_P(MeetingRoomEventsTest, MovesTheState) {
     const Case& c = GetParam();
     MeetingRoomState s = base();
     if (c.before) c.before(s);
-    const MeetingEventOutcome out = MeetingRoomEvents::apply(
-        QLatin1String(c.event), json(c.data), s, {.meetingId = kMeeting, .now = kNow, .handRaiseSerial = 4});
+    const MeetingEventOutcome out =
+        MeetingRoomEvents::apply(QLatin1String(c.event), json(c.data), s,
+                                 {.meetingId = kMeeting, .now = kNow, .handRaiseSerial = 4});
     if (c.expect) {
         ASSERT_TRUE(out.state) << c.name;
         c.expect(*out.state);
@@ -111,9 +113,11 @@ TEST_P(MeetingRoomEventsTest, MovesTheState) {
 
 const Case kCases[] = {
     // 1 participant_joined
-    {"joined: a new member is appended with number flags", "meeting.participant_joined",
+    {"joined: a new member is appended with number flags",
+     "meeting.participant_joined",
      R"({"user_id": 3, "name": "Neo", "avatar_url": "/n.png", "role": 2, "mic_enabled": 1.0, "cam_enabled": 0})",
-     {}, [](const MeetingRoomState& s) {
+     {},
+     [](const MeetingRoomState& s) {
          EXPECT_EQ(ids(s), (QList<qint64>{kMe, kOther, 3}));
          const ParticipantModel& p = at(s, 3);
          EXPECT_EQ(p.name, QStringLiteral("Neo"));
@@ -123,33 +127,44 @@ const Case kCases[] = {
          EXPECT_EQ(p.joinedAt, kNow);
          EXPECT_FALSE(p.handRaisedAt);
      }},
-    {"joined: boolean flags and the default role", "meeting.participant_joined",
-     R"({"user_id": 3, "mic_enabled": true, "cam_enabled": false})", {},
+    {"joined: boolean flags and the default role",
+     "meeting.participant_joined",
+     R"({"user_id": 3, "mic_enabled": true, "cam_enabled": false})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(at(s, 3).micEnabled, 1);
          EXPECT_EQ(at(s, 3).camEnabled, 0);
          EXPECT_EQ(at(s, 3).role, meeting_role::kViewer);
      }},
     {"joined: nested user with empty name keeps the listed name and moves to the end",
-     "meeting.participant_joined", R"({"user": {"id": 2, "name": "", "avatar_url": ""}})", {},
+     "meeting.participant_joined",
+     R"({"user": {"id": 2, "name": "", "avatar_url": ""}})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(ids(s), (QList<qint64>{kMe, kOther}));
          EXPECT_EQ(s.participants.last().name, QStringLiteral("Other"));
          EXPECT_EQ(s.participants.last().avatarUrl, QStringLiteral("/a/2.png"));
          EXPECT_EQ(s.participants.last().joinedAt, kNow);
      }},
-    {"joined: top-level user_id wins over a nested user", "meeting.participant_joined",
-     R"({"user_id": 2, "name": "B", "user": {"id": 5, "name": "Z"}})", {},
+    {"joined: top-level user_id wins over a nested user",
+     "meeting.participant_joined",
+     R"({"user_id": 2, "name": "B", "user": {"id": 5, "name": "Z"}})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(ids(s), (QList<qint64>{kMe, kOther}));
          EXPECT_EQ(at(s, kOther).name, QStringLiteral("B"));
      }},
     // 2 participant_left
-    {"left: the member goes", "meeting.participant_left", R"({"user_id": 2})", {},
+    {"left: the member goes",
+     "meeting.participant_left",
+     R"({"user_id": 2})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(ids(s), QList<qint64>{kMe}); }},
     // 3 hand_raised
-    {"hand raised by another: listed and announced", "meeting.hand_raised",
-     R"({"user_id": 2, "name": "Other"})", {},
+    {"hand raised by another: listed and announced",
+     "meeting.hand_raised",
+     R"({"user_id": 2, "name": "Other"})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(at(s, kOther).handRaisedAt, kNow);
          ASSERT_TRUE(s.lastHandRaised);
@@ -157,8 +172,10 @@ const Case kCases[] = {
          EXPECT_EQ(s.lastHandRaised->serial, 4u);
          EXPECT_FALSE(s.handRaised);
      }},
-    {"hand raised by me at a given time", "meeting.hand_raised",
-     R"({"user": {"id": 1, "name": "Me"}, "raised_at": "2024-03-05 10:20:00"})", {},
+    {"hand raised by me at a given time",
+     "meeting.hand_raised",
+     R"({"user": {"id": 1, "name": "Me"}, "raised_at": "2024-03-05 10:20:00"})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_TRUE(s.handRaised);
          EXPECT_FALSE(s.lastHandRaised);
@@ -175,19 +192,26 @@ const Case kCases[] = {
          EXPECT_FALSE(at(s, kMe).handRaisedAt);
      }},
     // 5 role_changed
-    {"role of another", "meeting.role_changed", R"({"user_id": 2, "new_role": 2})", {},
+    {"role of another",
+     "meeting.role_changed",
+     R"({"user_id": 2, "new_role": 2})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(at(s, kOther).role, 2);
          EXPECT_EQ(s.myRole, meeting_role::kSpeaker);
      }},
-    {"own role without new_role becomes viewer", "meeting.role_changed", R"({"user_id": 1})", {},
+    {"own role without new_role becomes viewer",
+     "meeting.role_changed",
+     R"({"user_id": 1})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(s.myRole, meeting_role::kViewer);
          EXPECT_EQ(at(s, kMe).role, meeting_role::kViewer);
      },
      {.ownRoleChanged = meeting_role::kViewer}},
     // 6 mic_changed
-    {"own mic off stops speaking and mutes the media", "meeting.mic_changed",
+    {"own mic off stops speaking and mutes the media",
+     "meeting.mic_changed",
      R"({"user_id": 1, "enabled": false, "mic_enabled": 0})",
      [](MeetingRoomState& s) { s.downgradeRemaining = 5; },
      [](const MeetingRoomState& s) {
@@ -196,20 +220,29 @@ const Case kCases[] = {
          EXPECT_FALSE(s.downgradeRemaining);
      },
      {.stopSpeaking = true, .muteLocalMic = true}},
-    {"mic: enabled false but mic_enabled 1 is on", "meeting.mic_changed",
-     R"({"user_id": 2, "enabled": false, "mic_enabled": 1})", {},
+    {"mic: enabled false but mic_enabled 1 is on",
+     "meeting.mic_changed",
+     R"({"user_id": 2, "enabled": false, "mic_enabled": 1})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(at(s, kOther).micEnabled, 1); }},
-    {"mic: enabled true and mic_enabled 0 is on", "meeting.mic_changed",
-     R"({"user_id": 2, "enabled": true, "mic_enabled": 0})", {},
+    {"mic: enabled true and mic_enabled 0 is on",
+     "meeting.mic_changed",
+     R"({"user_id": 2, "enabled": true, "mic_enabled": 0})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(at(s, kOther).micEnabled, 1); }},
-    {"mic: mic_enabled as a boolean counts", "meeting.mic_changed",
-     R"({"user_id": 2, "mic_enabled": true})", {},
+    {"mic: mic_enabled as a boolean counts",
+     "meeting.mic_changed",
+     R"({"user_id": 2, "mic_enabled": true})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(at(s, kOther).micEnabled, 1); }},
     {"own mic on", "meeting.mic_changed", R"({"user_id": 1, "enabled": true})",
      [](MeetingRoomState& s) { s.micEnabled = false; },
      [](const MeetingRoomState& s) { EXPECT_TRUE(s.micEnabled); }},
     // 7 muted
-    {"muted: me", "meeting.muted", R"({"user_id": 1})", {},
+    {"muted: me",
+     "meeting.muted",
+     R"({"user_id": 1})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_FALSE(s.micEnabled);
          EXPECT_EQ(at(s, kMe).micEnabled, 0);
@@ -231,37 +264,59 @@ const Case kCases[] = {
          EXPECT_EQ(at(s, kOther).micEnabled, 1);
      }},
     // 9 cam_changed
-    {"own camera off by number", "meeting.cam_changed", R"({"user_id": 1, "cam_enabled": 0})", {},
+    {"own camera off by number",
+     "meeting.cam_changed",
+     R"({"user_id": 1, "cam_enabled": 0})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_FALSE(s.camEnabled);
          EXPECT_EQ(at(s, kMe).camEnabled, 0);
      }},
-    {"another's camera on by boolean", "meeting.cam_changed", R"({"user_id": 2, "enabled": true})", {},
+    {"another's camera on by boolean",
+     "meeting.cam_changed",
+     R"({"user_id": 2, "enabled": true})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(at(s, kOther).camEnabled, 1);
          EXPECT_TRUE(s.camEnabled);
      }},
     // 10 cam_closed
-    {"camera closed", "meeting.cam_closed", "{}", {},
+    {"camera closed",
+     "meeting.cam_closed",
+     "{}",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_FALSE(s.camEnabled);
          EXPECT_EQ(at(s, kMe).camEnabled, 0);
      }},
     // 11 kicked
-    {"kicked naming this meeting", "meeting.kicked", "{}", {},
+    {"kicked naming this meeting",
+     "meeting.kicked",
+     "{}",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(s.status, RoomStatus::ended);
          EXPECT_EQ(s.error, QStringLiteral("<kicked out>"));
      },
      {.cleanup = true}},
-    {"kicked naming this meeting as text", "meeting.kicked", R"({"meeting_id": "7"})", {},
-     [](const MeetingRoomState& s) { EXPECT_EQ(s.status, RoomStatus::ended); }, {.cleanup = true}},
-    {"kicked without a meeting id still ends the room", "meeting.kicked", R"({"meeting_id": null})",
-     {}, [](const MeetingRoomState& s) { EXPECT_EQ(s.status, RoomStatus::ended); },
+    {"kicked naming this meeting as text",
+     "meeting.kicked",
+     R"({"meeting_id": "7"})",
+     {},
+     [](const MeetingRoomState& s) { EXPECT_EQ(s.status, RoomStatus::ended); },
+     {.cleanup = true}},
+    {"kicked without a meeting id still ends the room",
+     "meeting.kicked",
+     R"({"meeting_id": null})",
+     {},
+     [](const MeetingRoomState& s) { EXPECT_EQ(s.status, RoomStatus::ended); },
      {.cleanup = true}},
     {"kicked from another meeting is not ours", "meeting.kicked", R"({"meeting_id": 8})"},
     // 12 signin_request
-    {"sign-in requested", "meeting.signin_request", "{}", {},
+    {"sign-in requested",
+     "meeting.signin_request",
+     "{}",
+     {},
      [](const MeetingRoomState& s) { EXPECT_TRUE(s.showSigninPrompt); }},
     {"sign-in requested when signed in already", "meeting.signin_request", "{}",
      [](MeetingRoomState& s) { s.signedIn = true; }},
@@ -272,29 +327,48 @@ const Case kCases[] = {
          EXPECT_TRUE(s.signedIn);
          EXPECT_FALSE(s.showSigninPrompt);
      }},
-    {"another's sign-in, seen by the host", "meeting.signin_ack", R"({"user_id": 2})",
-     [](MeetingRoomState& s) { s.meeting->hostId = kMe; }, {}, {.fetchSignins = true}},
+    {"another's sign-in, seen by the host",
+     "meeting.signin_ack",
+     R"({"user_id": 2})",
+     [](MeetingRoomState& s) { s.meeting->hostId = kMe; },
+     {},
+     {.fetchSignins = true}},
     {"a sign-in ack without user changes nothing for a member", "meeting.signin_ack", "{}"},
     // 14 speaking
-    {"speakers, a null id counting as 0", "meeting.speaking", R"({"speaking_users": [2, null, 3.9]})",
-     {}, [](const MeetingRoomState& s) { EXPECT_EQ(s.speakingUserIds, (QList<qint64>{2, 0, 3})); }},
+    {"speakers, a null id counting as 0",
+     "meeting.speaking",
+     R"({"speaking_users": [2, null, 3.9]})",
+     {},
+     [](const MeetingRoomState& s) {
+         EXPECT_EQ(s.speakingUserIds, (QList<qint64>{2, 0, 3}));
+     }},
     {"no speakers listed", "meeting.speaking", "{}",
      [](MeetingRoomState& s) { s.speakingUserIds = {2}; },
      [](const MeetingRoomState& s) { EXPECT_TRUE(s.speakingUserIds.isEmpty()); }},
     // 15 ended
-    {"ended", "meeting.ended", "{}", {},
+    {"ended",
+     "meeting.ended",
+     "{}",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(s.status, RoomStatus::ended);
          EXPECT_TRUE(s.remoteEnded);
      },
      {.cleanup = true}},
-    {"ended with the id as text", "meeting.ended", R"({"meeting_id": "7"})", {},
-     [](const MeetingRoomState& s) { EXPECT_TRUE(s.remoteEnded); }, {.cleanup = true}},
+    {"ended with the id as text",
+     "meeting.ended",
+     R"({"meeting_id": "7"})",
+     {},
+     [](const MeetingRoomState& s) { EXPECT_TRUE(s.remoteEnded); },
+     {.cleanup = true}},
     {"ended of another meeting", "meeting.ended", R"({"meeting_id": 8})"},
     {"ended with a meeting id that is no number", "meeting.ended", R"({"meeting_id": "seven"})"},
     {"ended without a meeting id", "meeting.ended", R"({"meeting_id": null})"},
     // 16 updated
-    {"a new title", "meeting.updated", R"({"title": "Monthly"})", {},
+    {"a new title",
+     "meeting.updated",
+     R"({"title": "Monthly"})",
+     {},
      [](const MeetingRoomState& s) {
          EXPECT_EQ(s.meeting->title, QStringLiteral("Monthly"));
          EXPECT_EQ(s.meeting->hostId, 9);
@@ -302,7 +376,10 @@ const Case kCases[] = {
     {"the same title", "meeting.updated", R"({"title": "Weekly"})"},
     {"an empty title", "meeting.updated", R"({"title": ""})"},
     // 17, 18 recording
-    {"recording started", "meeting.recording_started", "{}", {},
+    {"recording started",
+     "meeting.recording_started",
+     "{}",
+     {},
      [](const MeetingRoomState& s) { EXPECT_TRUE(s.isRecording); }},
     {"recording stopped keeps the id", "meeting.recording_stopped", "{}",
      [](MeetingRoomState& s) {
@@ -314,14 +391,19 @@ const Case kCases[] = {
          EXPECT_EQ(s.activeRecordingId, 4);
      }},
     // 19 downgrade_warning
-    {"own downgrade warning without seconds starts from 10", "meeting.downgrade_warning",
-     R"({"user_id": 1})", {},
+    {"own downgrade warning without seconds starts from 10",
+     "meeting.downgrade_warning",
+     R"({"user_id": 1})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(s.downgradeRemaining, 10); },
      {.startCountdown = true}},
-    {"another's downgrade warning", "meeting.downgrade_warning", R"({"user_id": 2, "remaining_seconds": 3})"},
+    {"another's downgrade warning", "meeting.downgrade_warning",
+     R"({"user_id": 2, "remaining_seconds": 3})"},
     // 20 monitor_enabled
-    {"another's monitor source is listed", "meeting.monitor_enabled",
-     R"({"user_id": 2, "camera": {"channel_id": 12, "name": "Hall"}})", {},
+    {"another's monitor source is listed",
+     "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "name": "Hall"}})",
+     {},
      [](const MeetingRoomState& s) {
          ASSERT_EQ(s.activeCameras.size(), 1);
          EXPECT_EQ(s.activeCameras[0].channelId, 12);
@@ -334,21 +416,29 @@ const Case kCases[] = {
     {"a camera that is no object", "meeting.monitor_enabled", R"({"user_id": 2, "camera": [12]})"},
     // 21 monitor_disabled
     {"another's source goes", "meeting.monitor_disabled", R"({"user_id": 2, "channel_id": 12})",
-     [](MeetingRoomState& s) { s.activeCameras = {camera(12), camera(13)}; },
+     [](MeetingRoomState& s) {
+         s.activeCameras = {camera(12), camera(13)};
+     },
      [](const MeetingRoomState& s) {
          ASSERT_EQ(s.activeCameras.size(), 1);
          EXPECT_EQ(s.activeCameras[0].channelId, 13);
      }},
-    {"own source disabled is ignored", "meeting.monitor_disabled", R"({"user_id": 1, "channel_id": 12})",
+    {"own source disabled is ignored", "meeting.monitor_disabled",
+     R"({"user_id": 1, "channel_id": 12})",
      [](MeetingRoomState& s) { s.activeCameras = {camera(12)}; }},
     // The filter, for a member event
-    {"member event with the meeting id as text", "meeting.participant_left",
-     R"({"meeting_id": "7", "user_id": 2})", {},
+    {"member event with the meeting id as text",
+     "meeting.participant_left",
+     R"({"meeting_id": "7", "user_id": 2})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(ids(s), QList<qint64>{kMe}); }},
-    {"member event with a real meeting id", "meeting.participant_left",
-     R"({"meeting_id": 7.0, "user_id": 2})", {},
+    {"member event with a real meeting id",
+     "meeting.participant_left",
+     R"({"meeting_id": 7.0, "user_id": 2})",
+     {},
      [](const MeetingRoomState& s) { EXPECT_EQ(ids(s), QList<qint64>{kMe}); }},
-    {"member event of another meeting", "meeting.participant_left", R"({"meeting_id": 70, "user_id": 2})"},
+    {"member event of another meeting", "meeting.participant_left",
+     R"({"meeting_id": 70, "user_id": 2})"},
     {"an event the room does not know", "meeting.unknown", "{}"},
 };
 

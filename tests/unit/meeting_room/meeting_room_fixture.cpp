@@ -41,8 +41,9 @@ void MeetingRoomFixture::SetUp() {
     env_->clock = clock_;
     env_->currentUserId = [] { return kMe; };
     env_->makeDeviceReporter = [] { return std::make_unique<FakeDeviceReporter>(); };
-    env_->connectMedia = [this](QString url,
-                                QString token) -> QCoro::Task<std::shared_ptr<engine::media::MediaRoom>> {
+    env_->connectMedia =
+        [this](QString url,
+               QString token) -> QCoro::Task<std::shared_ptr<engine::media::MediaRoom>> {
         std::shared_ptr<engine::media::MediaRoom> room = hub_->createRoom();
         try {
             co_await room->connect(url, token);

@@ -45,7 +45,8 @@ public:  // open to the tables of cases
     // A join reply: media address and token of the hub, the meeting with the given host and type.
     JoinMeetingResult joinReply(int role = meeting_role::kSpeaker, qint64 hostId = 9,
                                 int meetingType = meeting_type::kVideo, int mic = 0, int cam = 0);
-    static ParticipantModel member(qint64 userId, const QString& name, int role = meeting_role::kViewer);
+    static ParticipantModel member(qint64 userId, const QString& name,
+                                   int role = meeting_role::kViewer);
 
     // Watches the room (which starts the join) and lets the join run as far as it can.
     MeetingRoomNotifier& open();
@@ -63,7 +64,8 @@ public:  // open to the tables of cases
     void settle(int rounds = 20);
 
     void push(const QString& event, QJsonObject data = {}) {
-        if (!data.contains(QStringLiteral("meeting_id"))) data.insert(QStringLiteral("meeting_id"), kMeetingId);
+        if (!data.contains(QStringLiteral("meeting_id")))
+            data.insert(QStringLiteral("meeting_id"), kMeetingId);
         socket_->dispatch(event, data);
     }
 

@@ -29,7 +29,8 @@ TEST_F(MeetingRoomJoinTest, AJoinSetsUpTheRoomInOrder) {
     EXPECT_EQ(FakeDeviceReporter::heartbeats, 1);
     EXPECT_EQ(roomHandlers(), 22);
     ASSERT_EQ(socket_->sentOf("meeting.subscribe").size(), 1);
-    EXPECT_EQ(socket_->sentOf("meeting.subscribe")[0].data, (QJsonObject{{"meeting_id", kMeetingId}}));
+    EXPECT_EQ(socket_->sentOf("meeting.subscribe")[0].data,
+              (QJsonObject{{"meeting_id", kMeetingId}}));
     EXPECT_EQ(clock_->activeTimers(MeetingRoomNotifier::kRefreshInterval), 1);
     EXPECT_EQ(clock_->activeTimers(MeetingRoomNotifier::kSpeakingHeartbeatInterval), 1);
 }
@@ -45,7 +46,8 @@ struct JoinCase {
 class MeetingRoomJoinOutcomeTest : public MeetingRoomFixture,
                                    public ::testing::WithParamInterface<JoinCase> {};
 
-void failedWith(const MeetingRoomState& s, const FakeMeetingRoomSocket& socket, const QString& prefix) {
+void failedWith(const MeetingRoomState& s, const FakeMeetingRoomSocket& socket,
+                const QString& prefix) {
     EXPECT_EQ(s.status, RoomStatus::error);
     ASSERT_TRUE(s.error);
     EXPECT_TRUE(s.error->startsWith(prefix)) << s.error->toStdString();
@@ -69,25 +71,36 @@ TEST_P(MeetingRoomJoinOutcomeTest, EndsAsExpected) {
 
 const JoinCase kJoinCases[] = {
     {"refused join", [](MeetingRoomFixture&, FakeMeetingRoomRemote&, JoinMeetingResult&) {},
-     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) { failedWith(s, ws, "<join failed>"); },
+     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
+         failedWith(s, ws, "<join failed>");
+     },
      true},
     {"wrong password refused",
      [](MeetingRoomFixture& f, FakeMeetingRoomRemote&, JoinMeetingResult&) {
          f.params_.password = QStringLiteral("bad");
      },
-     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) { failedWith(s, ws, "<join failed>"); },
+     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
+         failedWith(s, ws, "<join failed>");
+     },
      true},
     {"join request fails in transport",
-     [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) { r.join.failure = transportFailure(); },
-     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) { failedWith(s, ws, "<connect failed: "); }},
+     [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) {
+         r.join.failure = transportFailure();
+     },
+     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
+         failedWith(s, ws, "<connect failed: ");
+     }},
     {"participants request fails",
      [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) {
          r.participants.failure = transportFailure("reset");
      },
-     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) { failedWith(s, ws, "<connect failed: "); }},
+     [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
+         failedWith(s, ws, "<connect failed: ");
+     }},
     {"participants refused: joined with nobody listed yet",
      [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) {
-         r.participants.value = {.participants = {}, .refusal = MeetingApiRefusal{.code = 1, .message = "no"}};
+         r.participants.value = {.participants = {},
+                                 .refusal = MeetingApiRefusal{.code = 1, .message = "no"}};
      },
      [](const MeetingRoomState& s, const FakeMeetingRoomSocket&) {
          EXPECT_EQ(s.status, RoomStatus::connected);
@@ -208,8 +221,10 @@ TEST_P(MeetingRoomDisposalTest, LeavesNothingBehind) {
 const WaitCase kWaits[] = {
     {"join reply", [](MeetingRoomFixture& f, bool h) { f.remote_->join.held = h; }},
     {"participants", [](MeetingRoomFixture& f, bool h) { f.remote_->participants.held = h; }},
-    {"recording lookup", [](MeetingRoomFixture& f, bool h) { f.remote_->activeRecording.held = h; }},
-    {"media room", [](MeetingRoomFixture& f, bool h) {
+    {"recording lookup",
+     [](MeetingRoomFixture& f, bool h) { f.remote_->activeRecording.held = h; }},
+    {"media room",
+     [](MeetingRoomFixture& f, bool h) {
          auto& hub = *f.hub_;
          hub.holdConnects(h);
          if (!h) hub.releaseHeldConnects();

@@ -97,7 +97,8 @@ TEST(MeetingRoomStateTest, ElapsedTextCountsFromTheActualStartElseTheStart) {
         MeetingRoomState s;
         if (c.startSecondsAgo) {
             MeetingModel m;
-            m.startAt = kNow.addSecs(-*c.startSecondsAgo).addMSecs(-999 * (*c.startSecondsAgo == 0));
+            m.startAt =
+                kNow.addSecs(-*c.startSecondsAgo).addMSecs(-999 * (*c.startSecondsAgo == 0));
             if (c.actualStartSecondsAgo) m.actualStartAt = kNow.addSecs(-*c.actualStartSecondsAgo);
             s.meeting = m;
         }

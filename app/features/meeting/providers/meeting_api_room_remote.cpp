@@ -28,8 +28,7 @@ QCoro::Task<bool> MeetingApiRoomRemote::forceEndMeeting(qint64 meetingId) {
     co_return co_await api_().forceEndMeeting(meetingId);
 }
 
-QCoro::Task<std::optional<QJsonObject>> MeetingApiRoomRemote::getActiveRecording(
-    qint64 meetingId) {
+QCoro::Task<std::optional<QJsonObject>> MeetingApiRoomRemote::getActiveRecording(qint64 meetingId) {
     co_return co_await api_().getActiveRecording(meetingId);
 }
 

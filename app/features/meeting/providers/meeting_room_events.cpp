@@ -84,7 +84,8 @@ struct Member {
 Member lookUpMember(const QJsonObject& data) {
     const QJsonValue userId = data.value(kUserId);
     if (!userId.isUndefined() && !userId.isNull()) return {readInt(data, kUserId), data};
-    const QJsonObject user = json_fields::readObject(data, QStringLiteral("user")).value_or(QJsonObject{});
+    const QJsonObject user =
+        json_fields::readObject(data, QStringLiteral("user")).value_or(QJsonObject{});
     return {readInt(user, QStringLiteral("id")), user};
 }
 
@@ -179,7 +180,8 @@ MeetingEventOutcome roleChanged(const QJsonObject& data, const MeetingRoomState&
                                 const MeetingRoomEvents::Context&) {
     const qint64 userId = readInt(data, kUserId);
     const int role = int(readInt(data, QStringLiteral("new_role"), meeting_role::kViewer));
-    MeetingRoomState::Changes c{.participants = updateMembers(s.participants, userId, {.role = role})};
+    MeetingRoomState::Changes c{.participants =
+                                    updateMembers(s.participants, userId, {.role = role})};
     MeetingEventEffects effects;
     if (userId == s.myUserId) {
         c.myRole = role;
@@ -191,7 +193,8 @@ MeetingEventOutcome roleChanged(const QJsonObject& data, const MeetingRoomState&
 MeetingEventOutcome micChanged(const QJsonObject& data, const MeetingRoomState& s,
                                const MeetingRoomEvents::Context&) {
     const qint64 userId = readInt(data, kUserId);
-    const bool on = isOn(data, QStringLiteral("enabled")) || isOn(data, QStringLiteral("mic_enabled"));
+    const bool on =
+        isOn(data, QStringLiteral("enabled")) || isOn(data, QStringLiteral("mic_enabled"));
     MeetingRoomState::Changes c{
         .participants = updateMembers(s.participants, userId, {.micEnabled = on ? 1 : 0})};
     MeetingEventEffects effects;
@@ -209,8 +212,8 @@ MeetingEventOutcome micChanged(const QJsonObject& data, const MeetingRoomState& 
 MeetingEventOutcome muted(const QJsonObject& data, const MeetingRoomState& s,
                           const MeetingRoomEvents::Context&) {
     const qint64 userId = readInt(data, kUserId);
-    MeetingRoomState::Changes c{
-        .participants = updateMembers(s.participants, userId, {.micEnabled = 0})};
+    MeetingRoomState::Changes c{.participants =
+                                    updateMembers(s.participants, userId, {.micEnabled = 0})};
     MeetingEventEffects effects;
     if (userId == s.myUserId) {
         c.micEnabled = false;
@@ -229,7 +232,8 @@ MeetingEventOutcome mutedAll(const QJsonObject&, const MeetingRoomState& s,
 MeetingEventOutcome camChanged(const QJsonObject& data, const MeetingRoomState& s,
                                const MeetingRoomEvents::Context&) {
     const qint64 userId = readInt(data, kUserId);
-    const bool on = isOn(data, QStringLiteral("enabled")) || isOn(data, QStringLiteral("cam_enabled"));
+    const bool on =
+        isOn(data, QStringLiteral("enabled")) || isOn(data, QStringLiteral("cam_enabled"));
     MeetingRoomState::Changes c{
         .participants = updateMembers(s.participants, userId, {.camEnabled = on ? 1 : 0})};
     if (userId == s.myUserId) c.camEnabled = on;
@@ -244,7 +248,8 @@ MeetingEventOutcome camClosed(const QJsonObject&, const MeetingRoomState& s,
 
 MeetingEventOutcome kicked(const QJsonObject&, const MeetingRoomState& s,
                            const MeetingRoomEvents::Context&) {
-    return changed(s, {.status = RoomStatus::ended, .error = tr(QStringLiteral("meeting.kickedOut"))},
+    return changed(s,
+                   {.status = RoomStatus::ended, .error = tr(QStringLiteral("meeting.kickedOut"))},
                    {.cleanup = true});
 }
 
@@ -320,8 +325,9 @@ MeetingEventOutcome monitorEnabled(const QJsonObject& data, const MeetingRoomSta
     const QJsonValue camera = data.value(QStringLiteral("camera"));
     if (!camera.isObject()) return {};
     const CameraPlayItem item = CameraPlayItem::fromJson(camera.toObject());
-    const bool listed = std::any_of(s.activeCameras.begin(), s.activeCameras.end(),
-                                    [&](const CameraPlayItem& c) { return c.channelId == item.channelId; });
+    const bool listed =
+        std::any_of(s.activeCameras.begin(), s.activeCameras.end(),
+                    [&](const CameraPlayItem& c) { return c.channelId == item.channelId; });
     if (listed) return {};
     QList<CameraPlayItem> cameras = s.activeCameras;
     cameras.append(item);
@@ -395,7 +401,8 @@ MeetingEventOutcome MeetingRoomEvents::apply(const QString& name, const QJsonObj
         if (name == QLatin1String(event::kKicked)) {
             // Removal names no meeting on the wire; one that names another meeting is not ours.
             const QJsonValue id = data.value(kMeetingId);
-            if (!id.isUndefined() && !id.isNull() && !namesMeeting(data, context.meetingId)) return {};
+            if (!id.isUndefined() && !id.isNull() && !namesMeeting(data, context.meetingId))
+                return {};
         } else if (!namesMeeting(data, context.meetingId)) {
             return {};
         }

@@ -12,12 +12,12 @@ namespace app {
 
 // What the room must do besides taking the new state after an inbound meeting event.
 struct MeetingEventEffects {
-    bool cleanup = false;            // the room is over: stop everything
+    bool cleanup = false;                 // the room is over: stop everything
     std::optional<int> ownRoleChanged{};  // the own role became this one
-    bool stopSpeaking = false;       // the server turned the own microphone off
-    bool muteLocalMic = false;       // turn the local microphone off in the media room
-    bool startCountdown = false;     // the own downgrade countdown starts
-    bool fetchSignins = false;       // the host reloads the sign-in list
+    bool stopSpeaking = false;            // the server turned the own microphone off
+    bool muteLocalMic = false;            // turn the local microphone off in the media room
+    bool startCountdown = false;          // the own downgrade countdown starts
+    bool fetchSignins = false;            // the host reloads the sign-in list
 
     friend bool operator==(const MeetingEventEffects&, const MeetingEventEffects&) = default;
 };

@@ -185,11 +185,12 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
         _subscribeWsEvents();
         ws_.send(QLatin1String(out::kSubscribe), _meetingData());
 
-        refreshTimer_ = env_.clock->start(kRefreshInterval, true, [this] { _refreshParticipants(); });
+        refreshTimer_ =
+            env_.clock->start(kRefreshInterval, true, [this] { _refreshParticipants(); });
     } catch (...) {
         if (!alive()) co_return;
-        qDebug().noquote().nospace() << kLogPrefix << "join failed: "
-                                     << failureText(std::current_exception());
+        qDebug().noquote().nospace()
+            << kLogPrefix << "join failed: " << failureText(std::current_exception());
         setState(state().copyWith(
             {.status = RoomStatus::error,
              .error = text("meeting.connectFailed", {failureText(std::current_exception())})}));
@@ -214,8 +215,8 @@ QCoro::Task<void> MeetingRoomNotifier::_refreshParticipants() {
 void MeetingRoomNotifier::_subscribeWsEvents() {
     for (const QString& event : MeetingRoomEvents::names()) {
         wsHandlers_.emplace_back(event, ws_.on(event, [this, event](const QJsonObject& data) {
-                                     _onMeetingEvent(event, data);
-                                 }));
+            _onMeetingEvent(event, data);
+        }));
     }
     const QString reconnected = QStringLiteral("ws.reconnected");
     wsHandlers_.emplace_back(reconnected,
@@ -299,7 +300,8 @@ void MeetingRoomNotifier::_cleanup() {
     deviceReporter_.reset();
     if (env_.stopMonitorTrack) {
         for (const CameraPlayItem& source : state().activeCameras) {
-            if (source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId)) {
+            if (source.sourceType == camera_source_type::kLocalDevice &&
+                source.isMine(state().myUserId)) {
                 quietly(env_.stopMonitorTrack(source.channelId));
             }
         }
@@ -334,7 +336,8 @@ QJsonObject MeetingRoomNotifier::_meetingData() const {
     return QJsonObject{{QStringLiteral("meeting_id"), meetingId_}};
 }
 
-QList<ParticipantModel> MeetingRoomNotifier::_withOwnMember(const ParticipantChanges& changes) const {
+QList<ParticipantModel> MeetingRoomNotifier::_withOwnMember(
+    const ParticipantChanges& changes) const {
     QList<ParticipantModel> list;
     for (const ParticipantModel& p : state().participants) {
         list.append(p.userId == state().myUserId ? p.copyWith(changes) : p);
@@ -352,9 +355,8 @@ void MeetingRoomNotifier::_handleRoleChanged(int role) {
     if (maySpeak(role)) {
         _startSpeakingHeartbeat();
         videoSubscriptions_.setHlsViewActive(false, room_.get());
-        setState(state().copyWith({.hlsUnavailable = false,
-                                   .clearDowngradeRemaining = true,
-                                   .clearHlsUrl = true}));
+        setState(state().copyWith(
+            {.hlsUnavailable = false, .clearDowngradeRemaining = true, .clearHlsUrl = true}));
     } else if (role == meeting_role::kViewer) {
         _stopSpeakingHeartbeat();
         _stopDowngradeCountdown();
@@ -415,8 +417,10 @@ QCoro::Task<void> MeetingRoomNotifier::leaveSpeaking() {
     if (!self || self->disposed_) co_return;
     QJsonObject data = _meetingData();
     data.insert(QStringLiteral("enable"), false);
-    if (!ws_.send(QLatin1String(out::kMicToggle), data)) _notifyError(text("meeting.offlineNotTold"));
-    setState(state().copyWith({.participants = _withOwnMember({.micEnabled = 0}), .micEnabled = false}));
+    if (!ws_.send(QLatin1String(out::kMicToggle), data))
+        _notifyError(text("meeting.offlineNotTold"));
+    setState(
+        state().copyWith({.participants = _withOwnMember({.micEnabled = 0}), .micEnabled = false}));
 }
 
 bool MeetingRoomNotifier::_isMediaConnected() const {
@@ -444,7 +448,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
     try {
         co_await setLocalMic(room, on);
     } catch (...) {
-        if (alive()) _notifyError(text("meeting.micToggleFailed", {failureText(std::current_exception())}));
+        if (alive())
+            _notifyError(text("meeting.micToggleFailed", {failureText(std::current_exception())}));
         co_return;
     }
     if (!alive()) co_return;
@@ -476,7 +481,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
     try {
         co_await setLocalCam(room, on);
     } catch (...) {
-        if (alive()) _notifyError(text("meeting.camToggleFailed", {failureText(std::current_exception())}));
+        if (alive())
+            _notifyError(text("meeting.camToggleFailed", {failureText(std::current_exception())}));
         co_return;
     }
     if (!alive()) co_return;
@@ -489,16 +495,18 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
         }
         _notifyError(text("meeting.offlineNotTold"));
     }
-    setState(state().copyWith(
-        {.participants = _withOwnMember({.camEnabled = on ? 1 : 0}), .camEnabled = on,
-         .roomVersion = room_ ? state().roomVersion + 1 : state().roomVersion}));
+    setState(
+        state().copyWith({.participants = _withOwnMember({.camEnabled = on ? 1 : 0}),
+                          .camEnabled = on,
+                          .roomVersion = room_ ? state().roomVersion + 1 : state().roomVersion}));
 }
 
 void MeetingRoomNotifier::toggleHand() {
     if (!state().handRaised) {
         if (!_sendAction(out::kHandRaise)) return;
-        setState(state().copyWith({.participants = _withOwnMember({.handRaisedAt = env_.clock->now()}),
-                                   .handRaised = true}));
+        setState(
+            state().copyWith({.participants = _withOwnMember({.handRaisedAt = env_.clock->now()}),
+                              .handRaised = true}));
     } else {
         if (!_sendAction(out::kHandLower)) return;
         setState(state().copyWith(
@@ -558,11 +566,13 @@ QCoro::Task<void> MeetingRoomNotifier::enableMonitor(CameraPlayItem source) {
     QPointer<MeetingRoomNotifier> self(this);
     if (isMonitorEnabled(source.channelId)) co_return;
     if (!ws_.isConnected()) co_return _notifyError(text("meeting.actionOffline"));
-    const bool mine = source.sourceType == camera_source_type::kLocalDevice &&
-                      source.isMine(state().myUserId);
+    const bool mine =
+        source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId);
     if (mine) {
-        if (!room_ || !room_->localParticipant()) throw std::runtime_error("LiveKit room not connected");
-        if (!env_.startMonitorTrack) throw std::runtime_error("local capture sources cannot be published");
+        if (!room_ || !room_->localParticipant())
+            throw std::runtime_error("LiveKit room not connected");
+        if (!env_.startMonitorTrack)
+            throw std::runtime_error("local capture sources cannot be published");
         co_await env_.startMonitorTrack(room_, source);
         if (!self || self->disposed_) co_return;
     }
