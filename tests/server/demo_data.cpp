@@ -1,5 +1,6 @@
 #include "demo_data.h"
 
+#include "meeting_store.h"
 #include "org_store.h"
 
 #include <QBuffer>
@@ -294,6 +295,112 @@ void DemoData::loadLarge(OrgStore& store) {
                 lastRead = msgId;  // a few unread in three of four chats
         }
         settleReadMarks(store, conv, alice, lastRead);
+    }
+}
+
+void DemoData::loadMeetings(OrgStore& store, MeetingStore& meetings) {
+    const qint64 alice = id(store, "alice"), bob = id(store, "bob"),
+                 zhangwei = id(store, "zhangwei"), wangfang = id(store, "wangfang");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime today = QDateTime(now.date(), QTime(now.time().hour(), 0));
+
+    // The meeting chat the demo's chats already hold; the others are made at the first join, so
+    // that the demo's conversation lists stay as they are.
+    const auto chatOf = [&store](qint64 meetingId, qint64 hostId) -> qint64 {
+        for (const Conversation* c : store.conversationsOf(hostId))
+            if (c->meetingId == meetingId) return c->id;
+        return 0;
+    };
+    const auto present = [&now](qint64 userId, int role, int minutesAgo, bool mic = false) {
+        MeetingMember m;
+        m.userId = userId;
+        m.role = role;
+        m.present = true;
+        m.micEnabled = mic;
+        m.joinedAt = now.addSecs(-60 * minutesAgo).toUTC();
+        return m;
+    };
+
+    {
+        Meeting m;
+        m.id = 1001;
+        m.title = QStringLiteral("周例会");
+        m.code = QStringLiteral("123456789");
+        m.hostId = alice;
+        m.status = meeting_status::kInProgress;
+        m.startAt = today.addSecs(-3600);
+        m.endAt = today.addSecs(3600);
+        m.actualStartAt = now.addSecs(-25 * 60).toUTC();
+        m.members = {present(bob, meeting_role::kSpeaker, 20, true),
+                     present(zhangwei, meeting_role::kViewer, 10)};
+        m.chatConvId = chatOf(m.id, alice);
+        CameraSource lobby;
+        lobby.name = QStringLiteral("大厅 Lobby");
+        lobby.location = QStringLiteral("1F");
+        lobby.playUrl = QStringLiteral("rtsp://127.0.0.1:8554/lobby");
+        CameraSource lab;
+        lab.name = QStringLiteral("机房 Lab");
+        lab.status = 2;
+        lab.sourceType = 3;
+        lab.playUrl = QStringLiteral("srt://127.0.0.1:9000?streamid=lab");
+        m.cameraChannelIds = {meetings.addCamera(lobby).channelId,
+                              meetings.addCamera(lab).channelId};
+        meetings.addMeeting(std::move(m), QLatin1String(kDemoMeetingPassword));
+    }
+    {
+        Meeting m;
+        m.id = 1002;
+        m.title = QStringLiteral("产品评审会");
+        m.code = QStringLiteral("839201746");
+        m.hostId = bob;
+        m.status = meeting_status::kInProgress;
+        m.startAt = today;
+        m.actualStartAt = now.addSecs(-5 * 60).toUTC();
+        m.recording = true;
+        m.members = {present(bob, meeting_role::kHost, 5, true),
+                     present(wangfang, meeting_role::kSpeaker, 4)};
+        m.chatConvId = chatOf(m.id, bob);
+        Meeting& stored = meetings.addMeeting(std::move(m));
+        stored.activeRecordingId = meetings.addRecording(stored.id, bob).id;
+    }
+    {
+        Meeting m;
+        m.id = 1003;
+        m.title = QStringLiteral("季度规划 Quarterly planning");
+        m.code = QStringLiteral("512734098");
+        m.hostId = alice;
+        m.status = meeting_status::kScheduled;
+        m.meetingType = 2;
+        m.startAt = QDateTime(now.date().addDays(1), QTime(10, 0));
+        m.endAt = QDateTime(now.date().addDays(1), QTime(11, 30));
+        m.chatConvId = chatOf(m.id, alice);
+        meetings.addMeeting(std::move(m));
+    }
+    {
+        Meeting m;
+        m.id = 1004;
+        m.title = QStringLiteral("需求评审");
+        m.code = QStringLiteral("667120385");
+        m.hostId = bob;
+        m.status = meeting_status::kEnded;
+        m.startAt = QDateTime(now.date().addDays(-1), QTime(14, 0));
+        m.endAt = QDateTime(now.date().addDays(-1), QTime(15, 0));
+        m.actualStartAt = QDateTime(now.date().addDays(-1), QTime(14, 2)).toUTC();
+        m.actualEndAt = QDateTime(now.date().addDays(-1), QTime(14, 58, 30)).toUTC();
+        m.recording = true;
+        m.chatConvId = chatOf(m.id, bob);
+        meetings.addMeeting(std::move(m));
+    }
+    {
+        Meeting m;
+        m.id = 1005;
+        m.title = QStringLiteral("培训分享");
+        m.code = QStringLiteral("904418273");
+        m.hostId = alice;
+        m.status = meeting_status::kCancelled;
+        m.startAt = QDateTime(now.date().addDays(2), QTime(16, 0));
+        m.chatConvId = chatOf(m.id, alice);
+        meetings.addMeeting(std::move(m));
     }
 }
 

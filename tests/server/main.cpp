@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption sfuUrlOption(QStringLiteral("sfu-url"),
                                           QStringLiteral("Media server address (ws://...)."),
                                           QStringLiteral("url"));
-    const QCommandLineOption sfuKeyOption(QStringLiteral("sfu-key"),
-                                          QStringLiteral("Media server API key."),
-                                          QStringLiteral("key"));
+    const QCommandLineOption sfuKeyOption(
+        QStringLiteral("sfu-key"), QStringLiteral("Media server API key."), QStringLiteral("key"));
     const QCommandLineOption sfuSecretOption(QStringLiteral("sfu-secret"),
                                              QStringLiteral("Media server API secret."),
                                              QStringLiteral("secret"));
@@ -49,6 +48,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(sfuKeyOption)) media.apiKey = parser.value(sfuKeyOption);
     if (parser.isSet(sfuSecretOption)) media.apiSecret = parser.value(sfuSecretOption);
     server.setMediaRoom(media);
+    if (!media.isComplete())
+        std::fprintf(stderr, "no media server given: join replies carry no media room\n");
     QElapsedTimer loadTime;
     loadTime.start();
     if (parser.isSet(largeOption))

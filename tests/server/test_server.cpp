@@ -10,6 +10,8 @@
 #include "front_door.h"
 #include "http_endpoint.h"
 #include "i18n_api.h"
+#include "meeting_api.h"
+#include "meeting_events.h"
 #include "request_dispatcher.h"
 #include "request_log.h"
 #include "rest_router.h"
@@ -36,7 +38,10 @@ TestServer::TestServer(QObject* parent)
     hub_ = std::make_unique<WsHub>(
         [this](const QString& token) { return tokens_->userForAccessToken(token); });
     events_ = std::make_unique<ChatEvents>(*store_, *hub_);
-    context_ = std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
+    meetings_ = std::make_unique<MeetingStore>();
+    meetingEvents_ = std::make_unique<MeetingEvents>(*store_, *meetings_, *hub_);
+    context_ =
+        std::make_unique<ServerContext>(ServerContext{*store_, *tokens_, *hub_, *events_, {}});
     calls_ = std::make_unique<CallEvents>(*store_, *hub_, context_->media);
 
     authApi_ = std::make_unique<AuthApi>(*context_);
@@ -51,6 +56,8 @@ TestServer::TestServer(QObject* parent)
     updateApi_ = std::make_unique<UpdateApi>();
     updateApi_->install(*router_);
     i18nApi_->install(*router_);
+    meetingApi_ = std::make_unique<MeetingApi>(*context_, *meetings_, *meetingEvents_);
+    meetingApi_->install(*router_);
 
     connect(hub_.get(), &WsHub::upgradeRequested, this,
             [this](const QString& path, const QUrlQuery& query, const QByteArray& head) {
@@ -71,10 +78,14 @@ TestServer::TestServer(QObject* parent)
             [this](qint64 userId, const QString& event, const QJsonObject& data) {
                 events_->handleFrame(userId, event, data);
                 calls_->handleFrame(userId, event, data);
+                meetingEvents_->handleFrame(userId, event, data);
                 emit wsFrameReceived(userId, event, data);
             });
     connect(hub_.get(), &WsHub::clientConnected, this, &TestServer::wsClientConnected);
-    connect(hub_.get(), &WsHub::clientDisconnected, this, &TestServer::wsClientDisconnected);
+    connect(hub_.get(), &WsHub::clientDisconnected, this, [this](qint64 userId) {
+        if (hub_->connectionCount(userId) == 0) meetingEvents_->userGone(userId);
+        emit wsClientDisconnected(userId);
+    });
     connect(hub_.get(), &WsHub::clientDisconnected, calls_.get(), &CallEvents::userWentOffline);
 }
 
@@ -115,10 +126,12 @@ QString TestServer::apiUrl(const QString& path) const {
 
 void TestServer::loadDemoData() {
     DemoData::load(*store_);
+    DemoData::loadMeetings(*store_, *meetings_);
 }
 
 void TestServer::loadLargeData() {
     DemoData::loadLarge(*store_);
+    DemoData::loadMeetings(*store_, *meetings_);
 }
 
 void TestServer::setAccessTokenLifetime(qint64 seconds) {
@@ -226,6 +239,14 @@ void TestServer::setMediaRoom(const MediaRoomSettings& settings) {
 
 const MediaRoomSettings& TestServer::mediaRoom() const {
     return context_->media;
+}
+
+void TestServer::pushMeetingEvent(qint64 meetingId, const QString& event, const QJsonValue& data) {
+    meetingEvents_->pushToSubscribers(meetingId, event, data);
+}
+
+QList<qint64> TestServer::meetingSubscribers(qint64 meetingId) const {
+    return meetingEvents_->subscribers(meetingId);
 }
 
 void TestServer::setPublicConfig(const QJsonObject& config) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media_token.h"
+#include "meeting_store.h"
 #include "org_store.h"
 #include "record_json.h"
 #include "rest_request.h"
@@ -22,6 +23,8 @@ class FileApi;
 class FrontDoor;
 class HttpEndpoint;
 class I18nApi;
+class MeetingApi;
+class MeetingEvents;
 class RequestDispatcher;
 class RequestLog;
 class RestRouter;
@@ -95,6 +98,14 @@ public:
     const MediaRoomSettings& mediaRoom() const;
     // The one-to-one calls relayed between users.
     CallEvents& calls() { return *calls_; }
+
+    // Meetings, their recordings and camera sources.
+    MeetingStore& meetings() { return *meetings_; }
+    // Any event, with |data| exactly as given, to everyone following the meeting's events.
+    void pushMeetingEvent(qint64 meetingId, const QString& event,
+                          const QJsonValue& data = QJsonObject());
+    // Who follows the meeting's events ("meeting.subscribe"), by user id.
+    QList<qint64> meetingSubscribers(qint64 meetingId) const;
     // The self-update manifest and package.
     UpdateApi& updateApi() { return *updateApi_; }
     // The published language packs.
@@ -117,6 +128,8 @@ private:
         hub_;  // after http_: its sockets go before the FrontDoor that parents them
     std::unique_ptr<ChatEvents> events_;
     std::unique_ptr<CallEvents> calls_;  // after context_ is made: it reads the media settings
+    std::unique_ptr<MeetingStore> meetings_;
+    std::unique_ptr<MeetingEvents> meetingEvents_;
     std::unique_ptr<ServerContext> context_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
     std::unique_ptr<AuthApi> authApi_;
@@ -125,6 +138,7 @@ private:
     std::unique_ptr<FileApi> fileApi_;
     std::unique_ptr<UpdateApi> updateApi_;
     std::unique_ptr<I18nApi> i18nApi_;
+    std::unique_ptr<MeetingApi> meetingApi_;
 };
 
 }  // namespace testserver

@@ -1,0 +1,39 @@
+#include "features/meeting/providers/meeting_api_room_remote.h"
+
+#include "engine/state/provider_container.h"
+
+namespace app {
+
+const engine::Provider<MeetingRoomRemote> meetingRoomRemoteProvider{
+    [](engine::Ref& ref) {
+        return std::make_shared<MeetingApiRoomRemote>(
+            [&ref]() -> MeetingApi& { return ref.read(meetingApiProvider); });
+    },
+    {.name = QStringLiteral("meetingRoomRemote")}};
+
+QCoro::Task<std::optional<JoinMeetingResult>> MeetingApiRoomRemote::joinMeeting(
+    qint64 meetingId, std::optional<QString> password) {
+    co_return co_await api_().joinMeeting(meetingId, std::move(password));
+}
+
+QCoro::Task<ParticipantListReply> MeetingApiRoomRemote::listParticipants(qint64 meetingId) {
+    co_return co_await api_().listParticipants(meetingId);
+}
+
+QCoro::Task<bool> MeetingApiRoomRemote::leaveMeeting(qint64 meetingId) {
+    co_return co_await api_().leaveMeeting(meetingId);
+}
+
+QCoro::Task<bool> MeetingApiRoomRemote::forceEndMeeting(qint64 meetingId) {
+    co_return co_await api_().forceEndMeeting(meetingId);
+}
+
+QCoro::Task<std::optional<QJsonObject>> MeetingApiRoomRemote::getActiveRecording(qint64 meetingId) {
+    co_return co_await api_().getActiveRecording(meetingId);
+}
+
+QCoro::Task<QList<QJsonObject>> MeetingApiRoomRemote::listSignins(qint64 meetingId) {
+    co_return co_await api_().listSignins(meetingId);
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "features/meeting/providers/meeting_room_remote.h"
+
+namespace app {
+
+// MeetingRoomRemote over MeetingApi. The api is looked up for every call, since the run's one is
+// rebuilt with the shared HTTP client.
+class MeetingApiRoomRemote final : public MeetingRoomRemote {
+public:
+    explicit MeetingApiRoomRemote(std::function<MeetingApi&()> api) : api_(std::move(api)) {}
+
+    QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
+        qint64 meetingId, std::optional<QString> password) override;
+    QCoro::Task<ParticipantListReply> listParticipants(qint64 meetingId) override;
+    QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
+    QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
+    QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
+    QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+
+private:
+    std::function<MeetingApi&()> api_;
+};
+
+}  // namespace app

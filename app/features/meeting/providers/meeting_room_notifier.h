@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/network/ws_handler_registry.h"
+#include "engine/state/family.h"
+#include "engine/state/state_notifier.h"
+#include "features/meeting/models/meeting_room_params.h"
+#include "features/meeting/providers/meeting_room_state.h"
+#include "features/meeting/services/video_subscription_manager.h"
+
+namespace engine {
+class Ref;
+}
+
+namespace engine::media {
+class MediaRoom;
+}
+
+namespace app {
+
+class MeetingDeviceReporter;
+class MeetingRoomRemote;
+class MeetingRoomSocket;
+class RoomTimer;
+struct MeetingRoomEnvironment;
+
+// One meeting in progress, from the join to the clean-up: it joins over REST, connects the media
+// room, follows the meeting's WebSocket events, refreshes the members every 30 s and sends this
+// member's actions. Built by meetingRoomProvider; the join starts on the next event-loop turn.
+//
+// Toasts: a message shown through the state's error stays kToastDuration (each its own, whatever
+// else changes meanwhile) unless a newer toast replaces it.
+//
+// Member actions are only taken when the server can be told: with the socket offline an action
+// shows the "meeting.actionOffline" toast and changes nothing. Turning the own microphone or
+// camera off is the exception: it always happens in the media room, and the toast says that the
+// server was not told.
+class MeetingRoomNotifier : public QObject, public engine::StateNotifier<MeetingRoomState> {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRefreshInterval{30'000};
+    static constexpr std::chrono::milliseconds kToastDuration{3'000};
+    static constexpr std::chrono::milliseconds kMediaToastDuration{6'000};
+    static constexpr std::chrono::milliseconds kSpeakingHeartbeatInterval{2'000};
+    static constexpr std::chrono::milliseconds kDowngradeTick{1'000};
+    static constexpr auto kLogPrefix = "[MeetingRoom] ";
+
+    MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams params);
+    ~MeetingRoomNotifier() override;
+
+    const MeetingRoomParams params;
+
+    // Leaves the meeting and cleans up. A host cannot leave: that throws with the
+    // "meeting.hostCannotLeave" text and changes nothing. True when the server confirmed; when it
+    // refused or could not be reached the room still cleans up, shows why as a toast and gives
+    // false.
+    QCoro::Task<bool> leave();
+    // Ends the meeting for everybody (host only; else throws with "meeting.onlyHostCanEnd").
+    // True when the server ended it: the room is then ended and cleaned up. A refused or failed
+    // request shows why as a toast, gives false and leaves the room as it was.
+    QCoro::Task<bool> endMeeting();
+
+    // The own devices and hand. Turning on needs the speaking right and a connected media room.
+    QCoro::Task<void> toggleMic();
+    QCoro::Task<void> toggleCam();
+    void toggleHand();
+    // Answers a downgrade warning: this member is still speaking.
+    void keepSpeaking();
+    // Gives the speaking right up: the countdown stops and the microphone goes off.
+    QCoro::Task<void> leaveSpeaking();
+
+    // Host commands; the server's events bring their effect.
+    void muteParticipant(qint64 userId);
+    void muteAll();
+    void kickParticipant(qint64 userId);
+    void approveHand(qint64 userId);
+    void startSignin();
+    // The host's sign-in list; nothing for anybody else.
+    QCoro::Task<void> fetchSigninResults();
+
+    // Monitor sources shown in the meeting. A source of this computer is published first; that
+    // failure reaches the caller and nothing is listed or sent.
+    QCoro::Task<void> enableMonitor(CameraPlayItem source);
+    QCoro::Task<void> disableMonitor(qint64 channelId);
+    bool isMonitorEnabled(qint64 channelId) const;
+
+    QString elapsedText() const;
+    int participantCount() const { return state().participantCount(); }
+
+    // Which remote video this room receives; the tiles retain and release through it.
+    VideoSubscriptionManager& videoSubscriptions() { return videoSubscriptions_; }
+
+private:
+    QCoro::Task<void> _join();
+    QCoro::Task<void> _refreshParticipants();
+    void _subscribeWsEvents();
+    void _onMeetingEvent(const QString& event, const QJsonObject& data);
+    void _onReconnected();
+    void _cleanup();
+    void _dispose();
+
+    // Shows |text| as the toast for |duration|.
+    void _notifyError(const QString& text, std::chrono::milliseconds duration = kToastDuration);
+    // Sends a member action; offline it shows the offline toast and gives false.
+    bool _sendAction(const char* event, QJsonObject data = {});
+    QJsonObject _meetingData() const;
+
+    void _handleRoleChanged(int role);
+    void _startSpeakingHeartbeat();
+    void _stopSpeakingHeartbeat();
+    void _sendSpeakingHeartbeat(bool force = false);
+    void _startDowngradeCountdown();
+    void _stopDowngradeCountdown();
+    void _onDowngradeTick();
+    // The viewer's live view is not offered yet; a viewer watches the media room.
+    void _fetchHlsUrl() {}
+
+    bool _isMediaConnected() const;
+    void _muteLocalMic();
+    // Sets the own member's record in the list.
+    QList<ParticipantModel> _withOwnMember(const ParticipantChanges& changes) const;
+
+    MeetingRoomRemote& remote_;
+    MeetingRoomSocket& ws_;
+    const MeetingRoomEnvironment& env_;
+    const qint64 meetingId_;
+    const std::optional<QString> password_;
+
+    std::shared_ptr<engine::media::MediaRoom> room_;
+    bool disposed_ = false;
+    std::optional<QString> pendingToast_;
+    quint64 toastSerial_ = 0;
+    std::map<quint64, std::unique_ptr<RoomTimer>> toastTimers_;
+    std::vector<std::pair<QString, WsHandlerId>> wsHandlers_;
+    std::unique_ptr<RoomTimer> heartbeatTimer_;
+    bool isSpeaking_ = false;
+    std::unique_ptr<RoomTimer> downgradeTimer_;
+    std::unique_ptr<RoomTimer> refreshTimer_;
+    std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
+    quint64 handRaiseSerial_ = 0;
+    VideoSubscriptionManager videoSubscriptions_;
+};
+
+// One room per (meeting, password) while something watches it; the last watcher going away
+// disposes it (it leaves the meeting's events, drops the media room and stops its timers).
+extern const engine::Family<MeetingRoomNotifier, MeetingRoomParams> meetingRoomProvider;
+
+}  // namespace app

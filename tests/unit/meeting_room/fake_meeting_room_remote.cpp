@@ -1,0 +1,53 @@
+#include "tests/unit/meeting_room/fake_meeting_room_remote.h"
+
+#include "core/network/http_request_error.h"
+#include "engine/async/sleep.h"
+
+namespace app::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+QCoro::Task<T> answer(FakeMeetingRoomRemote::Reply<T>& reply) {
+    ++reply.calls;
+    while (reply.held) co_await engine::sleepFor(1ms);
+    if (reply.failure) std::rethrow_exception(reply.failure);
+    co_return reply.value;
+}
+
+}  // namespace
+
+std::exception_ptr transportFailure(const QString& message) {
+    return std::make_exception_ptr(
+        HttpRequestError(HttpErrorKind::connectionError, message, HttpRequestOptions{}));
+}
+
+QCoro::Task<std::optional<JoinMeetingResult>> FakeMeetingRoomRemote::joinMeeting(
+    qint64, std::optional<QString> password) {
+    joinPassword = password;
+    co_return co_await answer(join);
+}
+
+QCoro::Task<ParticipantListReply> FakeMeetingRoomRemote::listParticipants(qint64) {
+    co_return co_await answer(participants);
+}
+
+QCoro::Task<bool> FakeMeetingRoomRemote::leaveMeeting(qint64) {
+    co_return co_await answer(leave);
+}
+
+QCoro::Task<bool> FakeMeetingRoomRemote::forceEndMeeting(qint64) {
+    co_return co_await answer(forceEnd);
+}
+
+QCoro::Task<std::optional<QJsonObject>> FakeMeetingRoomRemote::getActiveRecording(qint64) {
+    co_return co_await answer(activeRecording);
+}
+
+QCoro::Task<QList<QJsonObject>> FakeMeetingRoomRemote::listSignins(qint64) {
+    co_return co_await answer(signins);
+}
+
+}  // namespace app::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+
+#include "features/meeting/providers/meeting_room_remote.h"
+
+namespace app::testing {
+
+// A scripted server. Each request kind answers with its reply, or throws |failure| when set; a
+// held kind waits until the test releases it.
+class FakeMeetingRoomRemote final : public MeetingRoomRemote {
+public:
+    template <class T>
+    struct Reply {
+        T value{};
+        std::exception_ptr failure{};
+        bool held = false;
+        int calls = 0;
+    };
+
+    QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
+        qint64 meetingId, std::optional<QString> password) override;
+    QCoro::Task<ParticipantListReply> listParticipants(qint64 meetingId) override;
+    QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
+    QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
+    QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
+    QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+
+    Reply<std::optional<JoinMeetingResult>> join;
+    std::optional<QString> joinPassword;
+    Reply<ParticipantListReply> participants;
+    Reply<bool> leave{.value = true};
+    Reply<bool> forceEnd{.value = true};
+    Reply<std::optional<QJsonObject>> activeRecording;
+    Reply<QList<QJsonObject>> signins;
+};
+
+// A failure as the HTTP client raises it.
+std::exception_ptr transportFailure(const QString& message = QStringLiteral("connection refused"));
+
+}  // namespace app::testing
