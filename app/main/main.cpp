@@ -31,6 +31,7 @@
 #include "engine/storage/preference_store.h"
 #include "engine/window/window_control.h"
 #include "features/auth/pages/saved_login.h"
+#include "main/early_keys.h"
 #include "main/first_window.h"
 #include "main/guarded_zone.h"
 #include "main/notification_calls.h"
@@ -112,6 +113,11 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
 
     // The first window, shown as soon as its shape is known.
     const FirstWindowPlan plan = planFirstWindow(tokens->isLoggedIn(), loadSavedMainWindowGeometry(prefs));
+    // What the user types into the sign-in window before its form is built is kept for the form.
+    if (auto* view = qobject_cast<engine::EngineView*>(engine->rootView());
+        view && plan.kind == FirstWindowPlan::Kind::signIn) {
+        new EarlyKeys(view);
+    }
     showFirstWindow(window, plan);
     engine::startupMark("first window shown");
     qInfo().noquote() << QStringLiteral("[Main] %1 window shown after %2 ms")

@@ -11,7 +11,8 @@
 
 #include "core/navigation/root_navigator.h"
 #include "shared/widgets/image_cache.h"
-#include "shared/widgets/image_viewer_page_close_button.h"
+#include "shared/widgets/media_close_button.h"
+#include "shared/widgets/media_page.h"
 
 namespace app {
 
@@ -52,26 +53,14 @@ void paintBrokenImage(QPainter& p, const QPointF& centre) {
 }  // namespace
 
 void ImageViewerPage::push(QWidget* context, const QString& url) {
-    auto* page = new ImageViewerPage(url);
-    if (engine::Router* router = mountedRootRouter()) {
-        // Nothing waits for the viewer to close.
-        router->pushPage(page, engine::Transition::fade());
-        return;
-    }
-    // No navigator (a window of its own): cover the caller's window instead.
-    QWidget* host = context ? context->window() : nullptr;
-    page->setParent(host, host ? Qt::Widget : Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    if (host) page->setGeometry(host->rect());
-    page->show();
-    page->raise();
+    pushMediaPage(new ImageViewerPage(url), context);
 }
 
 ImageViewerPage::ImageViewerPage(QString url, QWidget* parent)
     : QWidget(parent), url_(std::move(url)) {
     setObjectName(QStringLiteral("imageViewerPage"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    closeButton_ = new ImageViewerCloseButton(this);
+    closeButton_ = new MediaCloseButton(this);
     connect(closeButton_, &QAbstractButton::clicked, this, &ImageViewerPage::closePage);
     spinner_ = new QTimer(this);
     spinner_->setInterval(kSpinnerStepMs);
@@ -156,12 +145,7 @@ void ImageViewerPage::handleTap() {
 
 void ImageViewerPage::closePage() {
     emit closeRequested();
-    engine::Router* router = rootNavigatorKey.router();
-    if (router && router->currentPage() == this) {
-        router->pop();
-        return;
-    }
-    if (testAttribute(Qt::WA_DeleteOnClose)) close();
+    closeMediaPage(this);
 }
 
 void ImageViewerPage::paintEvent(QPaintEvent*) {

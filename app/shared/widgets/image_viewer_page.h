@@ -10,7 +10,7 @@ class QTimer;
 
 namespace app {
 
-class ImageViewerCloseButton;
+class MediaCloseButton;
 
 // A black full-screen page showing one picture: fitted at first, then panned and zoomed (wheel,
 // pinch, drag) between kMinScale and kMaxScale. A tap on a zoomed picture resets it; a tap
@@ -78,7 +78,7 @@ private:
     QPointF lastPos_;
     bool dragged_ = false;
     bool pressed_ = false;
-    ImageViewerCloseButton* closeButton_ = nullptr;
+    MediaCloseButton* closeButton_ = nullptr;
 };
 
 }  // namespace app

@@ -8,7 +8,8 @@
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
-#include "shared/widgets/image_viewer_page_close_button.h"
+#include "shared/widgets/media_close_button.h"
+#include "shared/widgets/media_page.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
 #include "shared/widgets/video_player_page_button.h"
@@ -39,17 +40,7 @@ void paintErrorIcon(QPainter& p, const QPointF& centre) {
 }  // namespace
 
 void VideoPlayerPage::push(QWidget* context, const QString& url) {
-    auto* page = new VideoPlayerPage(url);
-    if (engine::Router* router = mountedRootRouter()) {
-        router->pushPage(page, engine::Transition::fade());
-        return;
-    }
-    QWidget* host = context ? context->window() : nullptr;
-    page->setParent(host, host ? Qt::Widget : Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    if (host) page->setGeometry(host->rect());
-    page->show();
-    page->raise();
+    pushMediaPage(new VideoPlayerPage(url), context);
 }
 
 VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent)
@@ -96,7 +87,7 @@ VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent)
         update();
     });
 
-    closeButton_ = new ImageViewerCloseButton(this);
+    closeButton_ = new MediaCloseButton(this);
     connect(closeButton_, &QAbstractButton::clicked, this, &VideoPlayerPage::closePage);
 
     connect(player_.get(), &MpvPlayer::completedChanged, this, [this] { applyState(); });
@@ -181,12 +172,7 @@ void VideoPlayerPage::applyState() {
 
 void VideoPlayerPage::closePage() {
     emit closeRequested();
-    engine::Router* router = rootNavigatorKey.router();
-    if (router && router->currentPage() == this) {
-        router->pop();
-        return;
-    }
-    if (testAttribute(Qt::WA_DeleteOnClose)) close();
+    closeMediaPage(this);
 }
 
 void VideoPlayerPage::layoutChildren() {

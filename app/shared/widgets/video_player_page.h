@@ -12,7 +12,7 @@ class QVariantAnimation;
 
 namespace app {
 
-class ImageViewerCloseButton;
+class MediaCloseButton;
 class MpvPlayer;
 class MpvVideoView;
 class VideoPlayButton;
@@ -72,7 +72,7 @@ private:
     QVariantAnimation* playFade_ = nullptr;
     QTimer* iconTimer_ = nullptr;
     QTimer* spinner_ = nullptr;
-    ImageViewerCloseButton* closeButton_ = nullptr;
+    MediaCloseButton* closeButton_ = nullptr;
     int spinnerAngle_ = 0;
     bool loading_ = true;
     bool failed_ = false;

@@ -59,6 +59,11 @@ TEST_P(SavedLoginPersistTable, StoresWhatTheOptionsSayAndRestoresIt) {
     EXPECT_EQ(values.remember, c.remember);
     EXPECT_EQ(values.username, c.restoredUsername);
     EXPECT_EQ(values.password, c.restoredPassword);
+    // What the form shows from its first frame: the same without the password.
+    const SavedLoginValues atOnce = saved_.remembered();
+    EXPECT_EQ(atOnce.remember, c.remember);
+    EXPECT_EQ(atOnce.username, c.restoredUsername);
+    EXPECT_FALSE(atOnce.password.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QLayout>
@@ -114,6 +115,13 @@ protected:
         return router;
     }
 
+    // The window takes the keyboard, so that the focused field shows its caret.
+    void activate() {
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        settle();
+    }
+
     void signedIn() {
         auth_->setState(AuthState::signedIn(alice()));
         await(tokens_->saveTokens("access.token.value", "refresh"));
@@ -167,14 +175,29 @@ protected:
 
 TEST_F(ScreensTest, SignInScreenFirstStart) {
     engine::Router& router = showRouter({280, 420});
+    activate();
     auto* page = qobject_cast<LoginPage*>(router.currentPage());
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), page->serverField()->lineEdit());
     const QImage image = snapshot("login_280x420");
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(280, 420));
     // Everything of the form fits the window's width.
     EXPECT_LE(
         page->signInButton()->mapTo(window_.get(), QPoint(page->signInButton()->width(), 0)).x(),
         280);
+}
+
+TEST_F(ScreensTest, SignInScreenRemembered) {
+    await(ServerConfig::instance().setHost("meet.example.com"));
+    await(prefs_->setString(SavedLogin::kSavedUsernameKey, "alice"));
+    engine::Router& router = showRouter({280, 420});
+    activate();
+    auto* page = qobject_cast<LoginPage*>(router.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->serverField()->text(), "meet.example.com");
+    EXPECT_EQ(page->usernameField()->text(), "alice");
+    EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->lineEdit());
+    snapshot("login_remembered_280x420");
 }
 
 TEST_F(ScreensTest, SignInScreenWithFailures) {

@@ -52,6 +52,10 @@ void LoginField::setText(const QString& text) {
     edit_->setText(text);
 }
 
+bool LoginField::isEdited() const {
+    return edit_->isModified();
+}
+
 void LoginField::setLabelText(const QString& label, const QString& hint) {
     label_->setText(label);
     edit_->setPlaceholderText(hint);

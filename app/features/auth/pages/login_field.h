@@ -31,6 +31,8 @@ public:
     QLabel* label() const { return label_; }
     QString text() const;
     void setText(const QString& text);
+    // The user has typed into the field: what the form fills in later leaves it as it is.
+    bool isEdited() const;
     void setLabelText(const QString& label, const QString& hint);
 
     // Shows the validator's message (or clears it); true when the text passes.

@@ -35,4 +35,9 @@ bool canStartSignIn(bool authLoading, bool screenSigningIn) {
     return !authLoading && !screenSigningIn;
 }
 
+FirstField firstField(const QString& serverAddress, const QString& username) {
+    const bool known = !serverAddress.trimmed().isEmpty() && !username.trimmed().isEmpty();
+    return known ? FirstField::password : FirstField::serverAddress;
+}
+
 }  // namespace app::login

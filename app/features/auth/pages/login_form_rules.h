@@ -27,4 +27,9 @@ RememberChoice withRememberPassword(RememberChoice choice, bool on);
 // (which begins earlier, with storing the address).
 bool canStartSignIn(bool authLoading, bool screenSigningIn);
 
+// The field that has the keyboard focus when the form first shows: the password once both the
+// address and the user name are known, else the address.
+enum class FirstField { serverAddress, password };
+FirstField firstField(const QString& serverAddress, const QString& username);
+
 }  // namespace app::login

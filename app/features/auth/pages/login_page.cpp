@@ -1,6 +1,7 @@
 #include "features/auth/pages/login_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
+#include <iterator>
 
 #include "core/i18n/i18n.h"
 #include "core/i18n/i18n_revision_notifier.h"
@@ -70,6 +72,8 @@ LoginPage::LoginPage(engine::ProviderContainer& container, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field, never to the frame around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* form = new QWidget(scroll);
@@ -148,15 +152,41 @@ LoginPage::LoginPage(engine::ProviderContainer& container, QWidget* parent)
     layout->addWidget(slogan_);
     layout->addStretch();
 
+    // Top to bottom, whatever order the widgets were made in.
+    QWidget* const tabOrder[] = {server_->lineEdit(), username_->lineEdit(), password_->lineEdit(),
+                                 rememberUsername_, rememberPassword_, button_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // Later changes of texts update them in place, so that nothing typed is lost.
     watch(i18nRevisionProvider, [this](const int&) { applyTexts(); });
     applyAuthState(watch(authProvider, [this](const AuthState& state) { applyAuthState(state); }));
     applyTexts();
 
+    // The address and what the preference store remembers are there from the first frame; only
+    // a remembered password waits for the credential store.
     server_->setText(ServerConfig::instance().host());
+    const SavedLoginValues remembered = read(savedLoginProvider).remembered();
+    applyRemember(remembered.remember);
+    if (remembered.username) username_->setText(*remembered.username);
+    firstField_ = login::firstField(server_->text(), username_->text()) ==
+                          login::FirstField::password
+                      ? password_
+                      : server_;
+    firstField_->lineEdit()->setFocus(Qt::OtherFocusReason);
     restoreSavedCredentials();
 }
 
 LoginPage::~LoginPage() = default;
+
+void LoginPage::showEvent(QShowEvent* event) {
+    engine::ConsumerWidget::showEvent(event);
+    if (focusPlaced_) return;
+    focusPlaced_ = true;
+    // A page added to a window already shown gets no focus of its own; a field of the page that
+    // already has it keeps it.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) firstField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
 
 void LoginPage::applyTexts() {
     subtitle_->setText(app::tr(QStringLiteral("auth.loginSubtitle")));
@@ -252,9 +282,10 @@ QCoro::Task<void> LoginPage::restoreSavedCredentials() {
         co_return;
     }
     if (alive.expired()) co_return;
-    applyRemember(values.remember);
-    if (values.username) username_->setText(*values.username);
-    if (values.password) password_->setText(*values.password);
+    // The options and the user name were filled in at once; what the user typed meanwhile wins
+    // over the password arriving now.
+    if (values.password && !password_->isEdited() && !username_->isEdited())
+        password_->setText(*values.password);
     restoreDone_ = true;
 }
 

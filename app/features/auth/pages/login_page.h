@@ -56,6 +56,11 @@ public:
 
     // The remembered values have been filled in (or could not be read).
     bool isRestored() const { return restoreDone_; }
+    // The field that takes the keyboard focus when the form first shows.
+    LoginField* firstField() const { return firstField_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<void> restoreSavedCredentials();
@@ -78,12 +83,14 @@ private:
     SignInButton* button_;
     QLabel* subtitle_;
     QLabel* slogan_;
+    LoginField* firstField_;
 
     bool obscurePassword_ = true;
     login::RememberChoice remember_{};
     bool signingIn_ = false;  // from storing the address until the session answers
     bool authLoading_ = false;
     bool restoreDone_ = false;
+    bool focusPlaced_ = false;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 

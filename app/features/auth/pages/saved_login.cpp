@@ -54,16 +54,20 @@ QCoro::Task<std::optional<QString>> SavedLogin::moveLegacyPassword() {
     co_return legacy;
 }
 
-QCoro::Task<SavedLoginValues> SavedLogin::restore() {
-    auto prefs = prefs_;
-    auto credentials = credentials_;
+SavedLoginValues SavedLogin::remembered() const {
     SavedLoginValues values;
-    values.remember.username = prefs->getBool(QLatin1String(kRememberUsernameKey)).value_or(true);
-    values.remember.password = prefs->getBool(QLatin1String(kRememberPasswordKey)).value_or(false);
-    const std::optional<QString> legacy = co_await moveLegacyPassword();
+    values.remember.username = prefs_->getBool(QLatin1String(kRememberUsernameKey)).value_or(true);
+    values.remember.password = prefs_->getBool(QLatin1String(kRememberPasswordKey)).value_or(false);
     if (values.remember.username) {
-        values.username = prefs->getString(QLatin1String(kSavedUsernameKey)).value_or(QString());
+        values.username = prefs_->getString(QLatin1String(kSavedUsernameKey)).value_or(QString());
     }
+    return values;
+}
+
+QCoro::Task<SavedLoginValues> SavedLogin::restore() {
+    auto credentials = credentials_;
+    SavedLoginValues values = remembered();
+    const std::optional<QString> legacy = co_await moveLegacyPassword();
     if (values.remember.username && values.remember.password) {
         std::optional<QString> password = legacy;
         if (!password) {

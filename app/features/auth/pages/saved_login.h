@@ -40,6 +40,9 @@ public:
     SavedLogin(std::shared_ptr<engine::PreferenceStore> prefs,
                std::shared_ptr<engine::CredentialStore> credentials);
 
+    // The options and the user name, read from the preference store at once (no password), so
+    // that the form shows them from its first frame.
+    SavedLoginValues remembered() const;
     // Every failure is ignored: what could not be read is left out.
     QCoro::Task<SavedLoginValues> restore();
     // After a successful sign-in; every failure is ignored.

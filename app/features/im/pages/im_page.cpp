@@ -24,6 +24,7 @@
 #include "features/im/widgets/conversation_list_glyphs.h"
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_view.h"
+#include "features/im/widgets/conversation_search_field.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "shared/widgets/confirm_dialog.h"
 
@@ -35,6 +36,7 @@ constexpr int kTitleBarHeight = 56;
 constexpr int kTitleSize = 18;
 constexpr int kPaddingH = 16;
 constexpr int kToolIconSize = 22;
+constexpr int kSearchIconSize = 18;
 constexpr int kSearchHeight = 36;
 constexpr int kBigIconSize = 64;
 constexpr int kSpinnerSize = 32;
@@ -96,22 +98,13 @@ ImPage::ImPage(engine::ProviderContainer& container, QWidget* parent)
     connect(refresh_, &QToolButton::clicked, this, &ImPage::refresh);
 
     // Search field.
-    auto* searchRow = new QWidget(this);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(kPaddingH, 0, kPaddingH, 8);
-    search_ = new QLineEdit(searchRow);
+    auto* searchRow = new ConversationSearchField(
+        {.paddingH = kPaddingH, .height = kSearchHeight, .iconSize = kSearchIconSize}, this);
+    search_ = searchRow->lineEdit();
     search_->setObjectName(QStringLiteral("imSearchField"));
-    search_->setPlaceholderText(app::tr(QStringLiteral("im.searchHint")));
-    search_->setFixedHeight(kSearchHeight);
-    search_->setClearButtonEnabled(true);
-    search_->addAction(QIcon(ConversationListGlyphs::pixmap(
-                           ConversationListGlyphs::Glyph::search, 18,
-                           QColor::fromRgba(AppTheme::kTextTertiary))),
-                       QLineEdit::LeadingPosition);
-    searchLayout->addWidget(search_);
     layout->addWidget(searchRow);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        query_ = text.trimmed();
+    connect(searchRow, &ConversationSearchField::queryChanged, this, [this](const QString& query) {
+        query_ = query;
         render();
     });
 

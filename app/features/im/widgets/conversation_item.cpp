@@ -2,13 +2,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/time_format.h"
 #include "features/im/providers/conversation_list_notifier.h"
-#include "shared/widgets/avatar_widget.h"
+#include "features/im/widgets/conversation_row_painter.h"
 
 namespace app {
 
@@ -21,12 +20,11 @@ constexpr int kGroupTagHeight = 16;
 constexpr int kGroupTagGap = 6;
 constexpr int kBadgePaddingH = 5;
 
-QFont fontOf(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+using R = ConversationItem;
+constexpr ConversationRowPainter::Metrics kMetrics{
+    .paddingH = R::kPaddingH, .avatarSize = R::kAvatarSize, .gap = R::kGap,
+    .nameSize = R::kNameSize, .nameWeight = QFont::Medium, .timeSize = R::kTimeSize,
+    .previewSize = R::kPreviewSize, .lineGap = R::kLineGap, .avatarShape = AvatarShape::rounded};
 
 }  // namespace
 
@@ -67,7 +65,7 @@ ConversationItem::Texts ConversationItem::textsFor(const ConversationModel& conv
 }
 
 void ConversationItem::paintBadge(QPainter& p, const QPointF& corner, const QString& text) {
-    const QFont font = fontOf(kBadgeTextSize, QFont::DemiBold);
+    const QFont font = ConversationRowPainter::font(kBadgeTextSize, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal w = std::max<qreal>(kBadgeMinSize, metrics.horizontalAdvance(text) + 2 * kBadgePaddingH);
     const QRectF box(corner.x() - w, corner.y(), w, kBadgeMinSize);
@@ -83,86 +81,45 @@ void ConversationItem::paint(QPainter& p, const QRect& rect, const ConversationM
                              const QImage& avatar, bool pressed, bool hovered,
                              const QDateTime& now) {
     const Texts texts = textsFor(conversation, now);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect, QColor::fromRgba(pressed  ? kPressedBackground
-                                      : hovered ? kHoverBackground
-                                                : AppTheme::kSurface));
-
-    const QRectF avatarRect(rect.left() + kPaddingH, rect.top() + (rect.height() - kAvatarSize) / 2.0,
-                            kAvatarSize, kAvatarSize);
-    if (avatar.isNull()) {
-        AvatarWidget::paintPlaceholder(p, avatarRect, conversation.name, AvatarShape::rounded);
-    } else {
-        AvatarWidget::paintImage(p, avatarRect, avatar, AvatarShape::rounded);
-    }
+    ConversationRowPainter row(p, rect, kMetrics);
+    row.paintBackground(pressed ? kPressedBackground : hovered ? kHoverBackground : AppTheme::kSurface);
+    row.paintAvatar(conversation.name, avatar);
+    const QRectF& avatarRect = row.avatarRect();
     if (!texts.badge.isEmpty())
         paintBadge(p, QPointF(avatarRect.right() + kBadgeOverhang, avatarRect.top() - kBadgeOverhang),
                    texts.badge);
 
-    const qreal left = avatarRect.right() + kGap;
-    const qreal right = rect.right() - kPaddingH;
-    const QFont nameFont = fontOf(kNameSize, QFont::Medium);
-    const QFont timeFont = fontOf(kTimeSize);
-    const QFont previewFont = fontOf(kPreviewSize);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF previewMetrics(previewFont);
-    const qreal blockHeight = nameMetrics.height() + kLineGap + previewMetrics.height();
-    const qreal top = rect.top() + (rect.height() - blockHeight) / 2;
-
     // First line: group tag, name, time.
-    const QFontMetricsF timeMetrics(timeFont);
-    const qreal timeWidth = timeMetrics.horizontalAdvance(texts.time);
+    const qreal left = row.left();
+    const qreal right = row.right();
+    const qreal timeWidth = row.timeAdvance(texts.time);
     qreal x = left;
     if (texts.groupTag) {
-        const QFont tagFont = fontOf(kGroupTagSize);
+        const QFont tagFont = ConversationRowPainter::font(kGroupTagSize);
         const QString tag = app::tr(QStringLiteral("im.groupTag"));
         const qreal tagWidth = QFontMetricsF(tagFont).horizontalAdvance(tag) + 2 * kGroupTagPaddingH;
-        const QRectF tagRect(x, top + (nameMetrics.height() - kGroupTagHeight) / 2, tagWidth,
-                             kGroupTagHeight);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kGroupTagBackground));
-        p.drawRoundedRect(tagRect, 3, 3);
-        p.setFont(tagFont);
-        p.setPen(QColor::fromRgba(kGroupTagColor));
-        p.drawText(tagRect, Qt::AlignCenter, tag);
+        const QRectF tagRect(x, row.top() + (row.nameMetrics().height() - kGroupTagHeight) / 2,
+                             tagWidth, kGroupTagHeight);
+        row.paintTag(tagRect, tagFont, tag, kGroupTagBackground, kGroupTagColor);
         x = tagRect.right() + kGroupTagGap;
     }
     const qreal nameWidth = std::max<qreal>(0, right - x - (timeWidth > 0 ? timeWidth + kTimeGap : 0));
-    p.setFont(nameFont);
-    p.setPen(QColor::fromRgba(AppTheme::kTextPrimary));
-    p.drawText(QRectF(x, top, nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               nameMetrics.elidedText(texts.name, Qt::ElideRight, nameWidth));
-    if (timeWidth > 0) {
-        p.setFont(timeFont);
-        p.setPen(QColor::fromRgba(AppTheme::kTextTertiary));
-        p.drawText(QRectF(right - timeWidth, top, timeWidth, nameMetrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, texts.time);
-    }
+    row.paintName(x, nameWidth, texts.name, AppTheme::kTextPrimary);
+    if (timeWidth > 0) row.paintTime(texts.time, timeWidth);
 
     // Second line: mention mark, then the preview, cut together on one line.
-    const qreal lineTop = top + nameMetrics.height() + kLineGap;
     qreal px = left;
-    p.setFont(previewFont);
     const qreal lineWidth = right - left;
     if (!texts.mention.isEmpty()) {
-        const QString mark = previewMetrics.elidedText(texts.mention, Qt::ElideRight, lineWidth);
-        p.setPen(QColor::fromRgba(kMentionColor));
-        p.drawText(QRectF(px, lineTop, lineWidth, previewMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, mark);
-        px += previewMetrics.horizontalAdvance(mark);
+        row.paintPreview(px, lineWidth, texts.mention, kMentionColor);
+        px += row.previewMetrics().horizontalAdvance(
+            row.previewMetrics().elidedText(texts.mention, Qt::ElideRight, lineWidth));
     }
-    const qreal rest = std::max<qreal>(0, right - px);
-    p.setPen(QColor::fromRgba(AppTheme::kTextTertiary));
-    QString preview = texts.preview;
-    preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    p.drawText(QRectF(px, lineTop, rest, previewMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               previewMetrics.elidedText(preview, Qt::ElideRight, rest));
+    row.paintPreview(px, std::max<qreal>(0, right - px), texts.preview, AppTheme::kTextTertiary);
 
     p.setPen(QPen(QColor::fromRgba(AppTheme::kDivider), kDividerWidth));
     const qreal bottom = rect.bottom() + 1 - kDividerWidth / 2;
     p.drawLine(QPointF(left, bottom), QPointF(rect.right() + 1, bottom));
-    p.restore();
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "features/im/models/conversation_model.h"
+#include "features/im/widgets/conversation_row_painter.h"
 
 class QPainter;
 
@@ -35,7 +36,7 @@ public:
     static constexpr QRgb kGroupTagColor = 0xFF2F6BFF;
     static constexpr QRgb kGroupTagBackground = 0xFFE8F0FF;
     static constexpr QRgb kPressedBackground = 0xFFF2F3F5;
-    static constexpr QRgb kHoverBackground = 0xFFF7F8FA;
+    static constexpr QRgb kHoverBackground = ConversationRowPainter::kHoverBackground;
     static constexpr qreal kDividerWidth = 0.5;
 
     // What the row shows, decided from the record alone.

@@ -14,6 +14,7 @@
 #include "features/im/widgets/conversation_list_glyphs.h"
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_view.h"
+#include "features/im/widgets/conversation_search_field.h"
 
 namespace app {
 
@@ -22,6 +23,7 @@ constexpr int kHeaderHeight = 56;
 constexpr int kTitleSize = 17;
 constexpr int kPaddingH = 12;
 constexpr int kIconSize = 20;
+constexpr int kSearchIconSize = 16;
 constexpr int kSearchHeight = 34;
 constexpr int kSpinnerSize = 28;
 }  // namespace
@@ -60,22 +62,13 @@ ConversationListPanel::ConversationListPanel(engine::ProviderContainer& containe
     layout->addWidget(header);
     connect(add_, &QToolButton::clicked, this, &ConversationListPanel::createRequested);
 
-    auto* searchRow = new QWidget(this);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(kPaddingH, 0, kPaddingH, 8);
-    search_ = new QLineEdit(searchRow);
+    auto* searchRow = new ConversationSearchField(
+        {.paddingH = kPaddingH, .height = kSearchHeight, .iconSize = kSearchIconSize}, this);
+    search_ = searchRow->lineEdit();
     search_->setObjectName(QStringLiteral("panelSearchField"));
-    search_->setPlaceholderText(app::tr(QStringLiteral("im.searchHint")));
-    search_->setFixedHeight(kSearchHeight);
-    search_->setClearButtonEnabled(true);
-    search_->addAction(QIcon(ConversationListGlyphs::pixmap(
-                           ConversationListGlyphs::Glyph::search, 16,
-                           QColor::fromRgba(AppTheme::kTextTertiary))),
-                       QLineEdit::LeadingPosition);
-    searchLayout->addWidget(search_);
     layout->addWidget(searchRow);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        query_ = text.trimmed();
+    connect(searchRow, &ConversationSearchField::queryChanged, this, [this](const QString& query) {
+        query_ = query;
         render();
     });
 

@@ -5,7 +5,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/im/widgets/conversation_item.h"
-#include "shared/widgets/avatar_widget.h"
+#include "features/im/widgets/conversation_row_painter.h"
 
 namespace app {
 
@@ -20,14 +20,13 @@ constexpr int kTagPaddingH = 4;
 constexpr int kTagHeight = 15;
 constexpr int kTagGap = 4;
 constexpr int kTimeGap = 6;
-constexpr QRgb kHoverBackground = 0xFFF7F8FA;
+constexpr QRgb kMentionTagTextColor = 0xFFFFFFFF;
 
-QFont fontOf(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+using R = ConversationListRow;
+constexpr ConversationRowPainter::Metrics kMetrics{
+    .paddingH = R::kPaddingH, .avatarSize = R::kAvatarSize, .gap = R::kGap,
+    .nameSize = R::kNameSize, .nameWeight = QFont::Bold, .timeSize = R::kTimeSize,
+    .previewSize = R::kPreviewSize, .lineGap = R::kLineGap, .avatarShape = AvatarShape::circle};
 
 }  // namespace
 
@@ -45,85 +44,54 @@ QString ConversationListRow::formatTime(const QDateTime& time, const QDateTime& 
 void ConversationListRow::paint(QPainter& p, const QRect& rect,
                                 const ConversationModel& conversation, const QImage& avatar,
                                 bool selected, bool hovered, const QDateTime& now) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect, QColor::fromRgba(selected  ? AppTheme::kSelectedBackground
-                                      : hovered ? kHoverBackground
-                                                : AppTheme::kSurface));
+    ConversationRowPainter row(p, rect, kMetrics);
+    row.paintBackground(selected ? AppTheme::kSelectedBackground
+                        : hovered ? ConversationRowPainter::kHoverBackground
+                                  : AppTheme::kSurface);
     const QString name = conversation.displayName();
-    const QRectF avatarRect(rect.left() + kPaddingH, rect.top() + (rect.height() - kAvatarSize) / 2.0,
-                            kAvatarSize, kAvatarSize);
-    if (avatar.isNull()) {
-        AvatarWidget::paintPlaceholder(p, avatarRect, name, AvatarShape::circle);
-    } else {
-        AvatarWidget::paintImage(p, avatarRect, avatar, AvatarShape::circle);
-    }
+    row.paintAvatar(name, avatar);
 
-    const qreal left = avatarRect.right() + kGap;
-    const qreal right = rect.right() - kPaddingH;
-    const QFont nameFont = fontOf(kNameSize, QFont::Bold);
-    const QFont timeFont = fontOf(kTimeSize);
-    const QFont previewFont = fontOf(kPreviewSize);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF timeMetrics(timeFont);
-    const QFontMetricsF previewMetrics(previewFont);
-    const qreal top = rect.top() +
-                      (rect.height() - nameMetrics.height() - kLineGap - previewMetrics.height()) / 2;
-
+    const qreal left = row.left();
+    const qreal right = row.right();
+    const qreal top = row.top();
     QString time;
     if (conversation.lastMsg && conversation.lastMsg->createdAt)
         time = formatTime(*conversation.lastMsg->createdAt, now);
-    const qreal timeWidth = time.isEmpty() ? 0 : timeMetrics.horizontalAdvance(time) + kTimeGap;
+    const qreal timeWidth = time.isEmpty() ? 0 : row.timeAdvance(time) + kTimeGap;
 
-    const QFont tagFont = fontOf(kTagSize, QFont::DemiBold);
+    const QFont tagFont = ConversationRowPainter::font(kTagSize, QFont::DemiBold);
     const qreal tagWidth = conversation.hasAt
                                ? QFontMetricsF(tagFont).horizontalAdvance(QStringLiteral("@")) +
                                      2 * kTagPaddingH
                                : 0;
     const qreal nameRoom = std::max<qreal>(0, right - left - timeWidth - (tagWidth ? tagWidth + kTagGap : 0));
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
-    p.setFont(nameFont);
-    p.setPen(QColor::fromRgba(selected ? AppTheme::kPrimary : AppTheme::kTextPrimary));
-    p.drawText(QRectF(left, top, nameRoom, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               shownName);
+    const QString shownName = row.paintName(left, nameRoom, name,
+                                            selected ? AppTheme::kPrimary : AppTheme::kTextPrimary);
     if (tagWidth > 0) {
-        const QRectF tag(left + nameMetrics.horizontalAdvance(shownName) + kTagGap,
-                         top + (nameMetrics.height() - kTagHeight) / 2, tagWidth, kTagHeight);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kMentionTagColor));
-        p.drawRoundedRect(tag, 3, 3);
-        p.setFont(tagFont);
-        p.setPen(Qt::white);
-        p.drawText(tag, Qt::AlignCenter, QStringLiteral("@"));
+        const QRectF tag(left + row.nameMetrics().horizontalAdvance(shownName) + kTagGap,
+                         top + (row.nameMetrics().height() - kTagHeight) / 2, tagWidth, kTagHeight);
+        row.paintTag(tag, tagFont, QStringLiteral("@"), kMentionTagColor, kMentionTagTextColor);
     }
-    if (!time.isEmpty()) {
-        p.setFont(timeFont);
-        p.setPen(QColor::fromRgba(AppTheme::kTextTertiary));
-        p.drawText(QRectF(right - timeWidth, top, timeWidth, nameMetrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, time);
-    }
+    if (!time.isEmpty()) row.paintTime(time, timeWidth);
 
-    const qreal lineTop = top + nameMetrics.height() + kLineGap;
+    const qreal lineTop = row.lineTop();
     const QString badge = ConversationItem::badgeText(conversation.unreadCount);
     qreal badgeWidth = 0;
     if (!badge.isEmpty()) {
         const qreal w = std::max<qreal>(
             ConversationItem::kBadgeMinSize,
-            QFontMetricsF(fontOf(ConversationItem::kBadgeTextSize)).horizontalAdvance(badge) + 10);
+            QFontMetricsF(ConversationRowPainter::font(ConversationItem::kBadgeTextSize))
+                    .horizontalAdvance(badge) +
+                10);
         badgeWidth = w + kTimeGap;
         ConversationItem::paintBadge(
-            p, QPointF(right, lineTop + (previewMetrics.height() - ConversationItem::kBadgeMinSize) / 2),
+            p,
+            QPointF(right, lineTop + (row.previewMetrics().height() - ConversationItem::kBadgeMinSize) / 2),
             badge);
     }
-    QString preview = conversation.lastMsg ? conversation.lastMsg->displayText() : QString();
-    preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const qreal previewRoom = std::max<qreal>(0, right - left - badgeWidth);
-    p.setFont(previewFont);
-    p.setPen(QColor::fromRgba(AppTheme::kTextTertiary));
-    p.drawText(QRectF(left, lineTop, previewRoom, previewMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               previewMetrics.elidedText(preview, Qt::ElideRight, previewRoom));
-    p.restore();
+    const QString preview = conversation.lastMsg ? conversation.lastMsg->displayText() : QString();
+    row.paintPreview(left, std::max<qreal>(0, right - left - badgeWidth), preview,
+                     AppTheme::kTextTertiary);
 }
 
 }  // namespace app

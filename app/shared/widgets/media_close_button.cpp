@@ -1,4 +1,4 @@
-#include "shared/widgets/image_viewer_page_close_button.h"
+#include "shared/widgets/media_close_button.h"
 
 #include <QPainter>
 
@@ -10,20 +10,20 @@ constexpr qreal kStrokeWidth = 2.4;
 constexpr int kPressedAlpha = 60;
 }  // namespace
 
-ImageViewerCloseButton::ImageViewerCloseButton(QWidget* parent) : QAbstractButton(parent) {
+MediaCloseButton::MediaCloseButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(kBoxSize, kBoxSize);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("mediaCloseButton"));
 }
 
-void ImageViewerCloseButton::placeIn(const QSize& pageSize) {
+void MediaCloseButton::placeIn(const QSize& pageSize) {
     // The icon box sits kTopInset below the top and kRightInset from the right edge.
     const int slack = (kBoxSize - kIconSize) / 2;
     move(pageSize.width() - kRightInset - kIconSize - slack, kTopInset - slack);
     raise();
 }
 
-void ImageViewerCloseButton::paintEvent(QPaintEvent*) {
+void MediaCloseButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown()) {

@@ -5,7 +5,7 @@
 namespace app {
 
 // The white cross at the top right of the full-screen media pages, drawn over a dark picture.
-class ImageViewerCloseButton : public QAbstractButton {
+class MediaCloseButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kIconSize = 28;
@@ -13,7 +13,7 @@ public:
     static constexpr int kTopInset = 8;
     static constexpr int kRightInset = 12;
 
-    explicit ImageViewerCloseButton(QWidget* parent = nullptr);
+    explicit MediaCloseButton(QWidget* parent = nullptr);
 
     // Places the button at the page's top right corner.
     void placeIn(const QSize& pageSize);
