@@ -17,18 +17,24 @@
 #include "features/meeting/models/meeting_room_params.h"
 #include "features/meeting/providers/meeting_room_state.h"
 #include "features/meeting/services/video_subscription_manager.h"
+#include "features/meeting/whiteboard/whiteboard_channel.h"
 
 namespace engine {
 class Ref;
 }
 
 namespace engine::media {
+class LocalAudioTrack;
+class LocalTrackPublication;
+class LocalVideoTrack;
 class MediaRoom;
-}
+class Participant;
+}  // namespace engine::media
 
 namespace app {
 
 class MeetingDeviceReporter;
+class MonitorInputGuard;
 class MeetingRoomRemote;
 class MeetingRoomSocket;
 class RoomTimer;
@@ -99,6 +105,8 @@ public:
 
     // Which remote video this room receives; the tiles retain and release through it.
     VideoSubscriptionManager& videoSubscriptions() { return videoSubscriptions_; }
+    // The whiteboard's packets over this room's media room.
+    WhiteboardChannel& whiteboard() { return whiteboard_; }
 
 private:
     QCoro::Task<void> _join();
@@ -125,6 +133,24 @@ private:
     // The viewer's live view is not offered yet; a viewer watches the media room.
     void _fetchHlsUrl() {}
 
+    // The media room of the join reply: its address, then the plain fallback; a failure of both
+    // is a toast, and the meeting goes on without media.
+    QCoro::Task<void> _connectLiveKit(QString url, QString token);
+    static std::optional<QString> _buildWsFallback(const QString& url);
+    QCoro::Task<bool> _tryConnectLiveKit(QString url, QString token);
+    void _registerRoomEvents();
+    void _notifyRoomChanged();
+    void _forceSubscribeExistingCameraTracks();
+    void _checkScreenShareTracks();
+    void _onActiveSpeakersChanged(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
+    static std::optional<qint64> _parseUserIdFromIdentity(const QString& identity);
+
+    // This computer's capture sources in the media room (throws when the video cannot go).
+    QCoro::Task<void> _startMonitorTrack(CameraPlayItem source);
+    QCoro::Task<void> _stopMonitorTrack(qint64 channelId);
+    // Every source at once, without waiting, the default capture endpoint put back after them.
+    void _stopAllMonitorTracks();
+
     bool _isMediaConnected() const;
     void _muteLocalMic();
     // Sets the own member's record in the list.
@@ -149,6 +175,14 @@ private:
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
     VideoSubscriptionManager videoSubscriptions_;
+    WhiteboardChannel whiteboard_;
+    bool shareActive_ = false;
+    std::map<qint64, std::shared_ptr<engine::media::LocalVideoTrack>> monitorVideoTracks_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorVideoPubs_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalAudioTrack>> monitorAudioTracks_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorAudioPubs_;
+    // Shared with the stops still running after the room has gone.
+    std::shared_ptr<MonitorInputGuard> monitorInput_;
 };
 
 // One room per (meeting, password) while something watches it; the last watcher going away
