@@ -30,6 +30,7 @@ void MeetingRoomFixture::SetUpTestSuite() {
         {"meeting.leaveFailed", "<leave failed: {0}>"},
         {"meeting.endRefused", "<end refused>"},
         {"meeting.endFailed", "<end failed: {0}>"},
+        {"meeting.mediaServerFailed", "<media failed: {0}>"},
     });
 }
 
@@ -61,7 +62,9 @@ MonitorInputGuard::Endpoints FakeAudioEndpoints::endpoints() {
         .getDefaultInput = [weak]() -> QCoro::Task<std::optional<QString>> {
             const auto self = weak.lock();
             if (!self || self->readFails) co_return std::nullopt;
-            co_return self->current;
+            // A copy: the task's promise moves from what it is given.
+            std::optional<QString> current = self->current;
+            co_return current;
         },
         .setDefaultInput = [weak](QString id) -> QCoro::Task<bool> {
             const auto self = weak.lock();
