@@ -767,8 +767,7 @@ void MeetingRoomNotifier::_registerRoomEvents() {
                 if (publication->source() == TrackSource::ScreenShare) _checkScreenShareTracks();
                 if (publication->source() == TrackSource::Camera) _notifyRoomChanged();
             });
-    // The whiteboard channel reads the "wb-" packets itself; nothing else travels as data here.
-    connect(room, &MediaRoom::dataReceived, this, [] {});
+    // Data packets ("wb-" topics) are read by the whiteboard channel, attached after the connect.
     connect(room, &MediaRoom::trackSubscriptionFailed, this,
             [](std::shared_ptr<RemoteParticipant> participant, QString trackSid, QString reason) {
                 liveKitLog(QStringLiteral("轨道订阅失败: participant=") +
