@@ -439,5 +439,75 @@ TEST(MonitorInputGuardTest, AnUnreadableDefaultIsNeverOverwrittenOnRestore) {
     EXPECT_FALSE(guard.hasSwitched());
 }
 
+// ---- The viewer's live stream -----------------------------------------------------------------
+
+struct HlsCase {
+    const char* name;
+    std::optional<QString> answer;
+    bool fails;
+};
+
+const HlsCase kHlsCases[] = {
+    {"no address", std::nullopt, false},
+    {"an empty address", QString(), false},
+    {"the request fails", std::nullopt, true},
+};
+
+class MeetingRoomHlsTable : public MeetingRoomMediaTest,
+                            public ::testing::WithParamInterface<HlsCase> {};
+
+TEST_P(MeetingRoomHlsTable, ThreeTriesThreeSecondsApartThenTheGrid) {
+    const HlsCase& c = GetParam();
+    remote_->hls.value = c.answer;
+    if (c.fails) remote_->hls.failure = std::make_exception_ptr(std::runtime_error("down"));
+    joined(joinReply(meeting_role::kViewer));
+    EXPECT_EQ(remote_->hls.calls, 1);
+    EXPECT_FALSE(state().hlsUnavailable);
+    clock_->advance(2900ms);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 1);
+    clock_->advance(100ms);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 2);
+    clock_->advance(3000ms);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 3);
+    EXPECT_TRUE(state().hlsUnavailable);
+    EXPECT_FALSE(state().hlsUrl);
+    clock_->advance(10s);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, MeetingRoomHlsTable, ::testing::ValuesIn(kHlsCases),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(MeetingRoomMediaTest, AnAddressOnTheSecondTryTurnsTheLiveViewOnAndPromotionOff) {
+    MeetingRoomNotifier& r = joined(joinReply(meeting_role::kViewer));
+    remote_->hls.value = QStringLiteral("https://live.test/7.m3u8");
+    clock_->advance(3s);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 2);
+    EXPECT_EQ(state().hlsUrl, QStringLiteral("https://live.test/7.m3u8"));
+    EXPECT_TRUE(r.videoSubscriptions().hlsViewActive());
+
+    push(QStringLiteral("meeting.role_changed"), {{"user_id", kMe}, {"new_role", meeting_role::kSpeaker}});
+    settle(2);
+    EXPECT_FALSE(state().hlsUrl);
+    EXPECT_FALSE(r.videoSubscriptions().hlsViewActive());
+}
+
+TEST_F(MeetingRoomMediaTest, APromotionEndsAFetchStillRetrying) {
+    joined(joinReply(meeting_role::kViewer));
+    push(QStringLiteral("meeting.role_changed"), {{"user_id", kMe}, {"new_role", meeting_role::kSpeaker}});
+    settle(2);
+    remote_->hls.value = QStringLiteral("https://live.test/7.m3u8");
+    clock_->advance(10s);
+    settle(2);
+    EXPECT_EQ(remote_->hls.calls, 1);
+    EXPECT_FALSE(state().hlsUrl);
+    EXPECT_FALSE(state().hlsUnavailable);
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -325,6 +325,7 @@ QCoro::Task<bool> MeetingRoomNotifier::endMeeting() {
 void MeetingRoomNotifier::_cleanup() {
     _stopSpeakingHeartbeat();
     _stopDowngradeCountdown();
+    hlsRetryTimer_.reset();
     refreshTimer_.reset();
     const auto handlers = std::exchange(wsHandlers_, {});
     for (const auto& [event, handler] : handlers) ws_.off(event, handler);
@@ -383,6 +384,8 @@ QString MeetingRoomNotifier::elapsedText() const {
 
 void MeetingRoomNotifier::_handleRoleChanged(int role) {
     if (maySpeak(role)) {
+        ++hlsSerial_;
+        hlsRetryTimer_.reset();
         _startSpeakingHeartbeat();
         videoSubscriptions_.setHlsViewActive(false, room_.get());
         setState(state().copyWith(
@@ -393,6 +396,39 @@ void MeetingRoomNotifier::_handleRoleChanged(int role) {
         setState(state().copyWith({.clearDowngradeRemaining = true}));
         _fetchHlsUrl();
     }
+}
+
+void MeetingRoomNotifier::_fetchHlsUrl() {
+    hlsRetryTimer_.reset();
+    setState(state().copyWith({.hlsUnavailable = false}));
+    _tryHlsUrl(1, ++hlsSerial_);
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_tryHlsUrl(int attempt, quint64 serial) {
+    QPointer<MeetingRoomNotifier> self(this);
+    std::optional<QString> url;
+    try {
+        url = co_await remote_.getHlsUrl(meetingId_);
+    } catch (...) {
+        qDebug().noquote().nospace() << kLogPrefix << "获取HLS地址失败(第" << attempt
+                                     << "次): " << failureText(std::current_exception());
+    }
+    if (!self || self->disposed_ || serial != hlsSerial_ || state().myRole != meeting_role::kViewer)
+        co_return;
+    if (url && !url->isEmpty()) {
+        setState(state().copyWith({.hlsUrl = *url}));
+        videoSubscriptions_.setHlsViewActive(true, room_.get());
+        co_return;
+    }
+    if (attempt < kHlsTries) {
+        hlsRetryTimer_ = env_.clock->start(kHlsRetryDelay, false, [this, attempt, serial] {
+            _tryHlsUrl(attempt + 1, serial);
+        });
+        co_return;
+    }
+    qDebug().noquote().nospace()
+        << kLogPrefix << "HLS地址获取失败（3次重试后放弃，回退WebRTC宫格观看，等待下次角色变更重试）";
+    setState(state().copyWith({.hlsUnavailable = true}));
 }
 
 void MeetingRoomNotifier::_startSpeakingHeartbeat() {

@@ -59,6 +59,8 @@ public:
     static constexpr std::chrono::milliseconds kMediaToastDuration{6'000};
     static constexpr std::chrono::milliseconds kSpeakingHeartbeatInterval{2'000};
     static constexpr std::chrono::milliseconds kDowngradeTick{1'000};
+    static constexpr int kHlsTries = 3;
+    static constexpr std::chrono::milliseconds kHlsRetryDelay{3'000};
     static constexpr auto kLogPrefix = "[MeetingRoom] ";
 
     MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams params);
@@ -130,8 +132,10 @@ private:
     void _startDowngradeCountdown();
     void _stopDowngradeCountdown();
     void _onDowngradeTick();
-    // The viewer's live view is not offered yet; a viewer watches the media room.
-    void _fetchHlsUrl() {}
+    // A viewer watches the server's live stream when it has one: up to kHlsTries asks, kHlsRetryDelay
+    // apart; without it the viewer watches the media room's grid until the next role change.
+    void _fetchHlsUrl();
+    QCoro::Task<void> _tryHlsUrl(int attempt, quint64 serial);
 
     // The media room of the join reply: its address, then the plain fallback; a failure of both
     // is a toast, and the meeting goes on without media.
@@ -171,6 +175,8 @@ private:
     std::unique_ptr<RoomTimer> heartbeatTimer_;
     bool isSpeaking_ = false;
     std::unique_ptr<RoomTimer> downgradeTimer_;
+    std::unique_ptr<RoomTimer> hlsRetryTimer_;
+    quint64 hlsSerial_ = 0;  // a newer role change ends an older fetch
     std::unique_ptr<RoomTimer> refreshTimer_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
