@@ -41,6 +41,8 @@
 #include "engine/core/startup_trace.h"
 #include "main/text_scale.h"
 #include "main/theme_faces.h"
+#include "features/meeting/providers/meeting_room_environment.h"
+#include "features/meeting/services/monitor_input_guard.h"
 
 namespace app {
 
@@ -177,6 +179,10 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     engine::ProviderScope::attach(root, container);
     engine::startupMark("root view built");
     view->setContent(root);
+
+    // A run that ended while monitor audio held the system's capture default gives it back now;
+    // not waited for, the host answers when it can.
+    MonitorInputGuard::restoreLeftOver(systemAudioEndpoints(), prefs);
 
     // The state goes before the plug-ins: first the views that watch it, then the container.
     engine->addShutdownHook([root = QPointer<Quenlo>(root), container] {

@@ -50,4 +50,8 @@ QCoro::Task<QList<QJsonObject>> FakeMeetingRoomRemote::listSignins(qint64) {
     co_return co_await answer(signins);
 }
 
+QCoro::Task<std::optional<QString>> FakeMeetingRoomRemote::getHlsUrl(qint64) {
+    co_return co_await answer(hls);
+}
+
 }  // namespace app::testing

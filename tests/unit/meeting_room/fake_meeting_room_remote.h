@@ -29,8 +29,10 @@ public:
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+    QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 
     Reply<std::optional<JoinMeetingResult>> join;
+    Reply<std::optional<QString>> hls;
     std::optional<QString> joinPassword;
     Reply<ParticipantListReply> participants;
     Reply<bool> leave{.value = true};

@@ -188,6 +188,7 @@ CameraPlayItem othersSource() {
     CameraPlayItem c;
     c.channelId = 12;
     c.name = QStringLiteral("Hall");
+    c.playUrl = QStringLiteral("rtsp://cam.test/hall");
     c.sourceType = camera_source_type::kRtsp;
     c.ownerUserId = 2;
     return c;

@@ -402,12 +402,29 @@ const Case kCases[] = {
     // 20 monitor_enabled
     {"another's monitor source is listed",
      "meeting.monitor_enabled",
-     R"({"user_id": 2, "camera": {"channel_id": 12, "name": "Hall"}})",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "name": "Hall", "play_url": "rtsp://cam.test/1"}})",
      {},
      [](const MeetingRoomState& s) {
          ASSERT_EQ(s.activeCameras.size(), 1);
          EXPECT_EQ(s.activeCameras[0].channelId, 12);
      }},
+    {"another's capture device plays from the media room, without an address",
+     "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 14, "source_type": 4, "owner_user_id": 2}})",
+     {},
+     [](const MeetingRoomState& s) { ASSERT_EQ(s.activeCameras.size(), 1); }},
+    {"a play address of another scheme is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "play_url": "file:///etc/passwd"}})"},
+    {"a streaming source without an address is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "source_type": 1}})"},
+    {"a play address without a host is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "play_url": "http:relative"}})"},
+    {"a channel id as text is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": "12", "play_url": "srt://cam.test:9000"}})"},
+    {"a name that is no text is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 12, "name": 5, "play_url": "https://cam.test/a.m3u8"}})"},
+    {"a channel id of 0 is dropped", "meeting.monitor_enabled",
+     R"({"user_id": 2, "camera": {"channel_id": 0, "play_url": "rtsps://cam.test/1"}})"},
     {"a listed channel is listed once", "meeting.monitor_enabled",
      R"({"user_id": 2, "camera": {"channel_id": 12}})",
      [](MeetingRoomState& s) { s.activeCameras = {camera(12)}; }},
@@ -423,6 +440,9 @@ const Case kCases[] = {
          ASSERT_EQ(s.activeCameras.size(), 1);
          EXPECT_EQ(s.activeCameras[0].channelId, 13);
      }},
+    {"a disabled channel id as text is dropped", "meeting.monitor_disabled",
+     R"({"user_id": 2, "channel_id": "12"})",
+     [](MeetingRoomState& s) { s.activeCameras = {camera(12)}; }},
     {"own source disabled is ignored", "meeting.monitor_disabled",
      R"({"user_id": 1, "channel_id": 12})",
      [](MeetingRoomState& s) { s.activeCameras = {camera(12)}; }},

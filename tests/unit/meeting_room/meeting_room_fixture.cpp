@@ -30,6 +30,7 @@ void MeetingRoomFixture::SetUpTestSuite() {
         {"meeting.leaveFailed", "<leave failed: {0}>"},
         {"meeting.endRefused", "<end refused>"},
         {"meeting.endFailed", "<end failed: {0}>"},
+        {"meeting.mediaServerFailed", "<media failed: {0}>"},
     });
 }
 
@@ -41,22 +42,38 @@ void MeetingRoomFixture::SetUp() {
     env_->clock = clock_;
     env_->currentUserId = [] { return kMe; };
     env_->makeDeviceReporter = [] { return std::make_unique<FakeDeviceReporter>(); };
-    env_->connectMedia =
-        [this](QString url,
-               QString token) -> QCoro::Task<std::shared_ptr<engine::media::MediaRoom>> {
-        std::shared_ptr<engine::media::MediaRoom> room = hub_->createRoom();
-        try {
-            co_await room->connect(url, token);
-        } catch (const engine::media::MediaError&) {
-            co_return std::shared_ptr<engine::media::MediaRoom>{};
-        }
-        co_return room;
+    // Not owned: the hub outlives every room of a test.
+    env_->mediaEngine = [this] {
+        return std::shared_ptr<engine::media::MediaEngine>(std::shared_ptr<void>{}, hub_.get());
     };
+    env_->normalizeMediaAddress = [](QString url) { return url; };
+    env_->audioEndpoints = endpoints_->endpoints();
+    env_->preferences = prefs_;
     container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
         meetingRoomRemoteProvider.overrideWithValue(remote_),
         meetingRoomSocketProvider.overrideWithValue(socket_),
         meetingRoomEnvironmentProvider.overrideWithValue(env_),
     });
+}
+
+MonitorInputGuard::Endpoints FakeAudioEndpoints::endpoints() {
+    std::weak_ptr<FakeAudioEndpoints> weak = shared_from_this();
+    return MonitorInputGuard::Endpoints{
+        .getDefaultInput = [weak]() -> QCoro::Task<std::optional<QString>> {
+            const auto self = weak.lock();
+            if (!self || self->readFails) co_return std::nullopt;
+            // A copy: the task's promise moves from what it is given.
+            std::optional<QString> current = self->current;
+            co_return current;
+        },
+        .setDefaultInput = [weak](QString id) -> QCoro::Task<bool> {
+            const auto self = weak.lock();
+            if (!self) co_return false;
+            self->current = id;
+            self->history.append(id);
+            co_return true;
+        },
+    };
 }
 
 void MeetingRoomFixture::TearDown() {

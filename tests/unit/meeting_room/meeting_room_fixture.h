@@ -7,6 +7,7 @@
 
 #include "engine/media/fake/fake_media_hub.h"
 #include "engine/state/provider_container.h"
+#include "engine/storage/preference_store.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "tests/unit/meeting_room/fake_meeting_room_remote.h"
@@ -26,6 +27,15 @@ public:
     static inline int alive = 0;
     static inline int reports = 0;
     static inline int heartbeats = 0;
+};
+
+// The host's default capture endpoint.
+class FakeAudioEndpoints : public std::enable_shared_from_this<FakeAudioEndpoints> {
+public:
+    MonitorInputGuard::Endpoints endpoints();
+    QString current = QStringLiteral("D");
+    QStringList history;  // every default set, in order
+    bool readFails = false;
 };
 
 // One meeting room of meeting 7, opened by user 1 (kMe), over a scripted server, a fake socket,
@@ -74,6 +84,8 @@ public:  // open to the tables of cases
     std::shared_ptr<FakeMeetingRoomSocket> socket_ = std::make_shared<FakeMeetingRoomSocket>();
     std::shared_ptr<FakeRoomClock> clock_ = std::make_shared<FakeRoomClock>();
     std::shared_ptr<MeetingRoomEnvironment> env_ = std::make_shared<MeetingRoomEnvironment>();
+    std::shared_ptr<FakeAudioEndpoints> endpoints_ = std::make_shared<FakeAudioEndpoints>();
+    std::shared_ptr<engine::PreferenceStore> prefs_ = engine::PreferenceStore::inMemory();
     std::unique_ptr<engine::media::FakeMediaHub> hub_;
     std::unique_ptr<engine::ProviderContainer> container_;
     engine::Subscription watch_;

@@ -36,4 +36,8 @@ QCoro::Task<QList<QJsonObject>> MeetingApiRoomRemote::listSignins(qint64 meeting
     co_return co_await api_().listSignins(meetingId);
 }
 
+QCoro::Task<std::optional<QString>> MeetingApiRoomRemote::getHlsUrl(qint64 meetingId) {
+    co_return co_await api_().getHLSUrl(meetingId);
+}
+
 }  // namespace app

@@ -19,6 +19,7 @@ public:
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+    QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 
 private:
     std::function<MeetingApi&()> api_;

@@ -4,9 +4,23 @@
 #include "core/settings/device_settings.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "core/settings/windows_audio_devices.h"
+#include "engine/media/media_engine.h"
 #include "features/meeting/providers/local_device_room_reporter.h"
+#include "features/meeting/services/media_room_address.h"
 
 namespace app {
+
+MonitorInputGuard::Endpoints systemAudioEndpoints() {
+    return MonitorInputGuard::Endpoints{
+        .getDefaultInput = []() { return WindowsAudioDevices::instance().getDefaultDeviceId(); },
+        .setDefaultInput =
+            [](QString deviceId) {
+                return WindowsAudioDevices::instance().setDefaultDevice(
+                    deviceId, QLatin1String(MonitorInputGuard::kCaptureKind));
+            },
+    };
+}
 
 const engine::Provider<MeetingRoomEnvironment> meetingRoomEnvironmentProvider{
     [](engine::Ref& ref) {
@@ -20,6 +34,11 @@ const engine::Provider<MeetingRoomEnvironment> meetingRoomEnvironmentProvider{
             return std::make_unique<LocalDeviceRoomReporter>(ref.read(dioProvider),
                                                              DeviceSettings::instance());
         };
+        env->mediaEngine = [] { return engine::media::MediaEngine::instance(); };
+        env->baseRoomOptions = [] { return DeviceSettings::instance().roomOptions(); };
+        env->normalizeMediaAddress = [](QString url) { return normalizeMediaRoomAddress(url); };
+        env->audioEndpoints = systemAudioEndpoints();
+        env->preferences = DeviceSettings::instance().prefs();
         return env;
     },
     {.name = QStringLiteral("meetingRoomEnvironment")}};

@@ -8,9 +8,16 @@
 #include "engine/state/provider.h"
 #include "features/meeting/models/camera_play_item.h"
 #include "features/meeting/providers/meeting_device_reporter.h"
+#include "engine/media/room_options.h"
 #include "features/meeting/providers/room_clock.h"
+#include "features/meeting/services/monitor_input_guard.h"
+
+namespace engine {
+class PreferenceStore;
+}
 
 namespace engine::media {
+class MediaEngine;
 class MediaRoom;
 }
 
@@ -19,27 +26,30 @@ namespace app {
 // What a meeting room reaches besides the server and the socket. Every member has a default for
 // the run; tests put in their own.
 struct MeetingRoomEnvironment {
-    using ConnectMedia = std::function<QCoro::Task<std::shared_ptr<engine::media::MediaRoom>>(
-        QString url, QString token)>;
-
     std::shared_ptr<RoomClock> clock = RoomClock::system();
     // The signed-in user's id; 0 without one.
     std::function<qint64()> currentUserId{};
-    // Connects the media room of the join reply: a connected room, or null when there is none to
-    // connect or it cannot be reached (never throws). Empty: the room joins without media.
-    ConnectMedia connectMedia{};
+    // The media engine that makes the meeting's media room and the tracks of this computer's
+    // capture sources; null: the room joins without media.
+    std::function<std::shared_ptr<engine::media::MediaEngine>()> mediaEngine{};
+    // The device settings' room options, which the room adds its video publishing to.
+    std::function<engine::media::RoomOptions()> baseRoomOptions{};
+    // The address rule of the media room (normalizeMediaRoomAddress in the run).
+    std::function<QString(QString)> normalizeMediaAddress{};
     // This computer's capture-device reporter for a joined meeting; empty or null: none.
     std::function<std::unique_ptr<MeetingDeviceReporter>()> makeDeviceReporter{};
     // Makes the chosen microphone the system's capture default; never fails.
     std::function<QCoro::Task<void>()> applyMicInput{};
-    // Publishes a capture device of this computer into the connected media room (throws when it
-    // cannot), and takes it out again. Empty: this computer's sources cannot be published.
-    std::function<QCoro::Task<void>(std::shared_ptr<engine::media::MediaRoom>, CameraPlayItem)>
-        startMonitorTrack{};
-    std::function<QCoro::Task<void>(qint64 channelId)> stopMonitorTrack{};
+    // The host's default capture endpoint, switched while monitor audio is published, and the
+    // store that remembers what it was.
+    MonitorInputGuard::Endpoints audioEndpoints{};
+    std::shared_ptr<engine::PreferenceStore> preferences{};
 
     qint64 userId() const { return currentUserId ? currentUserId() : 0; }
 };
+
+// The host's audio endpoints through WindowsAudioDevices.
+MonitorInputGuard::Endpoints systemAudioEndpoints();
 
 // The run's environment: the system clock, the user of authProvider and the device settings.
 extern const engine::Provider<MeetingRoomEnvironment> meetingRoomEnvironmentProvider;

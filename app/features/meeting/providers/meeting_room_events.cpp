@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -319,12 +320,51 @@ MeetingEventOutcome downgradeWarning(const QJsonObject& data, const MeetingRoomS
     return changed(s, {.downgradeRemaining = remaining}, {.startCountdown = true});
 }
 
+// A source another member shows, as far as it can be trusted: every field of its type, a channel
+// id, and a play address of a streaming scheme (none only for a capture device, which plays from
+// the media room). Anything else is dropped.
+std::optional<CameraPlayItem> checkedPeerCamera(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject camera = value.toObject();
+    static const char* const kTexts[] = {"name", "location", "play_url", "local_device_id",
+                                         "local_audio_device_id"};
+    static const char* const kNumbers[] = {"channel_id", "status", "expires_in", "source_type",
+                                           "owner_user_id"};
+    for (const char* key : kTexts) {
+        const QJsonValue v = camera.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull() && !v.isString()) return std::nullopt;
+    }
+    for (const char* key : kNumbers) {
+        const QJsonValue v = camera.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull() && !v.isDouble()) return std::nullopt;
+    }
+    CameraPlayItem item;
+    try {
+        item = CameraPlayItem::fromJson(camera);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (item.channelId <= 0) return std::nullopt;
+    if (item.playUrl.isEmpty()) {
+        if (item.sourceType != camera_source_type::kLocalDevice) return std::nullopt;
+        return item;
+    }
+    static const QStringList kPlaySchemes{QStringLiteral("rtsp"), QStringLiteral("rtsps"),
+                                          QStringLiteral("srt"), QStringLiteral("http"),
+                                          QStringLiteral("https")};
+    const QUrl url(item.playUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !kPlaySchemes.contains(url.scheme().toLower()))
+        return std::nullopt;
+    return item;
+}
+
 MeetingEventOutcome monitorEnabled(const QJsonObject& data, const MeetingRoomState& s,
                                    const MeetingRoomEvents::Context&) {
     if (readInt(data, kUserId) == s.myUserId) return {};
-    const QJsonValue camera = data.value(QStringLiteral("camera"));
-    if (!camera.isObject()) return {};
-    const CameraPlayItem item = CameraPlayItem::fromJson(camera.toObject());
+    const std::optional<CameraPlayItem> checked =
+        checkedPeerCamera(data.value(QStringLiteral("camera")));
+    if (!checked) return {};
+    const CameraPlayItem& item = *checked;
     const bool listed =
         std::any_of(s.activeCameras.begin(), s.activeCameras.end(),
                     [&](const CameraPlayItem& c) { return c.channelId == item.channelId; });
@@ -337,6 +377,7 @@ MeetingEventOutcome monitorEnabled(const QJsonObject& data, const MeetingRoomSta
 MeetingEventOutcome monitorDisabled(const QJsonObject& data, const MeetingRoomState& s,
                                     const MeetingRoomEvents::Context&) {
     if (readInt(data, kUserId) == s.myUserId) return {};
+    if (!data.value(QStringLiteral("channel_id")).isDouble()) return {};
     const qint64 channelId = readInt(data, QStringLiteral("channel_id"));
     QList<CameraPlayItem> cameras;
     for (const CameraPlayItem& c : s.activeCameras) {

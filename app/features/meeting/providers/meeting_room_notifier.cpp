@@ -10,9 +10,15 @@
 #include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "core/network/api_exception.h"
+#include "engine/media/local_audio_track.h"
 #include "engine/media/local_participant.h"
+#include "engine/media/local_track_publication.h"
 #include "engine/media/local_video_track.h"
+#include "engine/media/media_engine.h"
+#include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
+#include "engine/media/remote_participant.h"
+#include "engine/media/remote_track_publication.h"
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/providers/meeting_device_reporter.h"
@@ -21,6 +27,10 @@
 #include "features/meeting/providers/meeting_room_remote.h"
 #include "features/meeting/providers/meeting_room_socket.h"
 #include "features/meeting/providers/room_clock.h"
+#include "features/meeting/services/media_room_address.h"
+#include "features/meeting/services/media_room_fallback.h"
+#include "features/meeting/services/meeting_media_options.h"
+#include "features/meeting/services/monitor_input_guard.h"
 
 namespace app {
 
@@ -68,12 +78,43 @@ QCoro::Task<void> setLocalMic(std::shared_ptr<engine::media::MediaRoom> room, bo
 
 QCoro::Task<void> setLocalCam(std::shared_ptr<engine::media::MediaRoom> room, bool on) {
     if (!room || !room->localParticipant()) co_return;
-    auto local = room->localParticipant();
-    co_await local->setCameraEnabled(on);
-    if (on) co_return;
-    // Off stops every local video, screen share and monitor sources included.
-    for (const auto& publication : local->localVideoTrackPublications()) {
-        if (auto track = publication->localVideoTrack()) co_await track->stop();
+    // Only the camera: a screen share and the monitor sources go on.
+    co_await room->localParticipant()->setCameraEnabled(on);
+}
+
+constexpr auto kLiveKit = "[LiveKit] ";
+
+void liveKitLog(const QString& line) {
+    qDebug().noquote().nospace() << kLiveKit << line;
+}
+
+// An exception's text without the token, which a client may quote with the address it tried.
+QString redacted(const QString& text, const QString& token) {
+    if (token.isEmpty()) return text;
+    QString out = text;
+    return out.replace(token, QStringLiteral("***"));
+}
+
+using engine::media::LocalAudioTrack;
+using engine::media::LocalParticipant;
+using engine::media::LocalTrackPublication;
+using engine::media::LocalVideoTrack;
+using engine::media::TrackKind;
+using engine::media::TrackSource;
+
+// Takes a monitor publication out of the room and stops its capture. The capture is stopped even
+// when the room can no longer be told, so that the device is let go.
+template <typename Track>
+QCoro::Task<void> stopMonitorEntry(std::shared_ptr<LocalParticipant> local,
+                                   std::shared_ptr<LocalTrackPublication> publication,
+                                   std::shared_ptr<Track> track) {
+    try {
+        if (publication && local) co_await local->unpublishTrack(publication->sid(), false);
+    } catch (...) {
+    }
+    try {
+        if (track) co_await track->stop();
+    } catch (...) {
     }
 }
 
@@ -92,7 +133,9 @@ MeetingRoomNotifier::MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams par
       ws_(ref.read(meetingRoomSocketProvider)),
       env_(ref.read(meetingRoomEnvironmentProvider)),
       meetingId_(this->params.meetingId),
-      password_(this->params.password) {
+      password_(this->params.password),
+      whiteboard_(env_.userId()),
+      monitorInput_(std::make_shared<MonitorInputGuard>(env_.audioEndpoints, env_.preferences)) {
     MeetingRoomState initial;
     initial.myUserId = env_.userId();
     setState(std::move(initial));
@@ -162,18 +205,8 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
 
         _handleRoleChanged(result->role);
 
-        if (env_.connectMedia && !result->livekitUrl.isEmpty() && !result->livekitToken.isEmpty()) {
-            std::shared_ptr<engine::media::MediaRoom> room =
-                co_await env_.connectMedia(result->livekitUrl, result->livekitToken);
-            if (!alive()) {
-                if (room) room->dispose();
-                co_return;
-            }
-            if (room) {
-                room_ = room;
-                setState(state().copyWith({.room = room, .roomVersion = state().roomVersion + 1}));
-            }
-        }
+        co_await _connectLiveKit(result->livekitUrl, result->livekitToken);
+        if (!alive()) co_return;
 
         deviceReporter_.reset();
         if (env_.makeDeviceReporter) deviceReporter_ = env_.makeDeviceReporter();
@@ -292,20 +325,18 @@ QCoro::Task<bool> MeetingRoomNotifier::endMeeting() {
 void MeetingRoomNotifier::_cleanup() {
     _stopSpeakingHeartbeat();
     _stopDowngradeCountdown();
+    hlsRetryTimer_.reset();
     refreshTimer_.reset();
     const auto handlers = std::exchange(wsHandlers_, {});
     for (const auto& [event, handler] : handlers) ws_.off(event, handler);
     ws_.send(QLatin1String(out::kUnsubscribe), _meetingData());
-    if (auto room = std::exchange(room_, nullptr)) room->dispose();
-    deviceReporter_.reset();
-    if (env_.stopMonitorTrack) {
-        for (const CameraPlayItem& source : state().activeCameras) {
-            if (source.sourceType == camera_source_type::kLocalDevice &&
-                source.isMine(state().myUserId)) {
-                quietly(env_.stopMonitorTrack(source.channelId));
-            }
-        }
+    _stopAllMonitorTracks();
+    whiteboard_.attach(nullptr);
+    if (auto room = std::exchange(room_, nullptr)) {
+        QObject::disconnect(room.get(), nullptr, this, nullptr);
+        room->dispose();
     }
+    deviceReporter_.reset();
     videoSubscriptions_.reset();
 }
 
@@ -353,6 +384,8 @@ QString MeetingRoomNotifier::elapsedText() const {
 
 void MeetingRoomNotifier::_handleRoleChanged(int role) {
     if (maySpeak(role)) {
+        ++hlsSerial_;
+        hlsRetryTimer_.reset();
         _startSpeakingHeartbeat();
         videoSubscriptions_.setHlsViewActive(false, room_.get());
         setState(state().copyWith(
@@ -363,6 +396,39 @@ void MeetingRoomNotifier::_handleRoleChanged(int role) {
         setState(state().copyWith({.clearDowngradeRemaining = true}));
         _fetchHlsUrl();
     }
+}
+
+void MeetingRoomNotifier::_fetchHlsUrl() {
+    hlsRetryTimer_.reset();
+    setState(state().copyWith({.hlsUnavailable = false}));
+    _tryHlsUrl(1, ++hlsSerial_);
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_tryHlsUrl(int attempt, quint64 serial) {
+    QPointer<MeetingRoomNotifier> self(this);
+    std::optional<QString> url;
+    try {
+        url = co_await remote_.getHlsUrl(meetingId_);
+    } catch (...) {
+        qDebug().noquote().nospace() << kLogPrefix << "获取HLS地址失败(第" << attempt
+                                     << "次): " << failureText(std::current_exception());
+    }
+    if (!self || self->disposed_ || serial != hlsSerial_ || state().myRole != meeting_role::kViewer)
+        co_return;
+    if (url && !url->isEmpty()) {
+        setState(state().copyWith({.hlsUrl = *url}));
+        videoSubscriptions_.setHlsViewActive(true, room_.get());
+        co_return;
+    }
+    if (attempt < kHlsTries) {
+        hlsRetryTimer_ = env_.clock->start(kHlsRetryDelay, false, [this, attempt, serial] {
+            _tryHlsUrl(attempt + 1, serial);
+        });
+        co_return;
+    }
+    qDebug().noquote().nospace()
+        << kLogPrefix << "HLS地址获取失败（3次重试后放弃，回退WebRTC宫格观看，等待下次角色变更重试）";
+    setState(state().copyWith({.hlsUnavailable = true}));
 }
 
 void MeetingRoomNotifier::_startSpeakingHeartbeat() {
@@ -571,16 +637,14 @@ QCoro::Task<void> MeetingRoomNotifier::enableMonitor(CameraPlayItem source) {
     if (mine) {
         if (!room_ || !room_->localParticipant())
             throw std::runtime_error("LiveKit room not connected");
-        if (!env_.startMonitorTrack)
-            throw std::runtime_error("local capture sources cannot be published");
-        co_await env_.startMonitorTrack(room_, source);
+        co_await _startMonitorTrack(source);
         if (!self || self->disposed_) co_return;
     }
     QJsonObject data{{QStringLiteral("enable"), true},
                      {QStringLiteral("channel_id"), source.channelId},
                      {QStringLiteral("camera"), source.toJson()}};
     if (!_sendAction(out::kMonitorToggle, data)) {
-        if (mine && env_.stopMonitorTrack) quietly(env_.stopMonitorTrack(source.channelId));
+        if (mine) _stopMonitorTrack(source.channelId);
         co_return;
     }
     QList<CameraPlayItem> cameras = state().activeCameras;
@@ -603,10 +667,372 @@ QCoro::Task<void> MeetingRoomNotifier::disableMonitor(qint64 channelId) {
         if (c.channelId != channelId) rest.append(c);
     }
     setState(state().copyWith({.activeCameras = rest}));
-    if (source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId) &&
-        env_.stopMonitorTrack) {
-        co_await env_.stopMonitorTrack(channelId);
+    if (source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId)) {
+        co_await _stopMonitorTrack(channelId);
     }
+}
+
+// ---- Media room ---------------------------------------------------------------------------------
+
+std::optional<QString> MeetingRoomNotifier::_buildWsFallback(const QString& url) {
+    return buildWsFallback(url);
+}
+
+std::optional<qint64> MeetingRoomNotifier::_parseUserIdFromIdentity(const QString& identity) {
+    return meeting_media::parseUserIdFromIdentity(identity);
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_connectLiveKit(QString address, QString token) {
+    if (address.isEmpty() || token.isEmpty()) co_return;
+    if (!env_.mediaEngine || !env_.mediaEngine()) co_return;
+    QPointer<MeetingRoomNotifier> self(this);
+    const QString url = env_.normalizeMediaAddress ? env_.normalizeMediaAddress(address)
+                                                   : normalizeMediaRoomAddress(address);
+    const std::optional<QString> fallback = _buildWsFallback(url);
+    bool connected = false;
+    for (const QString& candidate : mediaRoomCandidates(url)) {
+        connected = co_await _tryConnectLiveKit(candidate, token);
+        if (!self) co_return;
+        if (connected) break;
+        liveKitLog(QStringLiteral("连接失败: url=") + candidate);
+        room_.reset();
+        if (disposed_) co_return;
+    }
+    if (!connected) {
+        if (disposed_) co_return;
+        const QString tried = fallback ? url + QStringLiteral(" / ") + *fallback : url;
+        _notifyError(text("meeting.mediaServerFailed", {tried}), kMediaToastDuration);
+        co_return;
+    }
+    if (disposed_) {
+        // Closed while connecting: nothing stays connected behind the page.
+        if (room_) room_->dispose();
+        co_return;
+    }
+    whiteboard_.attach(room_);
+    _notifyRoomChanged();
+    _forceSubscribeExistingCameraTracks();
+}
+
+QCoro::Task<bool> MeetingRoomNotifier::_tryConnectLiveKit(QString url, QString token) {
+    QPointer<MeetingRoomNotifier> self(this);
+    std::shared_ptr<engine::media::MediaRoom> room;
+    try {
+        const engine::media::RoomOptions options =
+            meeting_media::roomOptions(env_.baseRoomOptions ? env_.baseRoomOptions()
+                                                            : engine::media::RoomOptions{});
+        const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
+        if (!engine) throw engine::media::MediaError(QStringLiteral("no media engine"));
+        room = engine->createRoom(options);
+        room_ = room;
+        _registerRoomEvents();
+        co_await room->connect(url, token);
+        if (!self) {
+            room->dispose();
+            co_return false;
+        }
+        if (self->disposed_) room->dispose();
+        co_return true;
+    } catch (...) {
+        liveKitLog(QStringLiteral("connect(") + url + QStringLiteral(") 抛出异常: ") +
+                   redacted(failureText(std::current_exception()), token));
+    }
+    if (room) {
+        QObject::disconnect(room.get(), nullptr, self.data(), nullptr);
+        try {
+            co_await room->disconnect();
+        } catch (...) {
+        }
+        room->dispose();
+    }
+    if (self && self->room_ == room) self->room_.reset();
+    co_return false;
+}
+
+void MeetingRoomNotifier::_registerRoomEvents() {
+    if (!room_) return;
+    using namespace engine::media;
+    MediaRoom* room = room_.get();
+    auto tracksChanged = [this] {
+        _refreshParticipants();
+        _notifyRoomChanged();
+        _checkScreenShareTracks();
+    };
+    connect(room, &MediaRoom::trackSubscribed, this, tracksChanged);
+    connect(room, &MediaRoom::trackUnsubscribed, this, tracksChanged);
+    connect(room, &MediaRoom::participantConnected, this, [this] { _refreshParticipants(); });
+    connect(room, &MediaRoom::participantDisconnected, this, [this] {
+        _refreshParticipants();
+        _checkScreenShareTracks();
+    });
+    connect(room, &MediaRoom::activeSpeakersChanged, this,
+            [this](QList<std::shared_ptr<Participant>> speakers) {
+                _onActiveSpeakersChanged(speakers);
+            });
+    auto localChanged = [this] {
+        _notifyRoomChanged();
+        _checkScreenShareTracks();
+    };
+    connect(room, &MediaRoom::localTrackPublished, this, localChanged);
+    connect(room, &MediaRoom::localTrackUnpublished, this, localChanged);
+    connect(room, &MediaRoom::trackPublished, this,
+            [this](std::shared_ptr<RemoteTrackPublication> publication,
+                   std::shared_ptr<RemoteParticipant>) {
+                if (disposed_ || !publication) return;
+                switch (publication->source()) {
+                case TrackSource::ScreenShare:
+                    if (!videoSubscriptions_.hlsViewActive()) publication->setSubscribed(true);
+                    _checkScreenShareTracks();
+                    _notifyRoomChanged();
+                    break;
+                case TrackSource::Microphone:
+                    if (!videoSubscriptions_.hlsViewActive()) publication->setSubscribed(true);
+                    break;
+                case TrackSource::Camera:
+                    videoSubscriptions_.applyDesiredState(room_.get());
+                    _notifyRoomChanged();
+                    break;
+                default:
+                    break;
+                }
+            });
+    connect(room, &MediaRoom::trackUnpublished, this,
+            [this](std::shared_ptr<RemoteTrackPublication> publication,
+                   std::shared_ptr<RemoteParticipant>) {
+                if (disposed_ || !publication) return;
+                if (publication->source() == TrackSource::ScreenShare) _checkScreenShareTracks();
+                if (publication->source() == TrackSource::Camera) _notifyRoomChanged();
+            });
+    // Data packets ("wb-" topics) are read by the whiteboard channel, attached after the connect.
+    connect(room, &MediaRoom::trackSubscriptionFailed, this,
+            [](std::shared_ptr<RemoteParticipant> participant, QString trackSid, QString reason) {
+                liveKitLog(QStringLiteral("轨道订阅失败: participant=") +
+                           (participant ? participant->identity() : QString()) +
+                           QStringLiteral(", track=") + trackSid + QStringLiteral(", error=") +
+                           reason);
+            });
+    connect(room, &MediaRoom::disconnected, this, [this](DisconnectReason reason) {
+        liveKitLog(QStringLiteral("信令断开: reason=") + disconnectReasonName(reason));
+        if (disposed_) return;
+        // The sources cannot reach anyone any more; the default capture endpoint goes back.
+        _stopAllMonitorTracks();
+        _notifyRoomChanged();
+    });
+    connect(room, &MediaRoom::reconnecting, this,
+            [] { liveKitLog(QStringLiteral("正在重连…")); });
+    connect(room, &MediaRoom::reconnected, this, [this] {
+        liveKitLog(QStringLiteral("重连成功"));
+        _refreshParticipants();
+        _notifyRoomChanged();
+        _forceSubscribeExistingCameraTracks();
+    });
+}
+
+void MeetingRoomNotifier::_notifyRoomChanged() {
+    if (disposed_ || !room_) return;
+    videoSubscriptions_.applyDesiredState(room_.get());
+    setState(state().copyWith({.room = room_, .roomVersion = state().roomVersion + 1}));
+}
+
+void MeetingRoomNotifier::_forceSubscribeExistingCameraTracks() {
+    if (!room_ || room_->isDisposed() || videoSubscriptions_.hlsViewActive()) return;
+    try {
+        for (const auto& participant : room_->remoteParticipants()) {
+            const QString identity = participant->identity();
+            for (const auto& publication : participant->remoteAudioTrackPublications()) {
+                if (publication->track()) continue;
+                publication->setSubscribed(true);
+                liveKitLog(QStringLiteral("补偿订阅麦克风轨道: participant=") + identity);
+            }
+            if (videoSubscriptions_.refCount(identity) < 1) continue;
+            for (const auto& publication : participant->remoteVideoTrackPublications()) {
+                if (publication->source() == TrackSource::ScreenShare || publication->track())
+                    continue;
+                publication->setSubscribed(true);
+                liveKitLog(QStringLiteral("补偿订阅摄像头轨道: participant=") + identity);
+            }
+        }
+    } catch (...) {
+        liveKitLog(QStringLiteral("补偿订阅异常: ") + failureText(std::current_exception()));
+    }
+}
+
+void MeetingRoomNotifier::_checkScreenShareTracks() {
+    if (disposed_ || !room_) return;
+    bool own = false;
+    if (const auto local = room_->localParticipant()) {
+        for (const auto& publication : local->localTrackPublications()) {
+            if (publication->source() == TrackSource::ScreenShare && !publication->isMuted() &&
+                publication->track()) {
+                own = true;
+                break;
+            }
+        }
+    }
+    bool remote = false;
+    std::optional<QString> user;
+    if (!videoSubscriptions_.hlsViewActive()) {
+        for (const auto& participant : room_->remoteParticipants()) {
+            for (const auto& publication : participant->remoteVideoTrackPublications()) {
+                if (publication->source() != TrackSource::ScreenShare || publication->isMuted() ||
+                    !publication->track())
+                    continue;
+                remote = true;
+                const std::optional<qint64> id = _parseUserIdFromIdentity(participant->identity());
+                user = id ? QLatin1String(meeting_media::kIdentityPrefix) + QString::number(*id)
+                          : participant->identity();
+                break;
+            }
+            if (remote) break;
+        }
+    }
+    MeetingRoomState::Changes changes{.isScreenSharing = own, .hasRemoteScreenShare = remote};
+    if (remote)
+        changes.screenShareUserId = user;
+    else
+        changes.clearScreenShareUser = true;
+    if (!own && !remote) changes.clearSpotlightOverShare = true;
+    setState(state().copyWith(changes));
+    if ((own || remote) != shareActive_) {
+        shareActive_ = own || remote;
+        _notifyRoomChanged();
+    }
+}
+
+void MeetingRoomNotifier::_onActiveSpeakersChanged(
+    const QList<std::shared_ptr<engine::media::Participant>>& speakers) {
+    QList<qint64> ids;
+    for (const auto& speaker : speakers) {
+        if (!speaker) continue;
+        if (const auto id = _parseUserIdFromIdentity(speaker->identity())) ids.append(*id);
+    }
+    const auto local = room_ ? room_->localParticipant() : nullptr;
+    const bool speaking =
+        local && std::any_of(speakers.begin(), speakers.end(), [&](const auto& speaker) {
+            return speaker && speaker->identity() == local->identity();
+        });
+    if (speaking != isSpeaking_) {
+        isSpeaking_ = speaking;
+        if (speaking) _sendSpeakingHeartbeat(true);
+    }
+    if (!disposed_) setState(state().copyWith({.speakingUserIds = ids}));
+}
+
+// ---- This computer's capture sources ------------------------------------------------------------
+
+QCoro::Task<void> MeetingRoomNotifier::_startMonitorTrack(CameraPlayItem source) {
+    if (!room_ || !room_->localParticipant())
+        throw std::runtime_error("LiveKit room not connected");
+    const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
+    if (!engine) throw std::runtime_error("LiveKit room not connected");
+    QPointer<MeetingRoomNotifier> self(this);
+    const auto local = room_->localParticipant();
+    const qint64 channel = source.channelId;
+    const QString deviceId = source.localDeviceId;
+
+    std::shared_ptr<LocalVideoTrack> video =
+        co_await engine->createCameraTrack(meeting_media::monitorCameraOptions(deviceId));
+    std::shared_ptr<LocalTrackPublication> videoPub;
+    std::exception_ptr failure;
+    try {
+        videoPub = co_await local->publishVideoTrack(
+            video, meeting_media::monitorVideoPublishOptions(channel, deviceId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await stopMonitorEntry<LocalVideoTrack>(nullptr, nullptr, video);
+        std::rethrow_exception(failure);
+    }
+    if (!self || self->disposed_) {
+        co_await stopMonitorEntry(local, videoPub, video);
+        co_return;
+    }
+    monitorVideoTracks_[channel] = video;
+    monitorVideoPubs_[channel] = videoPub;
+
+    if (source.localAudioDeviceId.isEmpty()) co_return;
+    const std::shared_ptr<MonitorInputGuard> input = monitorInput_;
+    std::shared_ptr<LocalAudioTrack> audio;
+    bool audioFailed = false;
+    try {
+        co_await input->switchTo(source.localAudioDeviceId);
+        if (!self || self->disposed_) throw std::runtime_error("room closed");
+        audio = co_await engine->createAudioTrack(meeting_media::monitorAudioOptions());
+        if (!self || self->disposed_) throw std::runtime_error("room closed");
+        const auto audioPub = co_await local->publishAudioTrack(
+            audio, meeting_media::monitorAudioPublishOptions(channel, deviceId));
+        if (!self || self->disposed_) {
+            co_await stopMonitorEntry(local, audioPub, audio);
+            throw std::runtime_error("room closed");
+        }
+        monitorAudioTracks_[channel] = audio;
+        monitorAudioPubs_[channel] = audioPub;
+    } catch (...) {
+        qDebug().noquote().nospace() << "monitor audio track publish failed: "
+                                     << failureText(std::current_exception());
+        audioFailed = true;
+    }
+    if (audioFailed) {
+        if (audio) co_await stopMonitorEntry<LocalAudioTrack>(nullptr, nullptr, audio);
+        if (self && !self->disposed_) {
+            self->monitorAudioTracks_.erase(channel);
+            self->monitorAudioPubs_.erase(channel);
+        } else {
+            // The room went meanwhile and its clean-up did not see this source's audio.
+            co_await input->restore();
+        }
+    }
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_stopMonitorTrack(qint64 channelId) {
+    const auto local = room_ ? room_->localParticipant() : nullptr;
+    auto take = [channelId](auto& map) {
+        auto node = map.extract(channelId);
+        return node ? node.mapped() : nullptr;
+    };
+    const auto videoPub = take(monitorVideoPubs_);
+    const auto video = take(monitorVideoTracks_);
+    const auto audioPub = take(monitorAudioPubs_);
+    const auto audio = take(monitorAudioTracks_);
+    const bool lastAudio = monitorAudioTracks_.empty();
+    const std::shared_ptr<MonitorInputGuard> input = monitorInput_;
+    co_await stopMonitorEntry(local, videoPub, video);
+    co_await stopMonitorEntry(local, audioPub, audio);
+    if (lastAudio) co_await input->restore();
+}
+
+void MeetingRoomNotifier::_stopAllMonitorTracks() {
+    std::vector<qint64> channels;
+    for (const auto& [channel, _] : monitorVideoPubs_) channels.push_back(channel);
+    for (const auto& [channel, _] : monitorAudioPubs_) {
+        if (!monitorVideoPubs_.count(channel)) channels.push_back(channel);
+    }
+    const auto local = room_ ? room_->localParticipant() : nullptr;
+    auto run = [](std::shared_ptr<LocalParticipant> local,
+                  std::vector<std::pair<std::shared_ptr<LocalTrackPublication>,
+                                        std::shared_ptr<LocalVideoTrack>>> videos,
+                  std::vector<std::pair<std::shared_ptr<LocalTrackPublication>,
+                                        std::shared_ptr<LocalAudioTrack>>> audios,
+                  std::shared_ptr<MonitorInputGuard> input) -> QCoro::Task<void> {
+        for (auto& [pub, track] : videos) co_await stopMonitorEntry(local, pub, track);
+        for (auto& [pub, track] : audios) co_await stopMonitorEntry(local, pub, track);
+        co_await input->restore();
+    };
+    std::vector<std::pair<std::shared_ptr<LocalTrackPublication>, std::shared_ptr<LocalVideoTrack>>>
+        videos;
+    std::vector<std::pair<std::shared_ptr<LocalTrackPublication>, std::shared_ptr<LocalAudioTrack>>>
+        audios;
+    for (qint64 channel : channels) {
+        videos.emplace_back(monitorVideoPubs_[channel], monitorVideoTracks_[channel]);
+        if (monitorAudioPubs_.count(channel))
+            audios.emplace_back(monitorAudioPubs_[channel], monitorAudioTracks_[channel]);
+    }
+    monitorVideoPubs_.clear();
+    monitorVideoTracks_.clear();
+    monitorAudioPubs_.clear();
+    monitorAudioTracks_.clear();
+    run(local, std::move(videos), std::move(audios), monitorInput_);
 }
 
 }  // namespace app

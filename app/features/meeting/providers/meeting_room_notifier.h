@@ -17,18 +17,24 @@
 #include "features/meeting/models/meeting_room_params.h"
 #include "features/meeting/providers/meeting_room_state.h"
 #include "features/meeting/services/video_subscription_manager.h"
+#include "features/meeting/whiteboard/whiteboard_channel.h"
 
 namespace engine {
 class Ref;
 }
 
 namespace engine::media {
+class LocalAudioTrack;
+class LocalTrackPublication;
+class LocalVideoTrack;
 class MediaRoom;
-}
+class Participant;
+}  // namespace engine::media
 
 namespace app {
 
 class MeetingDeviceReporter;
+class MonitorInputGuard;
 class MeetingRoomRemote;
 class MeetingRoomSocket;
 class RoomTimer;
@@ -53,6 +59,8 @@ public:
     static constexpr std::chrono::milliseconds kMediaToastDuration{6'000};
     static constexpr std::chrono::milliseconds kSpeakingHeartbeatInterval{2'000};
     static constexpr std::chrono::milliseconds kDowngradeTick{1'000};
+    static constexpr int kHlsTries = 3;
+    static constexpr std::chrono::milliseconds kHlsRetryDelay{3'000};
     static constexpr auto kLogPrefix = "[MeetingRoom] ";
 
     MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams params);
@@ -99,6 +107,8 @@ public:
 
     // Which remote video this room receives; the tiles retain and release through it.
     VideoSubscriptionManager& videoSubscriptions() { return videoSubscriptions_; }
+    // The whiteboard's packets over this room's media room.
+    WhiteboardChannel& whiteboard() { return whiteboard_; }
 
 private:
     QCoro::Task<void> _join();
@@ -122,8 +132,28 @@ private:
     void _startDowngradeCountdown();
     void _stopDowngradeCountdown();
     void _onDowngradeTick();
-    // The viewer's live view is not offered yet; a viewer watches the media room.
-    void _fetchHlsUrl() {}
+    // A viewer watches the server's live stream when it has one: up to kHlsTries asks, kHlsRetryDelay
+    // apart; without it the viewer watches the media room's grid until the next role change.
+    void _fetchHlsUrl();
+    QCoro::Task<void> _tryHlsUrl(int attempt, quint64 serial);
+
+    // The media room of the join reply: its address, then the plain fallback; a failure of both
+    // is a toast, and the meeting goes on without media.
+    QCoro::Task<void> _connectLiveKit(QString url, QString token);
+    static std::optional<QString> _buildWsFallback(const QString& url);
+    QCoro::Task<bool> _tryConnectLiveKit(QString url, QString token);
+    void _registerRoomEvents();
+    void _notifyRoomChanged();
+    void _forceSubscribeExistingCameraTracks();
+    void _checkScreenShareTracks();
+    void _onActiveSpeakersChanged(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
+    static std::optional<qint64> _parseUserIdFromIdentity(const QString& identity);
+
+    // This computer's capture sources in the media room (throws when the video cannot go).
+    QCoro::Task<void> _startMonitorTrack(CameraPlayItem source);
+    QCoro::Task<void> _stopMonitorTrack(qint64 channelId);
+    // Every source at once, without waiting, the default capture endpoint put back after them.
+    void _stopAllMonitorTracks();
 
     bool _isMediaConnected() const;
     void _muteLocalMic();
@@ -145,10 +175,20 @@ private:
     std::unique_ptr<RoomTimer> heartbeatTimer_;
     bool isSpeaking_ = false;
     std::unique_ptr<RoomTimer> downgradeTimer_;
+    std::unique_ptr<RoomTimer> hlsRetryTimer_;
+    quint64 hlsSerial_ = 0;  // a newer role change ends an older fetch
     std::unique_ptr<RoomTimer> refreshTimer_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
     VideoSubscriptionManager videoSubscriptions_;
+    WhiteboardChannel whiteboard_;
+    bool shareActive_ = false;
+    std::map<qint64, std::shared_ptr<engine::media::LocalVideoTrack>> monitorVideoTracks_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorVideoPubs_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalAudioTrack>> monitorAudioTracks_;
+    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorAudioPubs_;
+    // Shared with the stops still running after the room has gone.
+    std::shared_ptr<MonitorInputGuard> monitorInput_;
 };
 
 // One room per (meeting, password) while something watches it; the last watcher going away
