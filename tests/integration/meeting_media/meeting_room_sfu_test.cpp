@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QUuid>
 
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/local_participant.h"
@@ -12,7 +11,7 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/providers/meeting_room_remote.h"
 #include "features/meeting/providers/meeting_room_socket.h"
-#include "sfu_process.h"
+#include "sfu_room_suite.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_room/fake_meeting_room_remote.h"
 #include "tests/unit/meeting_room/fake_meeting_room_socket.h"
@@ -27,7 +26,7 @@ using testing_support::waitUntil;
 
 // Members of one meeting, each a meeting room of its own on the real media client and the
 // LiveKit-protocol test server; the meeting server and its socket are scripted.
-class MeetingRoomSfuTest : public ::testing::Test {
+class MeetingRoomSfuTest : public testing::SfuRoomSuite {
 protected:
     static constexpr qint64 kMeetingId = 7;
 
@@ -51,24 +50,10 @@ protected:
         }
     };
 
-    static void SetUpTestSuite() { sfu_ = new SfuProcess(); }
-    static void TearDownTestSuite() {
-        delete sfu_;
-        sfu_ = nullptr;
-    }
-    void SetUp() override {
-        if (sfu_->url().isEmpty()) GTEST_SKIP() << sfu_->error().toStdString();
-        room_ = QStringLiteral("meeting-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    }
 
     std::unique_ptr<Member> join(qint64 userId) {
         auto m = std::make_unique<Member>();
-        LiveKitEngineOptions options;
-        options.loopbackOnly = true;
-        options.syntheticVideo = true;
-        options.audioInput = LiveKitEngineOptions::AudioInput::SyntheticTone;
-        options.playAudio = false;
-        options.cpuAdaptation = false;
+        const LiveKitEngineOptions options = engineOptions(LiveKitEngineOptions::AudioInput::SyntheticTone);
         m->engine = std::make_unique<LiveKitMediaEngine>(options);
         LiveKitMediaEngine* engine = m->engine.get();
         m->env->currentUserId = [userId] { return userId; };
@@ -113,8 +98,6 @@ protected:
         return false;
     }
 
-    static inline SfuProcess* sfu_ = nullptr;
-    QString room_;
 };
 
 TEST_F(MeetingRoomSfuTest, MembersSeeAndHearEachOtherAndASharedScreen) {

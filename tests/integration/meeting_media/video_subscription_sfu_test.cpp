@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QUuid>
 
 #include "engine/media/fake/media_room_event_log.h"
 #include "engine/media/livekit/livekit_media_engine.h"
@@ -10,7 +9,7 @@
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
 #include "features/meeting/services/video_subscription_manager.h"
-#include "sfu_process.h"
+#include "sfu_room_suite.h"
 #include "tests/support/await.h"
 
 namespace app {
@@ -21,7 +20,7 @@ using testing_support::await;
 using testing_support::waitUntil;
 
 // Two members of one room of the test server: "u-1" watches, "u-2" publishes a camera.
-class VideoSubscriptionSfuTest : public ::testing::Test {
+class VideoSubscriptionSfuTest : public testing::SfuRoomSuite {
 protected:
     struct Client {
         std::unique_ptr<LiveKitMediaEngine> engine;
@@ -33,23 +32,9 @@ protected:
         }
     };
 
-    static void SetUpTestSuite() { sfu_ = new SfuProcess(); }
-    static void TearDownTestSuite() {
-        delete sfu_;
-        sfu_ = nullptr;
-    }
-    void SetUp() override {
-        if (sfu_->url().isEmpty()) GTEST_SKIP() << sfu_->error().toStdString();
-        room_ = QStringLiteral("meeting-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    }
 
     std::unique_ptr<Client> join(const QString& identity) {
-        LiveKitEngineOptions options;
-        options.loopbackOnly = true;
-        options.syntheticVideo = true;
-        options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
-        options.playAudio = false;
-        options.cpuAdaptation = false;
+        const LiveKitEngineOptions options = engineOptions(LiveKitEngineOptions::AudioInput::Silence);
         auto client = std::make_unique<Client>();
         client->engine = std::make_unique<LiveKitMediaEngine>(options);
         RoomOptions roomOptions;
@@ -74,8 +59,6 @@ protected:
         return tracks;
     }
 
-    static inline SfuProcess* sfu_ = nullptr;
-    QString room_;
 };
 
 TEST_F(VideoSubscriptionSfuTest,
