@@ -46,6 +46,15 @@ QCoro::Task<std::optional<QJsonObject>> FakeMeetingRoomRemote::getActiveRecordin
     co_return co_await answer(activeRecording);
 }
 
+QCoro::Task<QJsonObject> FakeMeetingRoomRemote::startRecording(qint64) {
+    co_return co_await answer(startRecord);
+}
+
+QCoro::Task<QJsonObject> FakeMeetingRoomRemote::stopRecording(qint64 recordingId) {
+    stoppedRecordingId = recordingId;
+    co_return co_await answer(stopRecord);
+}
+
 QCoro::Task<QList<QJsonObject>> FakeMeetingRoomRemote::listSignins(qint64) {
     co_return co_await answer(signins);
 }

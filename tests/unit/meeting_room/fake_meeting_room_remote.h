@@ -28,6 +28,8 @@ public:
     QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
+    QCoro::Task<QJsonObject> startRecording(qint64 meetingId) override;
+    QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 
@@ -39,6 +41,9 @@ public:
     Reply<bool> forceEnd{.value = true};
     Reply<std::optional<QJsonObject>> activeRecording;
     Reply<QList<QJsonObject>> signins;
+    Reply<QJsonObject> startRecord;
+    Reply<QJsonObject> stopRecord;
+    std::optional<qint64> stoppedRecordingId;
 };
 
 // A failure as the HTTP client raises it.

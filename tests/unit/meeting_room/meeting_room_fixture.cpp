@@ -31,6 +31,13 @@ void MeetingRoomFixture::SetUpTestSuite() {
         {"meeting.endRefused", "<end refused>"},
         {"meeting.endFailed", "<end failed: {0}>"},
         {"meeting.mediaServerFailed", "<media failed: {0}>"},
+        {"meeting.hostOnlyRecord", "<host only record>"},
+        {"meeting.startRecordFailed", "<start record failed>"},
+        {"meeting.startRecordFailedWith", "<start record failed: {0}>"},
+        {"meeting.getRecordingFailed", "<get recording failed: {0}>"},
+        {"meeting.noActiveRecording", "<no active recording>"},
+        {"meeting.stopRecordFailed", "<stop record failed>"},
+        {"meeting.stopRecordFailedWith", "<stop record failed: {0}>"},
     });
 }
 

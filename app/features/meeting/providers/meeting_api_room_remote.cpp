@@ -32,6 +32,14 @@ QCoro::Task<std::optional<QJsonObject>> MeetingApiRoomRemote::getActiveRecording
     co_return co_await api_().getActiveRecording(meetingId);
 }
 
+QCoro::Task<QJsonObject> MeetingApiRoomRemote::startRecording(qint64 meetingId) {
+    co_return co_await api_().startRecording(meetingId);
+}
+
+QCoro::Task<QJsonObject> MeetingApiRoomRemote::stopRecording(qint64 recordingId) {
+    co_return co_await api_().stopRecording(recordingId);
+}
+
 QCoro::Task<QList<QJsonObject>> MeetingApiRoomRemote::listSignins(qint64 meetingId) {
     co_return co_await api_().listSignins(meetingId);
 }

@@ -18,6 +18,8 @@ public:
     QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
+    QCoro::Task<QJsonObject> startRecording(qint64 meetingId) override;
+    QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 

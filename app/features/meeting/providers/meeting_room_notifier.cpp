@@ -605,6 +605,83 @@ void MeetingRoomNotifier::startSignin() {
     fetchSigninResults();
 }
 
+// ---- Recording ----------------------------------------------------------------------------------
+
+QCoro::Task<void> MeetingRoomNotifier::toggleRecording() {
+    if (!state().isHost()) {
+        _notifyError(text("meeting.hostOnlyRecord"));
+        co_return;
+    }
+    // A second press would start a second recording or stop one twice.
+    if (recordingRequestInFlight_) co_return;
+    recordingRequestInFlight_ = true;
+    QPointer<MeetingRoomNotifier> self(this);
+    if (state().isRecording) {
+        co_await _stopRecording();
+    } else {
+        co_await _startRecording();
+    }
+    if (self) self->recordingRequestInFlight_ = false;
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_startRecording() {
+    QPointer<MeetingRoomNotifier> self(this);
+    MeetingRoomRemote& remote = remote_;
+    try {
+        const QJsonObject reply = co_await remote.startRecording(meetingId_);
+        if (!self || self->disposed_) co_return;
+        const qint64 id = reply.value(QStringLiteral("id")).toInteger();
+        MeetingRoomState::Changes changes;
+        if (id > 0) changes.activeRecordingId = id;
+        if (!state().isRecording) changes.isRecording = true;
+        setState(state().copyWith(changes));
+    } catch (const ApiException& e) {
+        if (!self || self->disposed_) co_return;
+        _notifyError(e.message().isEmpty() ? text("meeting.startRecordFailed")
+                                           : errMessage(e.code(), e.message()));
+    } catch (...) {
+        if (!self || self->disposed_) co_return;
+        _notifyError(text("meeting.startRecordFailedWith", {failureText(std::current_exception())}));
+    }
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_stopRecording() {
+    QPointer<MeetingRoomNotifier> self(this);
+    MeetingRoomRemote& remote = remote_;
+    std::optional<qint64> id = state().activeRecordingId;
+    if (!id || *id < 1) {
+        id.reset();
+        try {
+            const std::optional<QJsonObject> active = co_await remote.getActiveRecording(meetingId_);
+            if (!self || self->disposed_) co_return;
+            if (active && active->contains(QStringLiteral("id")))
+                id = active->value(QStringLiteral("id")).toInteger();
+        } catch (...) {
+            if (!self || self->disposed_) co_return;
+            _notifyError(
+                text("meeting.getRecordingFailed", {failureText(std::current_exception())}));
+            co_return;
+        }
+    }
+    if (!id || *id < 1) {
+        _notifyError(text("meeting.noActiveRecording"));
+        co_return;
+    }
+    try {
+        co_await remote.stopRecording(*id);
+        if (!self || self->disposed_) co_return;
+        // isRecording stays until the server's recording_stopped event.
+        setState(state().copyWith({.clearActiveRecording = true}));
+    } catch (const ApiException& e) {
+        if (!self || self->disposed_) co_return;
+        _notifyError(e.message().isEmpty() ? text("meeting.stopRecordFailed")
+                                           : errMessage(e.code(), e.message()));
+    } catch (...) {
+        if (!self || self->disposed_) co_return;
+        _notifyError(text("meeting.stopRecordFailedWith", {failureText(std::current_exception())}));
+    }
+}
+
 QCoro::Task<void> MeetingRoomNotifier::fetchSigninResults() {
     if (!state().isHost()) co_return;
     QPointer<MeetingRoomNotifier> self(this);

@@ -96,6 +96,10 @@ public:
     // The host's sign-in list; nothing for anybody else.
     QCoro::Task<void> fetchSigninResults();
 
+    // Starts the server recording, or stops the running one (host only). One request at a time:
+    // a press while one is in flight does nothing.
+    QCoro::Task<void> toggleRecording();
+
     // Monitor sources shown in the meeting. A source of this computer is published first; that
     // failure reaches the caller and nothing is listed or sent.
     QCoro::Task<void> enableMonitor(CameraPlayItem source);
@@ -117,6 +121,8 @@ private:
     void _onMeetingEvent(const QString& event, const QJsonObject& data);
     void _onReconnected();
     void _cleanup();
+    QCoro::Task<void> _startRecording();
+    QCoro::Task<void> _stopRecording();
     void _dispose();
 
     // Shows |text| as the toast for |duration|.
@@ -180,6 +186,7 @@ private:
     std::unique_ptr<RoomTimer> refreshTimer_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
+    bool recordingRequestInFlight_ = false;
     VideoSubscriptionManager videoSubscriptions_;
     WhiteboardChannel whiteboard_;
     bool shareActive_ = false;

@@ -25,6 +25,8 @@ public:
     virtual QCoro::Task<bool> leaveMeeting(qint64 meetingId) = 0;
     virtual QCoro::Task<bool> forceEndMeeting(qint64 meetingId) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) = 0;
+    virtual QCoro::Task<QJsonObject> startRecording(qint64 meetingId) = 0;
+    virtual QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) = 0;
     virtual QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) = 0;
     // The meeting's live stream address; none when the server has none.
     virtual QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) = 0;
