@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <functional>
 
 #include "core/network/api_exception.h"
+#include "engine/media/local_participant.h"
+#include "engine/media/media_room.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
@@ -14,6 +17,22 @@ using testing_support::await;
 class MeetingRoomHostTest : public MeetingRoomFixture {
 protected:
     JoinMeetingResult hostReply() { return joinReply(meeting_role::kHost, kMe); }
+
+    // Another member's media room, which keeps every whiteboard state it receives.
+    std::shared_ptr<engine::media::MediaRoom> peer(qint64 userId, QList<WhiteboardState>& boards) {
+        auto room = hub_->createRoom();
+        QObject::connect(room.get(), &engine::media::MediaRoom::dataReceived, room.get(),
+                         [&boards](QByteArray payload, QString topic, auto) {
+                             if (topic == QLatin1String(WhiteboardState::kTopic))
+                                 boards.append(WhiteboardState::fromJson(
+                                     QJsonDocument::fromJson(payload).object()));
+                         });
+        await(room->connect(
+            QStringLiteral("ws://media.test:7880"),
+            hub_->issueToken(QLatin1String(kMediaRoom), QStringLiteral("u-%1").arg(userId))));
+        settle(3);
+        return room;
+    }
 };
 
 std::exception_ptr refused(const QString& message) {
@@ -142,6 +161,74 @@ TEST_F(MeetingRoomHostTest, TheRecordingStopsForGoodOnlyWithTheServersEvent) {
     ASSERT_TRUE(r.state().isRecording);
     push("meeting.recording_stopped");
     EXPECT_FALSE(r.state().isRecording);
+}
+
+// ---- Whiteboard ---------------------------------------------------------------------------------
+
+TEST_F(MeetingRoomHostTest, OpeningAndClosingTheWhiteboardTellsTheOthers) {
+    MeetingRoomNotifier& r = joined();
+    QList<WhiteboardState> boards;
+    auto other = peer(kOther, boards);
+    r.toggleWhiteboard();
+    settle();
+    EXPECT_TRUE(r.state().isWhiteboardOpen);
+    r.toggleWhiteboard();
+    settle();
+    EXPECT_FALSE(r.state().isWhiteboardOpen);
+    ASSERT_EQ(boards.size(), 2);
+    EXPECT_EQ(boards[0].uid, kMe);
+    QString ownName;
+    for (const ParticipantModel& p : r.state().participants)
+        if (p.userId == kMe) ownName = p.name;
+    EXPECT_EQ(boards[0].uname, ownName);
+    EXPECT_TRUE(boards[0].open);
+    EXPECT_EQ(boards[0].ts, clock_->now().toMSecsSinceEpoch());
+    EXPECT_FALSE(boards[1].open);
+}
+
+TEST_F(MeetingRoomHostTest, ANewcomerHearsTheOpenWhiteboardOnlyWhileItIsOpen) {
+    MeetingRoomNotifier& r = joined();
+    r.toggleWhiteboard();
+    settle();
+    QList<WhiteboardState> boards;
+    auto late = peer(3, boards);
+    settle();
+    ASSERT_EQ(boards.size(), 1);
+    EXPECT_TRUE(boards[0].open);
+    r.toggleWhiteboard();
+    settle();
+    QList<WhiteboardState> laterBoards;
+    auto later = peer(4, laterBoards);
+    settle();
+    EXPECT_TRUE(laterBoards.isEmpty());
+}
+
+TEST_F(MeetingRoomHostTest, WithoutAMediaRoomTheWhiteboardOpensHereOnly) {
+    hub_->failNextConnect("unreachable");
+    MeetingRoomNotifier& r = joined();
+    r.toggleWhiteboard();
+    EXPECT_TRUE(r.state().isWhiteboardOpen);
+    EXPECT_FALSE(r.state().hasRemoteWhiteboard);
+}
+
+TEST_F(MeetingRoomHostTest, AnotherMembersWhiteboardStateIsFollowed) {
+    MeetingRoomNotifier& r = joined();
+    QList<WhiteboardState> boards;
+    auto other = peer(kOther, boards);
+    auto send = [&](qint64 uid, bool open) {
+        await(other->localParticipant()->publishData(
+            WhiteboardState{.uid = uid, .uname = "o", .open = open, .ts = 1}.toPacket(), true,
+            QLatin1String(WhiteboardState::kTopic), {}));
+        settle();
+    };
+    send(kOther, true);
+    EXPECT_TRUE(r.state().isWhiteboardOpen);
+    EXPECT_TRUE(r.state().hasRemoteWhiteboard);
+    send(kMe, false);  // a forged body: the packet is the other's
+    EXPECT_TRUE(r.state().isWhiteboardOpen);
+    send(kOther, false);
+    EXPECT_FALSE(r.state().isWhiteboardOpen);
+    EXPECT_FALSE(r.state().hasRemoteWhiteboard);
 }
 
 }  // namespace

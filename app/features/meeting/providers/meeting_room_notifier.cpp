@@ -140,6 +140,8 @@ MeetingRoomNotifier::MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams par
     initial.myUserId = env_.userId();
     setState(std::move(initial));
     ref.onDispose([this] { _dispose(); });
+    connect(&whiteboard_, &WhiteboardChannel::stateReceived, this,
+            [this](const WhiteboardState& board) { _onRemoteWhiteboardState(board); });
     QMetaObject::invokeMethod(
         this, [this] { _join(); }, Qt::QueuedConnection);
 }
@@ -605,6 +607,36 @@ void MeetingRoomNotifier::startSignin() {
     fetchSigninResults();
 }
 
+// ---- Whiteboard ---------------------------------------------------------------------------------
+
+void MeetingRoomNotifier::toggleWhiteboard() {
+    const bool open = !state().isWhiteboardOpen;
+    setState(state().copyWith({.isWhiteboardOpen = open}));
+    _broadcastWhiteboardState(open);
+}
+
+void MeetingRoomNotifier::_broadcastWhiteboardState(bool open) {
+    if (!room_ || !room_->localParticipant()) return;
+    const MeetingRoomState& s = state();
+    QString ownName;
+    for (const ParticipantModel& p : s.participants) {
+        if (p.userId == s.myUserId) {
+            ownName = p.name;
+            break;
+        }
+    }
+    whiteboard_.send(WhiteboardState{.uid = s.myUserId,
+                                     .uname = ownName,
+                                     .open = open,
+                                     .ts = env_.clock->now().toMSecsSinceEpoch()});
+}
+
+void MeetingRoomNotifier::_onRemoteWhiteboardState(const WhiteboardState& board) {
+    // The channel has already dropped this member's own packets and forgeries.
+    if (disposed_ || board.uid == state().myUserId) return;
+    setState(state().copyWith({.isWhiteboardOpen = board.open, .hasRemoteWhiteboard = board.open}));
+}
+
 // ---- Recording ----------------------------------------------------------------------------------
 
 QCoro::Task<void> MeetingRoomNotifier::toggleRecording() {
@@ -837,7 +869,11 @@ void MeetingRoomNotifier::_registerRoomEvents() {
     };
     connect(room, &MediaRoom::trackSubscribed, this, tracksChanged);
     connect(room, &MediaRoom::trackUnsubscribed, this, tracksChanged);
-    connect(room, &MediaRoom::participantConnected, this, [this] { _refreshParticipants(); });
+    connect(room, &MediaRoom::participantConnected, this, [this] {
+        _refreshParticipants();
+        // A newcomer has not heard the board being opened.
+        if (state().isWhiteboardOpen) _broadcastWhiteboardState(true);
+    });
     connect(room, &MediaRoom::participantDisconnected, this, [this] {
         _refreshParticipants();
         _checkScreenShareTracks();

@@ -100,6 +100,9 @@ public:
     // a press while one is in flight does nothing.
     QCoro::Task<void> toggleRecording();
 
+    // Opens or closes the shared whiteboard here and tells the others.
+    void toggleWhiteboard();
+
     // Monitor sources shown in the meeting. A source of this computer is published first; that
     // failure reaches the caller and nothing is listed or sent.
     QCoro::Task<void> enableMonitor(CameraPlayItem source);
@@ -122,6 +125,9 @@ private:
     void _onReconnected();
     void _cleanup();
     QCoro::Task<void> _startRecording();
+    // Tells the media room whether the whiteboard is open; nothing without a local participant.
+    void _broadcastWhiteboardState(bool open);
+    void _onRemoteWhiteboardState(const WhiteboardState& board);
     QCoro::Task<void> _stopRecording();
     void _dispose();
 
