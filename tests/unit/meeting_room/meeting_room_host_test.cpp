@@ -231,5 +231,32 @@ TEST_F(MeetingRoomHostTest, AnotherMembersWhiteboardStateIsFollowed) {
     EXPECT_FALSE(r.state().hasRemoteWhiteboard);
 }
 
+// ---- Spotlight and title ------------------------------------------------------------------------
+
+TEST_F(MeetingRoomHostTest, TheSpotlightIsWhatTheCallerChose) {
+    MeetingRoomNotifier& r = joined();
+    r.setSpotlight(-12, true);
+    EXPECT_EQ(r.state().spotlightUserId, -12);
+    EXPECT_TRUE(r.state().spotlightOverShare);
+    r.setSpotlight(kOther);
+    EXPECT_EQ(r.state().spotlightUserId, kOther);
+    EXPECT_FALSE(r.state().spotlightOverShare);
+    r.setSpotlight(5, true);
+    r.setSpotlight(std::nullopt);
+    EXPECT_FALSE(r.state().spotlightUserId);
+    EXPECT_FALSE(r.state().spotlightOverShare);
+}
+
+TEST_F(MeetingRoomHostTest, TheTitleChangesOnlyWhenItDiffers) {
+    MeetingRoomNotifier& r = joined();
+    ASSERT_TRUE(r.state().meeting);
+    const MeetingModel before = *r.state().meeting;
+    r.updateMeetingTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(r.state().meeting->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(r.state().meeting->id, before.id);
+    r.updateMeetingTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(r.state().meeting->title, QStringLiteral("Renamed"));
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -607,6 +607,23 @@ void MeetingRoomNotifier::startSignin() {
     fetchSigninResults();
 }
 
+// ---- Spotlight and title ------------------------------------------------------------------------
+
+void MeetingRoomNotifier::setSpotlight(std::optional<qint64> id, bool overShare) {
+    if (!id) {
+        setState(state().copyWith({.clearSpotlight = true, .clearSpotlightOverShare = true}));
+        return;
+    }
+    setState(state().copyWith({.spotlightUserId = id, .spotlightOverShare = overShare}));
+}
+
+void MeetingRoomNotifier::updateMeetingTitle(const QString& title) {
+    if (!state().meeting || state().meeting->title == title) return;
+    MeetingModel meeting = *state().meeting;
+    meeting.title = title;
+    setState(state().copyWith({.meeting = meeting}));
+}
+
 // ---- Whiteboard ---------------------------------------------------------------------------------
 
 void MeetingRoomNotifier::toggleWhiteboard() {

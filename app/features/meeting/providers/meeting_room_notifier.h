@@ -100,6 +100,11 @@ public:
     // a press while one is in flight does nothing.
     QCoro::Task<void> toggleRecording();
 
+    // The video layouts' spotlight: a member's user id, or minus a monitor source's channel id.
+    void setSpotlight(std::optional<qint64> id, bool overShare = false);
+    // The title the server accepted for this meeting.
+    void updateMeetingTitle(const QString& title);
+
     // Opens or closes the shared whiteboard here and tells the others.
     void toggleWhiteboard();
 
