@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
   pulseaudio-utils python3
+  # Short test videos and HLS streams for the players, made at build time.
+  ffmpeg
   # The LiveKit-protocol media client (libwebrtc, the signalling schema) and its Go test server.
   libtgowt-dev protobuf-compiler libprotobuf-dev nodejs
   golang-go golang-github-pion-webrtc.v3-dev golang-github-gorilla-websocket-dev
