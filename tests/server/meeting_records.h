@@ -27,6 +27,7 @@ inline constexpr int kViewer = 3;
 namespace recording_status {
 inline constexpr int kRecording = 1;
 inline constexpr int kCompleted = 2;
+inline constexpr int kDeleted = 3;
 }  // namespace recording_status
 
 namespace camera_source_type {
@@ -101,6 +102,22 @@ struct Recording {
     QDateTime startedAt;
     QDateTime endedAt;
     qint64 createdBy = 0;
+    // What the recording list and the player read; addresses are server paths.
+    QString fileName;
+    QString fileUrl;
+    QString hlsPlaylistUrl;
+    qint64 durationSeconds = 0;
+    qint64 fileSizeBytes = 0;
+};
+
+// One share of a recording, as the server received it.
+struct RecordingShare {
+    qint64 id = 0;
+    qint64 recordingId = 0;
+    qint64 sharedBy = 0;
+    QList<qint64> userIds;
+    QList<qint64> groupIds;
+    QString message;
 };
 
 // A camera source channel: a network stream, or a capture device a client registered.

@@ -68,6 +68,18 @@ Recording* MeetingStore::recording(qint64 id) {
     return it == recordings_.end() ? nullptr : &it->second;
 }
 
+QList<const Recording*> MeetingStore::recordings() const {
+    QList<const Recording*> all;
+    for (const auto& [id, r] : recordings_) all.append(&r);
+    return all;
+}
+
+RecordingShare& MeetingStore::addShare(RecordingShare share) {
+    share.id = shares_.size() + 1;
+    shares_.append(std::move(share));
+    return shares_.last();
+}
+
 CameraSource& MeetingStore::addCamera(CameraSource camera) {
     if (camera.channelId == 0) camera.channelId = lastChannelId_ + 1;
     lastChannelId_ = std::max(lastChannelId_, camera.channelId);

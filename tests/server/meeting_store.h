@@ -19,6 +19,9 @@ public:
 
     Recording& addRecording(qint64 meetingId, qint64 createdBy);
     Recording* recording(qint64 id);
+    QList<const Recording*> recordings() const;  // ordered by id
+    RecordingShare& addShare(RecordingShare share);  // assigns the id
+    const QList<RecordingShare>& shares() const { return shares_; }
 
     CameraSource& addCamera(CameraSource camera);  // channelId 0 takes the next free id
     CameraSource* camera(qint64 channelId);
@@ -29,6 +32,7 @@ private:
     std::map<qint64, Meeting> meetings_;
     std::map<qint64, Recording> recordings_;
     std::map<qint64, CameraSource> cameras_;
+    QList<RecordingShare> shares_;
     qint64 lastMeetingId_ = 1000;
     qint64 lastRecordingId_ = 0;
     qint64 lastChannelId_ = 0;

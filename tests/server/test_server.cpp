@@ -11,6 +11,7 @@
 #include "http_endpoint.h"
 #include "i18n_api.h"
 #include "meeting_api.h"
+#include "recording_api.h"
 #include "meeting_events.h"
 #include "request_dispatcher.h"
 #include "request_log.h"
@@ -58,6 +59,8 @@ TestServer::TestServer(QObject* parent)
     i18nApi_->install(*router_);
     meetingApi_ = std::make_unique<MeetingApi>(*context_, *meetings_, *meetingEvents_);
     meetingApi_->install(*router_);
+    recordingApi_ = std::make_unique<RecordingApi>(*context_, *meetings_);
+    recordingApi_->install(*router_);
 
     connect(hub_.get(), &WsHub::upgradeRequested, this,
             [this](const QString& path, const QUrlQuery& query, const QByteArray& head) {
@@ -127,6 +130,7 @@ QString TestServer::apiUrl(const QString& path) const {
 void TestServer::loadDemoData() {
     DemoData::load(*store_);
     DemoData::loadMeetings(*store_, *meetings_);
+    RecordingApi::loadDemo(*store_, *meetings_);
 }
 
 void TestServer::loadLargeData() {

@@ -25,6 +25,7 @@ class HttpEndpoint;
 class I18nApi;
 class MeetingApi;
 class MeetingEvents;
+class RecordingApi;
 class RequestDispatcher;
 class RequestLog;
 class RestRouter;
@@ -139,6 +140,7 @@ private:
     std::unique_ptr<UpdateApi> updateApi_;
     std::unique_ptr<I18nApi> i18nApi_;
     std::unique_ptr<MeetingApi> meetingApi_;
+    std::unique_ptr<RecordingApi> recordingApi_;
 };
 
 }  // namespace testserver

@@ -20,6 +20,7 @@
 #include "features/im/pages/create_conversation_page.h"
 #include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
+#include "features/meeting/pages/recording_list_page.h"
 #include "features/placeholders/placeholder_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
@@ -188,9 +189,8 @@ QWidget* profileEditPage(engine::ProviderContainer&) {
     return settingsPlaceholder(QStringLiteral("ProfileEditPage"));
 }
 
-QWidget* recordingListPage(engine::ProviderContainer&, bool mine, bool) {
-    return settingsPlaceholder(QStringLiteral("RecordingListPage"),
-                               {argument("mine", boolText(mine))});
+QWidget* recordingListPage(engine::ProviderContainer& container, bool mine, bool) {
+    return new RecordingListPage(container, mine);
 }
 
 QWidget* deviceTestPage(engine::ProviderContainer&) {

@@ -12,6 +12,7 @@
 #include "core/shell/side_bar.h"
 #include "core/shell/side_bar_item.h"
 #include "core/update/app_build.h"
+#include "features/meeting/pages/recording_list_page.h"
 #include "features/placeholders/placeholder_page.h"
 #include "features/profile/general_settings_page.h"
 #include "features/profile/language_row.h"
@@ -103,6 +104,8 @@ protected:
         ASSERT_NE(page, nullptr);
         if (auto* frame = page->findChild<SettingsPageFrame*>()) {
             frame->backButton()->click();
+        } else if (auto* recordings = qobject_cast<RecordingListPage*>(page)) {
+            recordings->backButton()->click();
         } else {
             auto* back = page->findChild<QPushButton*>(QStringLiteral("placeholderBack"));
             ASSERT_NE(back, nullptr) << page->objectName().toStdString();
@@ -156,9 +159,9 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
 
     // The recordings list is the user's own.
     tapRow(ProfileSheetContent::kRecordings);
-    auto* recordings = qobject_cast<PlaceholderPage*>(topPage());
+    auto* recordings = qobject_cast<RecordingListPage*>(topPage());
     ASSERT_NE(recordings, nullptr);
-    EXPECT_TRUE(recordings->arguments().contains("mine: true"));
+    EXPECT_TRUE(recordings->mine());
 }
 
 TEST_F(ProfileSheetTest, CheckForUpdatesAsksTheServer) {
