@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/i18n/locale_notifier.h"
 #include "core/shell/main_shell.h"

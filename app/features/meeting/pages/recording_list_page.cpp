@@ -139,13 +139,19 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     list_ = scrollArea(body_);
     list_->setObjectName(QStringLiteral("recordingList"));
     auto* listContent = pageColour(new QWidget, "recordingListContent");
-    auto* column = new QVBoxLayout(listContent);
+    auto* centre = new QHBoxLayout(listContent);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // A wide window keeps the cards at a readable width, centred.
+    auto* columnHost = new QWidget(listContent);
+    columnHost->setMaximumWidth(kMaxListWidth);
+    centre->addWidget(columnHost, 1);
+    auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kListBottomSpace);
     column->setSpacing(kCardSpacing);
     cardColumn_ = new QVBoxLayout;
     cardColumn_->setSpacing(kCardSpacing);
     column->addLayout(cardColumn_);
-    footer_ = new QWidget(listContent);
+    footer_ = new QWidget(columnHost);
     auto* fl = new QHBoxLayout(footer_);
     fl->setContentsMargins(0, 4, 0, 4);
     footerSpinner_ = new BusySpinner(kFooterSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16,
@@ -167,8 +173,10 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     layout->addWidget(body_, 1);
     snack_ = new ChatSnackBar(this);
 
+    // The first load starts right after the first frame: until it answers, nothing is known, so
+    // the spinner shows rather than the empty text.
+    paging_.loading = true;
     render();
-    // After the first frame.
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
@@ -307,7 +315,7 @@ void RecordingListPage::rebuildCards() {
 }
 
 void RecordingListPage::appendCards(const QList<RecordingModel>& recordings) {
-    QWidget* host = list_->widget();
+    QWidget* host = footer_->parentWidget();
     for (const RecordingModel& r : recordings) {
         auto* card = new RecordingCard(r, host);
         connect(card, &RecordingCard::playRequested, this, [this, r] { gotoPlayer(r); });

@@ -29,6 +29,7 @@ class RecordingListPage : public QWidget {
 public:
     static constexpr int kListBottomSpace = 80;
     static constexpr int kCardSpacing = 12;
+    static constexpr int kMaxListWidth = 760;
     static constexpr int kSnackMs = 4000;
     static constexpr int kErrorIconSize = 48;
 

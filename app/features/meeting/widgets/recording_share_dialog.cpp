@@ -234,8 +234,14 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     cancel_ = new QPushButton(kCancel, this);
     send_ = new QPushButton(kSend, this);
     send_->setObjectName(QStringLiteral("shareSend"));
+    cancel_->setObjectName(QStringLiteral("shareCancel"));
+    cancel_->setStyleSheet(QStringLiteral(
+        "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
+        "padding:8px 20px;min-height:20px;}")
+                               .arg(rgb(AppTheme::kTextSecondary), rgb(AppTheme::kDivider)));
     send_->setStyleSheet(QStringLiteral(
-        "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;}"
+        "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
+        "min-height:22px;}"
         "QPushButton:disabled{background:%2;}")
                              .arg(rgb(AppTheme::kPrimary), rgb(AppTheme::kPrimaryDisabled)));
     connect(cancel_, &QPushButton::clicked, this, &RecordingShareDialog::cancelled);

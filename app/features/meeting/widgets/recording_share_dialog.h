@@ -41,6 +41,7 @@ public:
                                                                  engine::ProviderContainer& container);
 
     explicit RecordingShareDialog(engine::ProviderContainer& container, QWidget* parent = nullptr);
+    using QWidget::show;
 
     int activeTab() const { return tab_; }
     void setActiveTab(int tab);

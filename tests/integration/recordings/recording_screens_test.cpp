@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/i18n/i18n.h"
+#include "features/contact/providers/contact_notifier.h"
+#include "features/meeting/pages/recording_list_page.h"
+#include "features/meeting/pages/recording_player_page.h"
+#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recording_share_dialog.h"
+#include "features/meeting/widgets/recording_share_tab.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/mpv_player.h"
+#include "shared/widgets/mpv_video_view.h"
+#include "tests/integration/recordings/recording_server_test.h"
+
+namespace app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::waitUntil;
+using testserver::Script;
+
+constexpr auto kFrameTimeout = 20s;
+
+class RecordingScreensTest : public RecordingServerTest {
+protected:
+    void SetUp() override {
+        RecordingServerTest::SetUp();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(480, 760);
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        QTest::qWait(50);
+        RecordingServerTest::TearDown();
+    }
+
+    RecordingListPage* openList(bool mine = false) {
+        auto* page = new RecordingListPage(*container_, mine, window_.get());
+        page->setGeometry(window_->rect());
+        page->setPageOpener([this](QWidget* opened) { opened_.reset(opened); });
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return page->bodyState() != "loading"; }));
+        return page;
+    }
+    RecordingPlayerPage* openPlayer(qint64 id) {
+        auto* page = new RecordingPlayerPage(*container_, id, window_.get());
+        page->setGeometry(window_->rect());
+        page->show();
+        return page;
+    }
+    void scrollToEnd(RecordingListPage* page) {
+        QCoreApplication::processEvents();
+        QScrollBar* bar = page->listView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    int listRequests() const { return server_.requestCount("GET", "/recordings"); }
+    // Whether the video view drew a picture with colour in it (the test pattern, not black).
+    static bool drewColour(const MpvVideoView* view) {
+        const QImage& frame = view ? view->lastFrame() : QImage();
+        if (frame.isNull()) return false;
+        int coloured = 0;
+        for (int y = 0; y < frame.height(); y += 8)
+            for (int x = 0; x < frame.width(); x += 8)
+                if (qGray(frame.pixel(x, y)) > 40) ++coloured;
+        return coloured > 10;
+    }
+
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<QWidget> opened_;
+};
+
+TEST_F(RecordingScreensTest, ScrollingLoadsFurtherPagesUntilTheTotal) {
+    struct Case {
+        int total;
+        std::vector<int> cardsAfterEachPage;
+    };
+    const Case cases[] = {{45, {20, 40, 45}}, {20, {20}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        server_.meetings() = testserver::MeetingStore();
+        testserver::Meeting m;
+        m.title = QStringLiteral("Paging");
+        m.hostId = bob_;
+        meetingId_ = server_.meetings().addMeeting(std::move(m)).id;
+        addRecordings(alice_, c.total);
+        server_.clearRequests();
+        std::unique_ptr<RecordingListPage> page(openList());
+        for (size_t i = 0; i < c.cardsAfterEachPage.size(); ++i) {
+            ASSERT_TRUE(waitUntil([&] {
+                return !page->paging().loadingMore &&
+                       page->cards().size() == c.cardsAfterEachPage[i];
+            })) << page->cards().size();
+            EXPECT_EQ(listRequests(), int(i) + 1);
+            const bool last = i + 1 == c.cardsAfterEachPage.size();
+            EXPECT_EQ(page->footerText()->isVisibleTo(page.get()), last) << i;
+            scrollToEnd(page.get());
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(listRequests(), int(c.cardsAfterEachPage.size())) << "nothing past the total";
+        EXPECT_EQ(page->footerText()->text(), tr(QStringLiteral("record.noMore")));
+    }
+}
+
+TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const Case cases[] = {
+        {"refused", Script::reply(10003, "no right")},
+        {"server failure", Script::status(500)},
+    };
+    addRecordings(alice_, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.clearScripts();
+        server_.script("GET", "/recordings", Script(c.script).withTimes(1));
+        std::unique_ptr<RecordingListPage> page(openList());
+        EXPECT_EQ(page->bodyState(), "error") << "never the empty text";
+        EXPECT_TRUE(page->errorText()->isVisibleTo(page.get()));
+        EXPECT_FALSE(page->emptyText()->isVisibleTo(page.get()));
+        EXPECT_TRUE(page->errorText()->text().startsWith(
+            tr(QStringLiteral("record.loadFailed"), {QString()})));
+        page->retryButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 2; }));
+        EXPECT_EQ(page->bodyState(), "list");
+    }
+    // Only an empty answer shows the empty text, in the page's mode.
+    server_.script("GET", "/recordings",
+                   Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", 5}}));
+    std::unique_ptr<RecordingListPage> mine(openList(true));
+    EXPECT_EQ(mine->bodyState(), "empty");
+    EXPECT_EQ(mine->emptyText()->text(), tr(QStringLiteral("record.emptyMine")));
+}
+
+TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
+    server_.store().user(bob_)->phone = QStringLiteral("13800001111");
+    const qint64 team =
+        server_.store().addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_}).id;
+    ConversationModel group;
+    group.id = team;
+    group.type = 2;
+    group.name = QStringLiteral("Team");
+    container_->read(contactProvider).syncMyGroups({group});
+    addRecordings(alice_, 1);
+    std::unique_ptr<RecordingListPage> page(openList());
+    ASSERT_EQ(page->cards().size(), 1);
+    page->cards()[0]->shareButton()->click();
+
+    RecordingShareDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ModalOverlay* overlay = ModalOverlay::topmostOn(window_.get());
+        dialog = overlay ? qobject_cast<RecordingShareDialog*>(overlay->card()) : nullptr;
+        return dialog && dialog->listState() == "rows";
+    }));
+    EXPECT_TRUE(dialog->searchField()->hasFocus()) << "the first field has the focus";
+    EXPECT_FALSE(dialog->sendButton()->isEnabled());
+    QTest::keyClicks(dialog->searchField(), QStringLiteral("BOB"));
+    ASSERT_EQ(dialog->shownIds(), QList<qint64>{bob_});
+    dialog->toggleUser(bob_);
+    dialog->searchField()->clear();
+    dialog->setActiveTab(RecordingShareDialog::Groups);
+    ASSERT_EQ(dialog->shownIds(), QList<qint64>{team});
+    dialog->toggleGroup(team);
+    EXPECT_EQ(dialog->tabButton(RecordingShareDialog::Contacts)->badgeText(), "1");
+    EXPECT_EQ(dialog->tabButton(RecordingShareDialog::Groups)->badgeText(), "1");
+    EXPECT_EQ(dialog->countLabel()->text(), QStringLiteral("已选 2 项"));
+    dialog->messageField()->insertPlainText(QStringLiteral("  周会录像  "));
+    dialog->sendButton()->click();
+
+    ASSERT_TRUE(waitUntil([&] { return !page->lastNoticeText().isEmpty(); }));
+    EXPECT_EQ(page->lastNoticeText(), QStringLiteral("已向 2 个目标发送分享"));
+    ASSERT_EQ(server_.meetings().shares().size(), 1);
+    const testserver::RecordingShare& s = server_.meetings().shares().first();
+    EXPECT_EQ(s.userIds, QList<qint64>{bob_});
+    EXPECT_EQ(s.groupIds, QList<qint64>{team});
+    EXPECT_EQ(s.message, QStringLiteral("周会录像"));
+
+    // A refused share says so.
+    server_.script("POST", "/recordings/{id}/share", Script::reply(10004, "gone").withTimes(1));
+    page->cards()[0]->shareButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        ModalOverlay* overlay = ModalOverlay::topmostOn(window_.get());
+        dialog = overlay ? qobject_cast<RecordingShareDialog*>(overlay->card()) : nullptr;
+        return dialog && dialog->listState() == "rows";
+    }));
+    dialog->toggleUser(carol_);
+    dialog->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->lastNoticeText().startsWith(QStringLiteral("分享失败: ")); }));
+    EXPECT_EQ(server_.meetings().shares().size(), 1);
+}
+
+TEST_F(RecordingScreensTest, TheDialogKeepsHiddenChoicesAndCutsTheMessage) {
+    RecordingShareDialog dialog(*container_);
+    dialog.resize(RecordingShareDialog::kWidth, RecordingShareDialog::kHeight);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
+    dialog.toggleUser(carol_);
+    dialog.toggleUser(bob_);
+    QTest::keyClicks(dialog.searchField(), QStringLiteral("alice"));
+    EXPECT_EQ(dialog.shownIds(), QList<qint64>{alice_});
+    EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("已选 2 项")) << "hidden choices count";
+    EXPECT_EQ(dialog.result().userIds, (QList<qint64>{carol_, bob_}));
+    dialog.setActiveTab(RecordingShareDialog::Groups);
+    EXPECT_EQ(dialog.listState(), "empty");
+    EXPECT_EQ(dialog.searchField()->placeholderText(), QStringLiteral("搜索群名称"));
+
+    dialog.messageField()->insertPlainText(QString(250, QLatin1Char('x')));
+    EXPECT_EQ(dialog.messageField()->toPlainText().size(), RecordingShareDialog::kMessageLimit);
+}
+
+TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
+    struct Case {
+        const char* name;
+        QString hls;
+        QString file;
+    };
+    const Case cases[] = {
+        {"playlist", testserver::RecordingApi::playlistUrl(), testserver::RecordingApi::fileUrl()},
+        {"file only", QString(), testserver::RecordingApi::fileUrl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = addRecording(2, c.hls, c.file).id;
+        std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
+        ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout))
+            << page->bodyState().toStdString() << " " << page->error().value_or(QString()).toStdString();
+        // The server's path is played from the server's address.
+        EXPECT_EQ(page->playedUrl(), server_.baseUrl() + (c.hls.isEmpty() ? c.file : c.hls));
+        EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
+        EXPECT_EQ(page->titleText(), QStringLiteral("周会 Weekly"));
+        EXPECT_TRUE(page->bottomBar()->isVisibleTo(page.get()));
+        EXPECT_EQ(page->sizeText()->text(),
+                  tr(QStringLiteral("record.durationSize"), {QStringLiteral("12:34"), QStringLiteral("1.5 MB")}));
+    }
+}
+
+TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {
+    const qint64 id = addRecording(2, QString(), testserver::RecordingApi::fileUrl()).id;
+    std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout));
+    ASSERT_TRUE(page->player());
+
+    // A failed reload shows its error with no player left to be heard behind it.
+    server_.script("GET", "/recordings/{id}", Script::reply(10004, "recording not found").withTimes(1));
+    page->refreshButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }));
+    EXPECT_EQ(page->player(), nullptr);
+    EXPECT_TRUE(page->error()->startsWith(QStringLiteral("(10004): ")));
+
+    // A reload that is no longer playable shows that, again with no player.
+    page->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout));
+    server_.meetings().recording(id)->status = 1;
+    page->refreshButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "notPlayable"; }));
+    EXPECT_EQ(page->player(), nullptr);
+    EXPECT_FALSE(page->bottomBar()->isVisibleTo(page.get()));
+}
+
+TEST_F(RecordingScreensTest, NotPlayableAndUnreachableRecordings) {
+    struct Case {
+        const char* name;
+        int status;
+        QString file;
+        const char* state;
+        QString text;
+        bool bottomBar;
+    };
+    const Case cases[] = {
+        {"still recording", 1, testserver::RecordingApi::fileUrl(), "notPlayable",
+         tr(QStringLiteral("record.notPlayable"), {tr(QStringLiteral("meeting.recording"))}), false},
+        {"completed without address", 2, QString(), "notPlayable",
+         tr(QStringLiteral("record.notPlayable"), {tr(QStringLiteral("record.completed"))}), true},
+        {"missing file", 2, QStringLiteral("/media/recordings/missing.mp4"), "error",
+         tr(QStringLiteral("record.playerInitFailed"), {QString()}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = addRecording(c.status, QString(), c.file).id;
+        std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
+        ASSERT_TRUE(waitUntil([&] { return page->bodyState() == c.state; }, kFrameTimeout))
+            << page->bodyState().toStdString();
+        const QLabel* text = page->findChild<QLabel*>(QStringLiteral("playerError"));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->text().startsWith(c.text.left(c.text.size() - 2))) << text->text().toStdString();
+        EXPECT_EQ(page->bottomBar()->isVisibleTo(page.get()), c.bottomBar);
+        EXPECT_EQ(page->player(), nullptr);
+    }
+}
+
+TEST(RecordingPlayerAddress, OnlyWebAddressesArePlayed) {
+    struct Case {
+        const char* url;
+        bool played;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/media/a.m3u8", true},
+        {"https://files.example.com/a.mp4", true},
+        // libmpv would open these; a recording never is one.
+        {"file:///etc/passwd", false},
+        {"/tmp/a.mp4", false},
+        {"https:///a.mp4", false},
+        {"rtmp://example.com/live", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordingPlayerPage::isPlayableAddress(QString::fromLatin1(c.url)), c.played)
+            << c.url;
+}
+
+}  // namespace
+}  // namespace app::testing
