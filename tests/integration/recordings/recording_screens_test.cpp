@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +18,12 @@
 #include "features/meeting/widgets/recording_card.h"
 #include "features/meeting/widgets/recording_share_dialog.h"
 #include "features/meeting/widgets/recording_share_tab.h"
+#include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
 #include "tests/integration/recordings/recording_server_test.h"
+#include "tests/server/org_store.h"
 
 namespace app::testing {
 namespace {
@@ -202,10 +205,25 @@ TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
 }
 
 TEST_F(RecordingScreensTest, TheDialogKeepsHiddenChoicesAndCutsTheMessage) {
+    // Bob's avatar is a server path: it loads only when resolved against the server's address.
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const auto& file = server_.store().storeFile(QStringLiteral("bob.png"), "image/png", png);
+    server_.store().user(bob_)->avatarUrl = testserver::OrgStore::fileUrl(file);
+
     RecordingShareDialog dialog(*container_);
     dialog.resize(RecordingShareDialog::kWidth, RecordingShareDialog::kHeight);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const AvatarWidget* avatar : dialog.findChildren<AvatarWidget*>())
+            if (avatar->name() == QStringLiteral("Bob")) return avatar->showsImage();
+        return false;
+    }));
     dialog.toggleUser(carol_);
     dialog.toggleUser(bob_);
     QTest::keyClicks(dialog.searchField(), QStringLiteral("alice"));
