@@ -141,8 +141,9 @@ QJsonObject RecordingApi::recordingJson(const Recording& r) const {
         {"ended_at", MeetingJson::instant(r.endedAt)},
         {"created_by", r.createdBy},
         {"created_at", created},
-        {"meeting", m ? QJsonValue(QJsonObject{{"id", m->id}, {"title", m->title}, {"code", m->code}})
-                      : QJsonValue(QJsonValue::Null)},
+        {"meeting",
+         m ? QJsonValue(QJsonObject{{"id", m->id}, {"title", m->title}, {"code", m->code}})
+           : QJsonValue(QJsonValue::Null)},
     };
 }
 

@@ -45,19 +45,28 @@ TEST_F(RecordingApiTest, ListRepliesOfEveryShape) {
     struct Case {
         const char* name;
         Script script;
-        int items;       // -1: fails
+        int items;  // -1: fails
         qint64 total;
         const char* failure;  // "api" or "json"
     };
     const Case cases[] = {
-        {"null list", Script::reply(0).withData(QJsonObject{{"list", QJsonValue()}, {"total", 5}}), 0, 5, ""},
+        {"null list", Script::reply(0).withData(QJsonObject{{"list", QJsonValue()}, {"total", 5}}),
+         0, 5, ""},
         {"no data", Script::reply(0), 0, 0, ""},
-        {"fractional total", Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", 7.9}}), 0, 7, ""},
+        {"fractional total",
+         Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", 7.9}}), 0, 7, ""},
         // A refusal is not an empty list: the page must be able to say so.
         {"refused", Script::reply(10003, "no right"), -1, 0, "api"},
-        {"total as text", Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", "5"}}), -1, 0, "json"},
-        {"element not an object", Script::reply(0).withData(QJsonObject{{"list", QJsonArray{1}}, {"total", 1}}), -1, 0, "json"},
-        {"bad field", Script::reply(0).withData(QJsonObject{{"list", QJsonArray{QJsonObject{{"file_name", 5}}}}, {"total", 1}}), -1, 0, "json"},
+        {"total as text",
+         Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", "5"}}), -1, 0,
+         "json"},
+        {"element not an object",
+         Script::reply(0).withData(QJsonObject{{"list", QJsonArray{1}}, {"total", 1}}), -1, 0,
+         "json"},
+        {"bad field",
+         Script::reply(0).withData(
+             QJsonObject{{"list", QJsonArray{QJsonObject{{"file_name", 5}}}}, {"total", 1}}),
+         -1, 0, "json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,9 +114,12 @@ TEST_F(RecordingApiTest, OneRecordingOrTheRefusal) {
 }
 
 TEST_F(RecordingApiTest, SharesWithUsersAndGroupsTheServerReceives) {
-    const qint64 id = addRecording(2, QString(), QStringLiteral("/media/recordings/recording.mp4")).id;
+    const qint64 id =
+        addRecording(2, QString(), QStringLiteral("/media/recordings/recording.mp4")).id;
     const qint64 team =
-        server_.store().addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_}).id;
+        server_.store()
+            .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
+            .id;
     struct Case {
         const char* name;
         QString message;
@@ -117,15 +129,20 @@ TEST_F(RecordingApiTest, SharesWithUsersAndGroupsTheServerReceives) {
     };
     const Case cases[] = {
         {"a group only", QString(), {team}, {}, {{"notify_group_ids", QJsonArray{team}}}},
-        {"two users, a group and a message", QStringLiteral("看看"), {team}, {bob_, carol_},
+        {"two users, a group and a message",
+         QStringLiteral("看看"),
+         {team},
+         {bob_, carol_},
          {{"notify_user_ids", QJsonArray{bob_, carol_}},
           {"notify_group_ids", QJsonArray{team}},
           {"message", "看看"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RecordingShareModel share = await(api_->createShare(id, c.message, c.groups, c.users));
-        EXPECT_EQ(jsonBody(*lastRequest("POST", QStringLiteral("/recordings/%1/share").arg(id))), c.body);
+        const RecordingShareModel share =
+            await(api_->createShare(id, c.message, c.groups, c.users));
+        EXPECT_EQ(jsonBody(*lastRequest("POST", QStringLiteral("/recordings/%1/share").arg(id))),
+                  c.body);
         const testserver::RecordingShare& received = server_.meetings().shares().last();
         EXPECT_EQ(share.id, received.id);
         EXPECT_TRUE(share.createdAt);

@@ -56,7 +56,8 @@ TEST_F(RecordingScreensPng, ListInEveryState) {
         save(*error, QStringLiteral("list_error_") + w);
 
         server_.script("GET", "/recordings",
-                       Script::reply(0).withData(QJsonObject{{"list", QJsonArray{}}, {"total", 0}})
+                       Script::reply(0)
+                           .withData(QJsonObject{{"list", QJsonArray{}}, {"total", 0}})
                            .withTimes(1));
         auto empty = list(width);
         ASSERT_TRUE(waitUntil([&] { return empty->bodyState() == "empty"; }));
@@ -76,22 +77,28 @@ TEST_F(RecordingScreensPng, ListInEveryState) {
 }
 
 TEST_F(RecordingScreensPng, PlayerAndShareDialog) {
-    const qint64 playing =
-        addRecording(2, testserver::RecordingApi::playlistUrl(), testserver::RecordingApi::fileUrl()).id;
+    const qint64 playing = addRecording(2, testserver::RecordingApi::playlistUrl(),
+                                        testserver::RecordingApi::fileUrl())
+                               .id;
     const qint64 live = addRecording(1, QString(), QString()).id;
     for (int width : {kNarrow, kWide}) {
         const QString w = width == kNarrow ? QStringLiteral("narrow") : QStringLiteral("wide");
-        for (const auto& [id, name] : {std::pair{playing, "player_video_"}, std::pair{live, "player_not_playable_"}}) {
+        for (const auto& [id, name] :
+             {std::pair{playing, "player_video_"}, std::pair{live, "player_not_playable_"}}) {
             RecordingPlayerPage page(*container_, id);
             page.resize(width, kHeight);
             page.show();
-            ASSERT_TRUE(waitUntil([&] { return page.bodyState() == "video" || page.bodyState() == "notPlayable"; }, 20s));
+            ASSERT_TRUE(waitUntil(
+                [&] { return page.bodyState() == "video" || page.bodyState() == "notPlayable"; },
+                20s));
             QTest::qWait(800);
             save(page, QLatin1String(name) + w);
         }
     }
     const qint64 team =
-        server_.store().addConversation(2, QStringLiteral("项目组 Team"), alice_, {alice_, bob_}).id;
+        server_.store()
+            .addConversation(2, QStringLiteral("项目组 Team"), alice_, {alice_, bob_})
+            .id;
     ConversationModel group;
     group.id = team;
     group.type = 2;

@@ -150,7 +150,9 @@ TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
 TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     server_.store().user(bob_)->phone = QStringLiteral("13800001111");
     const qint64 team =
-        server_.store().addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_}).id;
+        server_.store()
+            .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
+            .id;
     ConversationModel group;
     group.id = team;
     group.type = 2;
@@ -200,7 +202,8 @@ TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     }));
     dialog->toggleUser(carol_);
     dialog->sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page->lastNoticeText().startsWith(QStringLiteral("分享失败: ")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->lastNoticeText().startsWith(QStringLiteral("分享失败: ")); }));
     EXPECT_EQ(server_.meetings().shares().size(), 1);
 }
 
@@ -253,14 +256,16 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
         const qint64 id = addRecording(2, c.hls, c.file).id;
         std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
         ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout))
-            << page->bodyState().toStdString() << " " << page->error().value_or(QString()).toStdString();
+            << page->bodyState().toStdString() << " "
+            << page->error().value_or(QString()).toStdString();
         // The server's path is played from the server's address.
         EXPECT_EQ(page->playedUrl(), server_.baseUrl() + (c.hls.isEmpty() ? c.file : c.hls));
         EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
         EXPECT_EQ(page->titleText(), QStringLiteral("周会 Weekly"));
         EXPECT_TRUE(page->bottomBar()->isVisibleTo(page.get()));
         EXPECT_EQ(page->sizeText()->text(),
-                  tr(QStringLiteral("record.durationSize"), {QStringLiteral("12:34"), QStringLiteral("1.5 MB")}));
+                  tr(QStringLiteral("record.durationSize"),
+                     {QStringLiteral("12:34"), QStringLiteral("1.5 MB")}));
     }
 }
 
@@ -271,7 +276,8 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
     ASSERT_TRUE(page->player());
 
     // A failed reload shows its error with no player left to be heard behind it.
-    server_.script("GET", "/recordings/{id}", Script::reply(10004, "recording not found").withTimes(1));
+    server_.script("GET", "/recordings/{id}",
+                   Script::reply(10004, "recording not found").withTimes(1));
     page->refreshButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }));
     EXPECT_EQ(page->player(), nullptr);
@@ -298,7 +304,8 @@ TEST_F(RecordingScreensTest, NotPlayableAndUnreachableRecordings) {
     };
     const Case cases[] = {
         {"still recording", 1, testserver::RecordingApi::fileUrl(), "notPlayable",
-         tr(QStringLiteral("record.notPlayable"), {tr(QStringLiteral("meeting.recording"))}), false},
+         tr(QStringLiteral("record.notPlayable"), {tr(QStringLiteral("meeting.recording"))}),
+         false},
         {"completed without address", 2, QString(), "notPlayable",
          tr(QStringLiteral("record.notPlayable"), {tr(QStringLiteral("record.completed"))}), true},
         {"missing file", 2, QStringLiteral("/media/recordings/missing.mp4"), "error",
@@ -312,7 +319,8 @@ TEST_F(RecordingScreensTest, NotPlayableAndUnreachableRecordings) {
             << page->bodyState().toStdString();
         const QLabel* text = page->findChild<QLabel*>(QStringLiteral("playerError"));
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->text().startsWith(c.text.left(c.text.size() - 2))) << text->text().toStdString();
+        EXPECT_TRUE(text->text().startsWith(c.text.left(c.text.size() - 2)))
+            << text->text().toStdString();
         EXPECT_EQ(page->bottomBar()->isVisibleTo(page.get()), c.bottomBar);
         EXPECT_EQ(page->player(), nullptr);
     }

@@ -31,11 +31,11 @@ TEST_F(RecordingCardTest, TimesAreShownOnTheLocalClock) {
         const char* shown;
     };
     const Case cases[] = {
-        {"2024-03-05 14:07:00", "2024-03-05 14:07"},        // the server's wall clock, as written
+        {"2024-03-05 14:07:00", "2024-03-05 14:07"},  // the server's wall clock, as written
         {"2024-03-05T09:07:59", "2024-03-05 09:07"},
-        {"2024-03-05T14:07:00Z", "2024-03-05 22:07"},       // UTC, on this computer's clock
+        {"2024-03-05T14:07:00Z", "2024-03-05 22:07"},  // UTC, on this computer's clock
         {"2024-03-05T14:07:00+08:00", "2024-03-05 14:07"},
-        {"2024-12-31T20:30:00Z", "2025-01-01 04:30"},       // crosses the year
+        {"2024-12-31T20:30:00Z", "2025-01-01 04:30"},  // crosses the year
     };
     for (const Case& c : cases) {
         const auto time = RecordingModel::parseTime(QJsonValue(QString::fromLatin1(c.server)));

@@ -46,8 +46,8 @@ TEST(RecordingListPaging, PagesThroughTheServerTotal) {
             EXPECT_EQ(p.beginLoadMore(), int(i) + 1) << "the next page number";
             EXPECT_EQ(p.footer(), Footer::Spinner);
             EXPECT_FALSE(p.wantsMore(1000, 1000)) << "one further page at a time";
-            ASSERT_TRUE(p.loadMoreSucceeded(generation,
-                                            recordings(c.pageSizes[i], p.items.size() + 1), c.total));
+            ASSERT_TRUE(p.loadMoreSucceeded(
+                generation, recordings(c.pageSizes[i], p.items.size() + 1), c.total));
             EXPECT_EQ(p.page, int(i) + 1);
             EXPECT_EQ(p.hasMore, c.hasMoreAfter[i]);
         }
@@ -70,9 +70,9 @@ TEST(RecordingListPaging, AsksForMoreOnlyNearTheEndWhileIdle) {
         bool wanted;
     };
     const Case cases[] = {
-        {800, 1000, true},   // exactly 200 from the end
+        {800, 1000, true},  // exactly 200 from the end
         {799, 1000, false},
-        {0, 100, true},      // a short list counts as at its end once it scrolls
+        {0, 100, true},  // a short list counts as at its end once it scrolls
         {1000, 1000, true},
     };
     RecordingListPaging p;

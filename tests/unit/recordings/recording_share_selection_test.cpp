@@ -38,16 +38,11 @@ TEST(RecordingShareFilters, MatchNamesAndDepartmentsInAnyCaseAndPhonesAsStored) 
         QList<qint64> ids;
     };
     const Case cases[] = {
-        {"", {1, 2, 3}},
-        {"ALICE", {1}},
-        {"B L", {2}},            // inside the name, not only at its start
-        {"SEARCH", {1}},         // department, any case
-        {"marketing", {3}},
-        {"王", {3}},
-        {"0000", {1, 2}},        // phone digits
-        {"X222", {}},            // the query is lower-cased, the phone is not
-        {"x222", {}},
-        {"nobody", {}},
+        {"", {1, 2, 3}},    {"ALICE", {1}}, {"B L", {2}},  // inside the name, not only at its start
+        {"SEARCH", {1}},                                   // department, any case
+        {"marketing", {3}}, {"王", {3}},    {"0000", {1, 2}},  // phone digits
+        {"X222", {}},  // the query is lower-cased, the phone is not
+        {"x222", {}},       {"nobody", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(idsOf(RecordingShareSelection::filterUsers(users, QString::fromUtf8(c.query))),
@@ -60,11 +55,12 @@ TEST(RecordingShareFilters, MatchNamesAndDepartmentsInAnyCaseAndPhonesAsStored) 
         const char* query;
         QList<qint64> ids;
     };
-    const GroupCase groupCases[] = {{"", {10, 11, 12}}, {"ALPHA", {10, 12}}, {"项目", {11}},
-                                    {"gamma", {}}};
+    const GroupCase groupCases[] = {
+        {"", {10, 11, 12}}, {"ALPHA", {10, 12}}, {"项目", {11}}, {"gamma", {}}};
     for (const GroupCase& c : groupCases) {
         QList<qint64> ids;
-        for (const auto& g : RecordingShareSelection::filterGroups(groups, QString::fromUtf8(c.query)))
+        for (const auto& g :
+             RecordingShareSelection::filterGroups(groups, QString::fromUtf8(c.query)))
             ids.append(g.id);
         EXPECT_EQ(ids, c.ids) << c.query;
     }
@@ -79,7 +75,10 @@ TEST(RecordingShareSelection, KeepsTheTickingOrderPerKind) {
     };
     const Case cases[] = {
         {"two users, one group", {{'u', 3}, {'g', 10}, {'u', 1}}, {3, 1}, {10}},
-        {"untick and tick again moves to the end", {{'u', 1}, {'u', 2}, {'u', 1}, {'u', 1}}, {2, 1}, {}},
+        {"untick and tick again moves to the end",
+         {{'u', 1}, {'u', 2}, {'u', 1}, {'u', 1}},
+         {2, 1},
+         {}},
         {"untick all", {{'g', 10}, {'g', 10}}, {}, {}},
         {"same id as user and group stays apart", {{'u', 7}, {'g', 7}}, {7}, {7}},
     };
@@ -99,7 +98,8 @@ TEST(RecordingShareSelection, TrimsTheMessage) {
     RecordingShareSelection s;
     s.toggleUser(1);
     EXPECT_EQ(s.result(QStringLiteral("   \n\t ")).message, QString());
-    EXPECT_EQ(s.result(QStringLiteral("  see the demo \n")).message, QStringLiteral("see the demo"));
+    EXPECT_EQ(s.result(QStringLiteral("  see the demo \n")).message,
+              QStringLiteral("see the demo"));
 }
 
 }  // namespace

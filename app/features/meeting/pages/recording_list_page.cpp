@@ -64,8 +64,8 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     : QWidget(parent), container_(container), mine_(mine) {
     setObjectName(QStringLiteral("RecordingListPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#RecordingListPage{background:%1;}")
-                      .arg(rgb(AppTheme::kPageBackground)));
+    setStyleSheet(
+        QStringLiteral("#RecordingListPage{background:%1;}").arg(rgb(AppTheme::kPageBackground)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -80,9 +80,9 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     QToolButton* back = back_ = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, &RecordingListPage::close);
     hl->addWidget(back);
-    auto* title = new QLabel(app::tr(mine ? QStringLiteral("record.myTitle")
-                                     : QStringLiteral("meeting.record")),
-                             header);
+    auto* title = new QLabel(
+        app::tr(mine ? QStringLiteral("record.myTitle") : QStringLiteral("meeting.record")),
+        header);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
                              .arg(AppTheme::kTopBarTitleSize)
                              .arg(rgb(AppTheme::kTextPrimary)));
@@ -98,22 +98,24 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     body_ = new QStackedWidget(this);
     loadingView_ = new QWidget(body_);
     auto* ll = new QVBoxLayout(loadingView_);
-    ll->addWidget(new BusySpinner(kSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16, 12,
-                                  loadingView_),
-                  0, Qt::AlignCenter);
+    ll->addWidget(
+        new BusySpinner(kSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16, 12, loadingView_),
+        0, Qt::AlignCenter);
 
     errorView_ = new QWidget(body_);
     auto* el = new QVBoxLayout(errorView_);
     el->addStretch(1);
     auto* errorIcon = new QLabel(errorView_);
-    errorIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical)
+    errorIcon->setPixmap(style()
+                             ->standardIcon(QStyle::SP_MessageBoxCritical)
                              .pixmap(kErrorIconSize, kErrorIconSize));
     el->addWidget(errorIcon, 0, Qt::AlignHCenter);
     errorText_ = new QLabel(errorView_);
     errorText_->setObjectName(QStringLiteral("recordingError"));
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextBody)));
+    errorText_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextBody)));
     el->addWidget(errorText_);
     retry_ = new QPushButton(app::tr(QStringLiteral("common.retry")), errorView_);
     retry_->setObjectName(QStringLiteral("recordingRetry"));
@@ -126,12 +128,14 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     auto* eml = new QVBoxLayout(emptyContent);
     eml->addStretch(1);
     auto* emptyIcon = new QLabel(emptyContent);
-    emptyIcon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(kEmptyIconSize, kEmptyIconSize));
+    emptyIcon->setPixmap(
+        style()->standardIcon(QStyle::SP_DirIcon).pixmap(kEmptyIconSize, kEmptyIconSize));
     eml->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    emptyText_ = new QLabel(app::tr(mine ? QStringLiteral("record.emptyMine")
-                                    : QStringLiteral("record.empty")),
-                            emptyContent);
-    emptyText_->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
+    emptyText_ = new QLabel(
+        app::tr(mine ? QStringLiteral("record.emptyMine") : QStringLiteral("record.empty")),
+        emptyContent);
+    emptyText_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
     eml->addWidget(emptyText_, 0, Qt::AlignHCenter);
     eml->addStretch(1);
     emptyView_->setWidget(emptyContent);
@@ -154,11 +158,12 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     footer_ = new QWidget(columnHost);
     auto* fl = new QHBoxLayout(footer_);
     fl->setContentsMargins(0, 4, 0, 4);
-    footerSpinner_ = new BusySpinner(kFooterSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16,
-                                     12, footer_);
+    footerSpinner_ =
+        new BusySpinner(kFooterSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16, 12, footer_);
     fl->addWidget(footerSpinner_, 0, Qt::AlignCenter);
     footerText_ = new QLabel(app::tr(QStringLiteral("record.noMore")), footer_);
-    footerText_->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(rgb(AppTheme::kTextTertiary)));
+    footerText_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;").arg(rgb(AppTheme::kTextTertiary)));
     fl->addWidget(footerText_, 0, Qt::AlignCenter);
     column->addWidget(footer_);
     column->addStretch(1);
@@ -192,10 +197,14 @@ QList<RecordingCard*> RecordingListPage::cards() const {
 
 QString RecordingListPage::bodyState() const {
     switch (paging_.body()) {
-        case RecordingListPaging::Body::Loading: return QStringLiteral("loading");
-        case RecordingListPaging::Body::Error: return QStringLiteral("error");
-        case RecordingListPaging::Body::Empty: return QStringLiteral("empty");
-        case RecordingListPaging::Body::List: break;
+        case RecordingListPaging::Body::Loading:
+            return QStringLiteral("loading");
+        case RecordingListPaging::Body::Error:
+            return QStringLiteral("error");
+        case RecordingListPaging::Body::Empty:
+            return QStringLiteral("empty");
+        case RecordingListPaging::Body::List:
+            break;
     }
     return QStringLiteral("list");
 }
@@ -293,13 +302,19 @@ void RecordingListPage::onScroll() {
 
 void RecordingListPage::render() {
     switch (paging_.body()) {
-        case RecordingListPaging::Body::Loading: body_->setCurrentWidget(loadingView_); break;
+        case RecordingListPaging::Body::Loading:
+            body_->setCurrentWidget(loadingView_);
+            break;
         case RecordingListPaging::Body::Error:
             errorText_->setText(paging_.error.value_or(QString()));
             body_->setCurrentWidget(errorView_);
             break;
-        case RecordingListPaging::Body::Empty: body_->setCurrentWidget(emptyView_); break;
-        case RecordingListPaging::Body::List: body_->setCurrentWidget(list_); break;
+        case RecordingListPaging::Body::Empty:
+            body_->setCurrentWidget(emptyView_);
+            break;
+        case RecordingListPaging::Body::List:
+            body_->setCurrentWidget(list_);
+            break;
     }
     const RecordingListPaging::Footer footer = paging_.footer();
     footerSpinner_->setVisible(footer == RecordingListPaging::Footer::Spinner);

@@ -103,7 +103,8 @@ RecordingPlayerPage::RecordingPlayerPage(engine::ProviderContainer& container, q
     auto* el = new QVBoxLayout(errorView_);
     el->addStretch(1);
     auto* icon = new QLabel(errorView_);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical)
+    icon->setPixmap(style()
+                        ->standardIcon(QStyle::SP_MessageBoxCritical)
                         .pixmap(kErrorIconSize, kErrorIconSize));
     el->addWidget(icon, 0, Qt::AlignHCenter);
     errorText_ = new QLabel(errorView_);
@@ -275,7 +276,7 @@ void RecordingPlayerPage::render() {
     bottomBar_->setVisible(bottom);
     if (bottom) {
         sizeText_->setText(app::tr(QStringLiteral("record.durationSize"),
-                              {detail_->durationText(), detail_->fileSizeText()}));
+                                   {detail_->durationText(), detail_->fileSizeText()}));
         timeText_->setVisible(detail_->startedAt.has_value());
         if (detail_->startedAt) timeText_->setText(RecordingCard::formatTime(*detail_->startedAt));
     }

@@ -63,7 +63,8 @@ QCoro::Task<RecordingPage> RecordingApi::listRecordings(bool mine, int page) {
     const QJsonObject data = objectData(*reply.data());
     const QJsonValue list = data.value(QLatin1String("list"));
     if (!list.isUndefined() && !list.isNull()) {
-        if (!list.isArray()) throw JsonFormatError(QStringLiteral("list"), QStringLiteral("a list"));
+        if (!list.isArray())
+            throw JsonFormatError(QStringLiteral("list"), QStringLiteral("a list"));
         for (const QJsonValue& element : list.toArray()) {
             if (!element.isObject())
                 throw JsonFormatError(QStringLiteral("list"), QStringLiteral("a list of objects"));

@@ -127,12 +127,14 @@ RecordingCard::RecordingCard(RecordingModel recording, QWidget* parent)
     halves->addWidget(infoLine(this, QStyle::SP_DriveHDIcon, r.fileSizeText()), 1);
     column->addLayout(halves);
     if (r.startedAt)
-        column->addWidget(infoLine(this, QStyle::SP_FileDialogDetailedView, formatTime(*r.startedAt)));
+        column->addWidget(
+            infoLine(this, QStyle::SP_FileDialogDetailedView, formatTime(*r.startedAt)));
 
     if (r.isPlayable()) {
         auto* actions = new QHBoxLayout;
         actions->addStretch(1);
-        share_ = textButton(this, QStyle::SP_ArrowForward, kShareText, kShareGrey, "recordingShare");
+        share_ =
+            textButton(this, QStyle::SP_ArrowForward, kShareText, kShareGrey, "recordingShare");
         play_ = textButton(this, QStyle::SP_MediaPlay, app::tr(QStringLiteral("record.play")),
                            AppTheme::kPrimary, "recordingPlay");
         connect(share_, &QPushButton::clicked, this, &RecordingCard::shareRequested);

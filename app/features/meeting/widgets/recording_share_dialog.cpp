@@ -148,8 +148,8 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("recordingShareDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#recordingShareDialog{background:white;border-radius:%1px;}")
-                      .arg(kRadius));
+    setStyleSheet(
+        QStringLiteral("#recordingShareDialog{background:white;border-radius:%1px;}").arg(kRadius));
     setFixedHeight(kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
@@ -198,7 +198,8 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
                   0, Qt::AlignCenter);
     emptyView_ = new QLabel(list_);
     emptyView_->setAlignment(Qt::AlignCenter);
-    emptyView_->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
+    emptyView_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
     auto* scroll = new QScrollArea(list_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -235,15 +236,17 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     send_ = new QPushButton(kSend, this);
     send_->setObjectName(QStringLiteral("shareSend"));
     cancel_->setObjectName(QStringLiteral("shareCancel"));
-    cancel_->setStyleSheet(QStringLiteral(
-        "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
-        "padding:8px 20px;min-height:20px;}")
-                               .arg(rgb(AppTheme::kTextSecondary), rgb(AppTheme::kDivider)));
-    send_->setStyleSheet(QStringLiteral(
-        "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
-        "min-height:22px;}"
-        "QPushButton:disabled{background:%2;}")
-                             .arg(rgb(AppTheme::kPrimary), rgb(AppTheme::kPrimaryDisabled)));
+    cancel_->setStyleSheet(
+        QStringLiteral(
+            "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
+            "padding:8px 20px;min-height:20px;}")
+            .arg(rgb(AppTheme::kTextSecondary), rgb(AppTheme::kDivider)));
+    send_->setStyleSheet(
+        QStringLiteral(
+            "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
+            "min-height:22px;}"
+            "QPushButton:disabled{background:%2;}")
+            .arg(rgb(AppTheme::kPrimary), rgb(AppTheme::kPrimaryDisabled)));
     connect(cancel_, &QPushButton::clicked, this, &RecordingShareDialog::cancelled);
     connect(send_, &QPushButton::clicked, this, [this] {
         if (selection_.count() > 0) emit sent();
@@ -304,20 +307,23 @@ void RecordingShareDialog::rebuild() {
     }
     const QString query = search_->text();
     if (tab_ == Groups) {
-        for (const ConversationModel& g : RecordingShareSelection::filterGroups(state.myGroups, query)) {
+        for (const ConversationModel& g :
+             RecordingShareSelection::filterGroups(state.myGroups, query)) {
             QWidget* avatar = g.avatarUrl.isEmpty()
                                   ? static_cast<QWidget*>(groupDisc(rowsHost_))
                                   : new AvatarWidget(g.name, g.avatarUrl, kAvatarSize);
-            rows_->addWidget(new ShareRow(selection_.hasGroup(g.id), avatar, g.name, QString(),
-                                          [this, id = g.id] { toggleGroup(id); }, rowsHost_));
+            rows_->addWidget(new ShareRow(
+                selection_.hasGroup(g.id), avatar, g.name, QString(),
+                [this, id = g.id] { toggleGroup(id); }, rowsHost_));
             shownIds_.append(g.id);
         }
     } else {
         for (const ContactUserModel& u : RecordingShareSelection::filterUsers(state.users, query)) {
             auto* avatar = new AvatarWidget(u.name, u.avatarUrl, kAvatarSize);
-            rows_->addWidget(new ShareRow(selection_.hasUser(u.id), avatar, u.name,
-                                          u.deptName.isEmpty() ? u.phone : u.deptName,
-                                          [this, id = u.id] { toggleUser(id); }, rowsHost_));
+            rows_->addWidget(new ShareRow(
+                selection_.hasUser(u.id), avatar, u.name,
+                u.deptName.isEmpty() ? u.phone : u.deptName, [this, id = u.id] { toggleUser(id); },
+                rowsHost_));
             shownIds_.append(u.id);
         }
     }

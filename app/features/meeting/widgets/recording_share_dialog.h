@@ -37,8 +37,8 @@ public:
     enum Tab { Contacts = 0, Groups = 1 };
 
     // Opens over |context|'s window; the result on send, none on close, cancel or dismissal.
-    static QCoro::Task<std::optional<RecordingShareResult>> show(QWidget* context,
-                                                                 engine::ProviderContainer& container);
+    static QCoro::Task<std::optional<RecordingShareResult>> show(
+        QWidget* context, engine::ProviderContainer& container);
 
     explicit RecordingShareDialog(engine::ProviderContainer& container, QWidget* parent = nullptr);
     using QWidget::show;
