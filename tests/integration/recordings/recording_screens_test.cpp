@@ -242,6 +242,7 @@ TEST_F(RecordingScreensTest, TheDialogKeepsHiddenChoicesAndCutsTheMessage) {
 }
 
 TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
     struct Case {
         const char* name;
         QString hls;
@@ -270,6 +271,7 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
 }
 
 TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
     const qint64 id = addRecording(2, QString(), testserver::RecordingApi::fileUrl()).id;
     std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout));
