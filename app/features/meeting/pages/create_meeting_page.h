@@ -29,6 +29,7 @@ public:
     static QCoro::Task<bool> open(QWidget* context, engine::ProviderContainer& container);
 
     CreateMeetingForm* form() const { return form_; }
+    QSize sizeHint() const override;
 
 signals:
     void closed(bool created);
