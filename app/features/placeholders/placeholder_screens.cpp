@@ -19,6 +19,7 @@
 #include "features/im/pages/create_conversation_page.h"
 #include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
+#include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/widgets/create_meeting_form.h"
 #include "features/meeting/widgets/join_meeting_form.h"
 #include "features/placeholders/placeholder_page.h"
@@ -50,8 +51,8 @@ QWidget* contactPage(engine::ProviderContainer& container) {
     return new ContactPage(container);
 }
 
-QWidget* meetingListPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("MeetingListPage"));
+QWidget* meetingListPage(engine::ProviderContainer& container) {
+    return new MeetingListPage(container);
 }
 
 QWidget* profilePage(engine::ProviderContainer&) {
