@@ -27,8 +27,8 @@ namespace app {
 namespace {
 
 constexpr int kPadding = 20;
-constexpr int kLabelGap = 8;
-constexpr int kSectionGap = 16;
+constexpr int kLabelGap = 6;
+constexpr int kSectionGap = 12;
 constexpr int kButtonHeight = 44;
 constexpr int kLabelSize = 14;
 
@@ -295,7 +295,6 @@ void CreateMeetingForm::toast(const QString& text) {
     if (!snackBar_ || snackBar_->parentWidget() != page) {
         delete snackBar_.data();
         snackBar_ = new ChatSnackBar(page);
-        snackBar_->setObjectName(QStringLiteral("createMeetingToast"));
     }
     snackBar_->showText(text, kToastBackground, kToastMs);
     snackBar_->raise();

@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +25,26 @@ namespace {
 
 constexpr int kPadding = 24;
 constexpr int kButtonHeight = 44;
+constexpr int kLockSize = 14;
+
+// A small padlock, drawn so that it shows whatever fonts are installed.
+QIcon lockIcon(const QColor& color) {
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(kLockSize, kLockSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(3.5, 1, 7, 8), 0, 180 * 16);
+    p.drawLine(QPointF(3.5, 5), QPointF(3.5, 6.5));
+    p.drawLine(QPointF(10.5, 5), QPointF(10.5, 6.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2, 6.5, 10, 7), 1.5, 1.5);
+    return QIcon(pixmap);
+}
 
 QString fieldStyle() {
     return QStringLiteral(
@@ -67,7 +90,9 @@ JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallb
     clearRow->addWidget(clear_);
     column->addWidget(code_);
 
-    needPassword_ = new QPushButton(QStringLiteral("🔒 ") + app::tr(QStringLiteral("meeting.needPassword")), this);
+    needPassword_ = new QPushButton(app::tr(QStringLiteral("meeting.needPassword")), this);
+    needPassword_->setIcon(lockIcon(AppTheme::color(AppTheme::kPrimary)));
+    needPassword_->setIconSize(QSize(kLockSize, kLockSize));
     needPassword_->setObjectName(QStringLiteral("joinMeetingNeedPassword"));
     needPassword_->setCursor(Qt::PointingHandCursor);
     needPassword_->setStyleSheet(
