@@ -1,6 +1,8 @@
 // Runs one secondary window the way the host program does, for the secondary-window tests.
-// QUENLO_TEST_AUTO_JOIN ("id|title|code|password") fills the join form and presses its button
-// once the window shows; QUENLO_SCREENS_DIR receives a picture of the window first.
+// Once the window shows, QUENLO_TEST_AUTO_JOIN ("code|password", the password may be empty)
+// fills the join form and presses its button, and QUENLO_TEST_AUTO_SCHEDULE ("title|start" with
+// the start as local ISO 8601) fills the schedule form, answering its pickers, and presses
+// create. QUENLO_SCREENS_DIR receives pictures of the window, empty and filled.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/window/run_sub_window_engine.h"
+#include "features/meeting/widgets/create_meeting_form.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_project.h"
 #include "engine/core/engine_view_controller.h"
@@ -27,12 +30,37 @@ protected:
     }
 };
 
+void saveShot(QWidget& window, const char* name) {
+    if (const QByteArray dir = qgetenv("QUENLO_SCREENS_DIR"); !dir.isEmpty())
+        window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name)));
+}
+
 void autoJoin(QWidget* window, const QStringList& fields) {
-    const char* names[] = {"joinMeetingId", "joinMeetingTitle", "joinMeetingCode", "joinMeetingPassword"};
-    for (int i = 0; i < 4 && i < fields.size(); ++i) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(names[i]))) edit->setText(fields[i]);
+    auto* code = window->findChild<QLineEdit*>(QStringLiteral("joinMeetingCode"));
+    if (code) code->setText(fields.value(0));
+    if (!fields.value(1).isEmpty()) {
+        if (auto* open = window->findChild<QPushButton*>(QStringLiteral("joinMeetingNeedPassword")))
+            open->click();
+        if (auto* password = window->findChild<QLineEdit*>(QStringLiteral("joinMeetingPassword")))
+            password->setText(fields.value(1));
     }
+    saveShot(*window, "sub_window_join_filled.png");
     if (auto* join = window->findChild<QPushButton*>(QStringLiteral("joinMeetingJoin"))) join->click();
+}
+
+QCoro::Task<void> autoSchedule(QWidget* window, QStringList fields) {
+    auto* form = window->findChild<app::CreateMeetingForm*>();
+    if (!form) co_return;
+    const QDateTime start = QDateTime::fromString(fields.value(1), Qt::ISODate);
+    form->setPickers(
+        [start](QWidget*, QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+            co_return start.date();
+        },
+        [start](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return start.time(); });
+    form->titleField()->setText(fields.value(0));
+    co_await form->pickStartTime();
+    saveShot(*window, "sub_window_schedule_filled.png");
+    form->createButton()->click();
 }
 
 }  // namespace
@@ -48,6 +76,8 @@ int main(int argc, char** argv) {
     engine::EngineProject project;
     // The controller wants a library that exists; this engine is never run, so none is loaded.
     project.appLibraryPath = QCoreApplication::applicationFilePath().toStdString();
+    // The language packs of the source tree, so that the window shows its real texts.
+    project.assetsPath = QUENLO_APP_ASSETS;
     for (const QString& arg : args) project.entrypointArguments.push_back(arg.toStdString());
     engine::EngineViewController controller(window.width(), window.height(), project);
     if (!controller.engine()) return 2;
@@ -60,13 +90,20 @@ int main(int argc, char** argv) {
     app::runSubWindowEngine(controller.engine(), args);
 
     const QStringList join = qEnvironmentVariable("QUENLO_TEST_AUTO_JOIN").split(QLatin1Char('|'));
+    const QStringList schedule =
+        qEnvironmentVariable("QUENLO_TEST_AUTO_SCHEDULE").split(QLatin1Char('|'));
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, join] {
-        if (!window.isVisible() || !window.findChild<QPushButton*>(QStringLiteral("joinMeetingJoin"))) return;
-        poll->stop();
-        if (const QByteArray dir = qgetenv("QUENLO_SCREENS_DIR"); !dir.isEmpty())
-            window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sub_window_join.png"));
-        if (join.size() == 4) autoJoin(&window, join);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, join, schedule] {
+        if (!window.isVisible()) return;
+        if (window.findChild<QPushButton*>(QStringLiteral("joinMeetingJoin"))) {
+            poll->stop();
+            saveShot(window, "sub_window_join.png");
+            if (join.size() == 2) autoJoin(&window, join);
+        } else if (window.findChild<app::CreateMeetingForm*>()) {
+            poll->stop();
+            saveShot(window, "sub_window_schedule.png");
+            if (schedule.size() == 2) autoSchedule(&window, schedule);
+        }
     });
     poll->start(kPollMs);
     return QApplication::exec();
