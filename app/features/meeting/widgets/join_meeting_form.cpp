@@ -218,7 +218,10 @@ QCoro::Task<void> JoinMeetingForm::join() {
             co_return;
         }
         if (found.refusal) {
-            failure = app::tr(QStringLiteral("meeting.lookupRefused"), {found.refusal->message});
+            const QString why = found.refusal->message.isEmpty()
+                                    ? QString::number(found.refusal->code)
+                                    : found.refusal->message;
+            failure = app::tr(QStringLiteral("meeting.lookupRefused"), {why});
         } else {
             failure = app::tr(QStringLiteral("meeting.notFoundByCode"));
         }
