@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTimeEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,10 +16,12 @@
 #include "engine/state/provider_container.h"
 #include "features/meeting/widgets/create_meeting_form.h"
 #include "features/meeting/widgets/join_meeting_form.h"
+#include "features/meeting/widgets/meeting_date_time_picker.h"
 #include "features/meeting/widgets/meeting_time_tile.h"
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/builtin_texts.h"
 #include "tests/support/fixtures/app/scoped_window.h"
+#include "tests/support/screens.h"
 
 namespace app {
 namespace {
@@ -213,6 +217,63 @@ TEST_F(MeetingFormWidgetTest, TheJoinFormTabsFromTheCodeToTheJoinButton) {
     form->needPasswordButton()->click();
     form->codeField()->setFocus();
     EXPECT_EQ(tabOrder(3), (QStringList{"joinMeetingCode", "joinMeetingPassword", "joinMeetingJoin"}));
+}
+
+template <class T>
+T* waitForChild(QWidget* window, const char* name) {
+    T* found = nullptr;
+    QTest::qWaitFor([&] { return (found = window->findChild<T*>(QLatin1String(name))) != nullptr; });
+    return found;
+}
+
+void press(QWidget* window, const char* button) {
+    auto* tap = window->findChild<QPushButton*>(QLatin1String(button));
+    ASSERT_NE(tap, nullptr) << button;
+    tap->click();
+}
+
+TEST_F(MeetingFormWidgetTest, TheRealPickersOfferTheBoundsAndGiveTheChoiceOrNothing) {
+    auto* form = show(new CreateMeetingForm(container_, [] {}, [] {}));
+    form->setClock([] { return now(); });
+    form->startTile()->click();
+    auto* calendar = waitForChild<QCalendarWidget>(window_.get(), "meetingDatePicker");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2026, 3, 7));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2027, 3, 7));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 7));
+    EXPECT_TRUE(calendar->hasFocus() || calendar->isAncestorOf(QApplication::focusWidget()));
+    calendar->setSelectedDate(QDate(2027, 5, 1));  // past the last date: held at it
+    EXPECT_EQ(calendar->selectedDate(), QDate(2027, 3, 7));
+    calendar->setSelectedDate(QDate(2026, 3, 20));
+    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "create_meeting_date_picker");
+    press(window_.get(), "meetingPickerOk");
+    auto* time = waitForChild<QTimeEdit>(window_.get(), "meetingTimePicker");
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->time(), QTime(14, 20));
+    time->setTime(QTime(7, 45));
+    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "create_meeting_time_picker");
+    press(window_.get(), "meetingPickerOk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->startAt().has_value(); }));
+    EXPECT_EQ(form->startTile()->shownText(), "2026-03-20 07:45");
+
+    // Cancelled at the date, then at the time: the start stays.
+    form->startTile()->click();
+    ASSERT_NE(waitForChild<QCalendarWidget>(window_.get(), "meetingDatePicker"), nullptr);
+    press(window_.get(), "meetingPickerCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->findChild<QCalendarWidget*>(); }));
+    EXPECT_EQ(form->startTile()->shownText(), "2026-03-20 07:45");
+    form->endTile()->click();
+    calendar = waitForChild<QCalendarWidget>(window_.get(), "meetingDatePicker");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2026, 3, 20)) << "the end starts at the start";
+    EXPECT_EQ(calendar->maximumDate(), QDate(2026, 4, 19));
+    press(window_.get(), "meetingPickerOk");
+    ASSERT_NE(waitForChild<QTimeEdit>(window_.get(), "meetingTimePicker"), nullptr);
+    EXPECT_EQ(window_->findChild<QTimeEdit*>()->time(), QTime(8, 45));
+    press(window_.get(), "meetingPickerCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->findChild<QTimeEdit*>(); }));
+    EXPECT_FALSE(form->endAt());
+    EXPECT_EQ(form->endTile()->shownText(), app::tr("meeting.pickTime"));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ namespace {
 constexpr int kChosen = 1;
 constexpr int kCancelled = 0;
 constexpr int kPadding = 16;
+constexpr int kButtonWidth = 72;
+constexpr int kButtonHeight = 32;
 
 // A white card holding a chooser above a cancel and an OK button.
 class PickerCard : public QWidget {
@@ -40,6 +42,20 @@ public:
         auto* ok = new QPushButton(app::tr(QStringLiteral("common.ok")), this);
         ok->setObjectName(QStringLiteral("meetingPickerOk"));
         ok->setDefault(true);
+        for (QPushButton* button : {cancel, ok}) {
+            button->setMinimumSize(kButtonWidth, kButtonHeight);
+            button->setCursor(Qt::PointingHandCursor);
+        }
+        cancel->setStyleSheet(
+            QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:6px;"
+                           "color:#555555;font-size:14px;}QPushButton:focus{border-color:%2;}")
+                .arg(QColor::fromRgba(AppTheme::kFieldOutline).name(),
+                     QColor::fromRgba(AppTheme::kPrimary).name()));
+        ok->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;border:none;border-radius:6px;color:white;"
+                           "font-size:14px;}QPushButton:focus{background:%2;}")
+                .arg(QColor::fromRgba(AppTheme::kPrimary).name(),
+                     QColor::fromRgba(AppTheme::kPrimaryPressed).name()));
         row->addWidget(cancel);
         row->addWidget(ok);
         column->addLayout(row);
@@ -95,6 +111,7 @@ QCoro::Task<std::optional<QTime>> MeetingDateTimePicker::pickTime(QWidget* conte
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setTime(QTime(initial.hour(), initial.minute()));
     edit->setMinimumHeight(40);
+    edit->setStyleSheet(QStringLiteral("QTimeEdit{font-size:18px;padding:0 8px;}"));
     auto picked = std::make_shared<QTime>();
     const bool chosen =
         co_await runPicker(context, edit, kTimeWidth, [edit, picked] { *picked = edit->time(); });
