@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/shell/main_shell.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
@@ -136,6 +137,20 @@ TEST_P(MeetingListFlowTest, JoinsByCodeWithThePassword) {
     QTest::keyClick(prompt->field(), Qt::Key_Return);
     expectRoom(1001, QStringLiteral("周例会"), QStringLiteral("123456789"),
                QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword));
+}
+
+TEST_P(MeetingListFlowTest, TheRecordingsButtonOpensEveryonesRecordings) {
+    MeetingListPage* page = openTab(GetParam());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->recordingsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* top = router().currentPage();
+        auto* stand = qobject_cast<PlaceholderPage*>(top);
+        return top && (top->objectName() == "RecordingListPage" ||
+                       (stand && stand->screenName() == "RecordingListPage"));
+    }));
+    if (auto* stand = qobject_cast<PlaceholderPage*>(router().currentPage()))
+        EXPECT_EQ(stand->arguments(), QStringList{QStringLiteral("mine: false")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeetingListFlowTest, ::testing::Values(kNarrow, kWide),

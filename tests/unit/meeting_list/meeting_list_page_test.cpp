@@ -10,6 +10,7 @@
 #include "core/network/dio_client.h"
 #include "core/window/sub_window_bus.h"
 #include "engine/state/provider_container.h"
+#include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
@@ -446,6 +447,21 @@ TEST_F(MeetingListPageTest, MeetingCreatedReloadsAndTheHandlersGoWithThePage) {
     window_.reset();
     EXPECT_FALSE(SubWindowBus::hasHandler(QStringLiteral("meetingCreated")));
     EXPECT_FALSE(SubWindowBus::hasHandler(QStringLiteral("joinMeeting")));
+}
+
+TEST_F(MeetingListPageTest, TheScheduleDialogReloadsOnlyWhenItCreatedAMeeting) {
+    MeetingListPage* page = showLoaded(kWide);
+    for (bool created : {false, true}) {
+        const int before = server_.requestCount("GET", "/meetings");
+        emit named<MeetingActionTile>(page, "meetingSchedule")->tapped();
+        QCoreApplication::processEvents();
+        auto* dialog = window_->findChild<CreateMeetingPage*>();
+        ASSERT_NE(dialog, nullptr);
+        emit dialog->closed(created);
+        QTest::qWait(100);
+        EXPECT_EQ(server_.requestCount("GET", "/meetings"), before + (created ? 4 : 0)) << created;
+        ASSERT_TRUE(waitUntil([&] { return window_->findChild<CreateMeetingPage*>() == nullptr; }));
+    }
 }
 
 TEST_F(MeetingListPageTest, InviteAndCameraSourceButtonsReachTheirHooks) {
