@@ -383,6 +383,8 @@ TEST_P(PasswordPromptTable, OpensOnlyWhenConfirmedWithTheTrimmedText) {
         return;
     }
     QTest::keyClicks(prompt->field(), QString::fromUtf8(c.typed));
+    testing_support::saveScreen(*window_, kScreens,
+                                (std::string("meeting_list_password_") + c.name).c_str());
     tap(prompt->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return active().has_value(); }));
     EXPECT_EQ(active()->password, c.password);

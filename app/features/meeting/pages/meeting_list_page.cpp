@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -32,6 +31,7 @@
 #include "features/meeting/widgets/meeting_glyph.h"
 #include "features/meeting/widgets/meeting_row.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {
@@ -39,7 +39,9 @@ namespace app {
 namespace {
 
 constexpr QRgb kEmptyText = 0xFF999999;
-constexpr int kProgressWidth = 120;
+constexpr int kSpinnerSize = 36;
+constexpr int kSpinnerStepMs = 50;
+constexpr int kSpinnerStepDegrees = 30;
 constexpr int kSectionSpacing = 10;
 constexpr int kDateSize = 26;
 constexpr int kWeekdaySize = 15;
@@ -247,13 +249,11 @@ void MeetingListPage::render() {
 QWidget* MeetingListPage::buildLoading() {
     QVBoxLayout* l = nullptr;
     QWidget* host = column(l, 0);
-    auto* bar = new QProgressBar(host);
-    bar->setObjectName(QStringLiteral("meetingListLoading"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(kProgressWidth);
+    auto* spinner = new BusySpinner(kSpinnerSize, QColor::fromRgba(AppTheme::kPrimary),
+                                    kSpinnerStepMs, kSpinnerStepDegrees, host);
+    spinner->setObjectName(QStringLiteral("meetingListLoading"));
     l->addStretch();
-    l->addWidget(bar, 0, Qt::AlignCenter);
+    l->addWidget(spinner, 0, Qt::AlignCenter);
     l->addStretch();
     return host;
 }

@@ -9,6 +9,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/i18n/i18n.h"
+#include "features/meeting/widgets/meeting_buttons.h"
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
@@ -30,9 +31,9 @@ MeetingPasswordPrompt::MeetingPasswordPrompt(QWidget* parent) : QWidget(parent) 
     l->addWidget(field_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    cancel_ = new QPushButton(app::tr(QStringLiteral("common.cancel")), this);
+    cancel_ = meeting_buttons::outlined(app::tr(QStringLiteral("common.cancel")), this);
     cancel_->setObjectName(QStringLiteral("meetingPasswordCancel"));
-    confirm_ = new QPushButton(app::tr(QStringLiteral("common.confirm")), this);
+    confirm_ = meeting_buttons::filled(app::tr(QStringLiteral("common.confirm")), this);
     confirm_->setObjectName(QStringLiteral("meetingPasswordConfirm"));
     confirm_->setDefault(true);
     row->addWidget(cancel_);
