@@ -2,7 +2,8 @@
 // Once the window shows, QUENLO_TEST_AUTO_JOIN ("code|password", the password may be empty)
 // fills the join form and presses its button, and QUENLO_TEST_AUTO_SCHEDULE ("title|start" with
 // the start as local ISO 8601) fills the schedule form, answering its pickers, and presses
-// create. QUENLO_SCREENS_DIR receives pictures of the window, empty and filled.
+// create. QUENLO_TEST_SHOW_ERRORS makes the form show its errors one after another, with a
+// picture of each, and then closes the window. QUENLO_SCREENS_DIR receives the pictures.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "core/window/run_sub_window_engine.h"
 #include "features/meeting/widgets/create_meeting_form.h"
+#include "features/meeting/widgets/join_meeting_form.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_project.h"
 #include "engine/core/engine_view_controller.h"
@@ -63,6 +65,39 @@ QCoro::Task<void> autoSchedule(QWidget* window, QStringList fields) {
     form->createButton()->click();
 }
 
+QCoro::Task<void> showJoinErrors(QWidget* window) {
+    auto* form = window->findChild<app::JoinMeetingForm*>();
+    if (!form) co_return;
+    co_await form->join();  // no code
+    saveShot(*window, "sub_window_join_error_code.png");
+    form->codeField()->setText(QStringLiteral("999"));
+    co_await form->join();  // no such meeting, or no server
+    saveShot(*window, "sub_window_join_error_lookup.png");
+    window->close();
+}
+
+QCoro::Task<void> showScheduleErrors(QWidget* window) {
+    auto* form = window->findChild<app::CreateMeetingForm*>();
+    if (!form) co_return;
+    co_await form->submit();  // no topic
+    saveShot(*window, "sub_window_schedule_error_title.png");
+    const QDateTime start = QDateTime::currentDateTime().addDays(1);
+    auto answers = std::make_shared<QList<QDateTime>>(QList<QDateTime>{start, start.addSecs(-3600)});
+    form->setPickers(
+        [answers](QWidget*, QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+            co_return answers->first().date();
+        },
+        [answers](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> {
+            co_return answers->takeFirst().time();
+        });
+    form->titleField()->setText(QStringLiteral("Retro"));
+    co_await form->pickStartTime();
+    co_await form->pickEndTime();
+    co_await form->submit();  // ends before it starts
+    saveShot(*window, "sub_window_schedule_error_end.png");
+    window->close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,10 +134,12 @@ int main(int argc, char** argv) {
             poll->stop();
             saveShot(window, "sub_window_join.png");
             if (join.size() == 2) autoJoin(&window, join);
+            if (qEnvironmentVariableIsSet("QUENLO_TEST_SHOW_ERRORS")) showJoinErrors(&window);
         } else if (window.findChild<app::CreateMeetingForm*>()) {
             poll->stop();
             saveShot(window, "sub_window_schedule.png");
             if (schedule.size() == 2) autoSchedule(&window, schedule);
+            if (qEnvironmentVariableIsSet("QUENLO_TEST_SHOW_ERRORS")) showScheduleErrors(&window);
         }
     });
     poll->start(kPollMs);

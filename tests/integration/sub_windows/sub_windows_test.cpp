@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,7 @@ protected:
         SubWindowBus::off("meetingCreated");
         qunsetenv("QUENLO_TEST_AUTO_JOIN");
         qunsetenv("QUENLO_TEST_AUTO_SCHEDULE");
+        qunsetenv("QUENLO_TEST_SHOW_ERRORS");
     }
 
     std::unique_ptr<QProcess> launch(qint64 id, const QJsonObject& arguments) {
@@ -154,6 +156,24 @@ TEST_F(SubWindowServerTest, AScheduleWindowCreatesTheMeetingAndTellsTheMainWindo
     EXPECT_EQ(listed[0]->status, 1);
     EXPECT_EQ(listed[0]->hostId, alice_);
     EXPECT_EQ(listed[0]->startAt, start);
+}
+
+// The forms' errors stay in their windows: nothing reaches the main window, and the pictures of
+// each are written.
+TEST_F(SubWindowServerTest, ErrorsInTheFormsStayInTheirWindows) {
+    qputenv("QUENLO_TEST_SHOW_ERRORS", "1");
+    QDir screens(QStringLiteral(QUENLO_SCREENS_DIR));
+    const QStringList shots{"sub_window_join_error_code.png", "sub_window_join_error_lookup.png",
+                            "sub_window_schedule_error_title.png", "sub_window_schedule_error_end.png"};
+    for (const QString& shot : shots) screens.remove(shot);
+    for (const char* page : {"join", "schedule"}) {
+        const auto process = launch(5, QJsonObject{{"page", page}});
+        ASSERT_TRUE(process && process->waitForStarted());
+        ASSERT_TRUE(finished(*process)) << page;
+    }
+    EXPECT_TRUE(calls_.isEmpty());
+    EXPECT_TRUE(server_.meetings().meetings().isEmpty()) << "nothing was created";
+    for (const QString& shot : shots) EXPECT_TRUE(screens.exists(shot)) << shot.toStdString();
 }
 
 struct BadStart {
