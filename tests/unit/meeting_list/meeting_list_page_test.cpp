@@ -330,6 +330,9 @@ TEST_P(JoinByCodeTable, FindsTheMeetingOrSaysWhy) {
     auto* dialog = window_->findChild<JoinByCodeDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->codeField()->hasFocus());
+    QTest::keyClick(dialog->codeField(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->joinButton()->hasFocus()) << "Tab leads from the code to the join button";
+    dialog->codeField()->setFocus();
     QTest::keyClicks(dialog->codeField(), QString::fromUtf8(c.typed));
     QTest::mouseClick(dialog->joinButton(), Qt::LeftButton);
     QPointer<JoinByCodeDialog> guard(dialog);
