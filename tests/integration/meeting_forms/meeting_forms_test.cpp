@@ -252,20 +252,26 @@ TEST_F(MeetingFormsTest, TheDialogsCloseAndCancelButtonsEndItWithoutAMeeting) {
     EXPECT_FALSE(lastRequest("POST", "/meetings"));
 }
 
-TEST_F(MeetingFormsTest, TheEmptyTopicIsToldInTheDialog) {
+// Each check in turn, in the order topic, start, end, password, with a picture of each.
+TEST_F(MeetingFormsTest, EachCheckIsToldInTheDialogWithoutARequest) {
     showWindow(QSize(1280, 800));
     QCoro::Task<bool> dialog = CreateMeetingPage::open(window_.get(), *container_);
     CreateMeetingForm* form = window_->findChild<CreateMeetingPage*>()->form();
-    form->createButton()->click();
-    EXPECT_EQ(form->lastToast(), app::tr("meeting.titleRequired"));
-    save(*window_, "create_meeting_page_error_title");
-    answerPickers(form, {tomorrowAt(10, 0), tomorrowAt(9, 0)});
+    answerPickers(form, {tomorrowAt(10, 0), tomorrowAt(9, 0), tomorrowAt(11, 0)});
+    const auto check = [&](const char* key, const char* shot) {
+        form->createButton()->click();
+        EXPECT_EQ(form->lastToast(), app::tr(QLatin1String(key)));
+        save(*window_, shot);
+    };
+    check("meeting.titleRequired", "create_meeting_page_error_title");
     form->titleField()->setText("Weekly");
+    check("meeting.startTimeRequired", "create_meeting_page_error_start");
     await(form->pickStartTime());
     await(form->pickEndTime());
-    form->createButton()->click();
-    EXPECT_EQ(form->lastToast(), app::tr("meeting.endBeforeStart"));
-    save(*window_, "create_meeting_page_error_end");
+    form->passwordSwitch()->click();
+    check("meeting.endBeforeStart", "create_meeting_page_error_end");
+    await(form->pickEndTime());
+    check("meeting.passwordHint", "create_meeting_page_error_password");
     EXPECT_FALSE(lastRequest("POST", "/meetings"));
     window_->findChild<QAbstractButton*>("createMeetingPageClose")->click();
     ASSERT_TRUE(waitUntil([&] { return dialog.isReady(); }));
