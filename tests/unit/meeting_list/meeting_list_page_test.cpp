@@ -449,6 +449,13 @@ TEST_F(MeetingListPageTest, MeetingCreatedReloadsAndTheHandlersGoWithThePage) {
     SubWindowBus::dispatch(QStringLiteral("meetingCreated"), {});
     ASSERT_TRUE(waitUntil([&] { return server_.requestCount("GET", "/meetings") == before + 4; }));
     EXPECT_TRUE(SubWindowBus::hasHandler(QStringLiteral("joinMeeting")));
+    // An older page going away leaves the newer page's handlers in place.
+    {
+        auto older = std::make_unique<MeetingListPage>(*container_);
+        auto newer = std::make_unique<MeetingListPage>(*container_);
+        older.reset();
+        EXPECT_TRUE(SubWindowBus::hasHandler(QStringLiteral("joinMeeting")));
+    }
     window_.reset();
     EXPECT_FALSE(SubWindowBus::hasHandler(QStringLiteral("meetingCreated")));
     EXPECT_FALSE(SubWindowBus::hasHandler(QStringLiteral("joinMeeting")));

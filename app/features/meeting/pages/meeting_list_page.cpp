@@ -53,6 +53,13 @@ MeetingListPage::MeetingHook& shareHook() {
     return hook;
 }
 
+// The page whose handlers the bus holds: the bus keeps one per message, so a page going away
+// removes them only while they are its own.
+const MeetingListPage*& busOwner() {
+    static const MeetingListPage* owner = nullptr;
+    return owner;
+}
+
 MeetingListPage::MeetingHook& cameraSourceHook() {
     static MeetingListPage::MeetingHook hook;
     return hook;
@@ -184,6 +191,7 @@ MeetingListPage::MeetingListPage(engine::ProviderContainer& container, QWidget* 
         container_.listen(i18nRevisionProvider, [this](const int&, const int&) { render(); });
 
     // The page takes the secondary windows' messages for as long as it exists.
+    busOwner() = this;
     QPointer<MeetingListPage> self(this);
     SubWindowBus::on(QLatin1String(kMeetingCreatedMessage), [self](const QVariant&) {
         if (self) self->onRefresh();
@@ -197,6 +205,8 @@ MeetingListPage::MeetingListPage(engine::ProviderContainer& container, QWidget* 
 }
 
 MeetingListPage::~MeetingListPage() {
+    if (busOwner() != this) return;
+    busOwner() = nullptr;
     SubWindowBus::off(QLatin1String(kMeetingCreatedMessage));
     SubWindowBus::off(QLatin1String(kJoinMeetingMessage));
 }
