@@ -70,8 +70,8 @@ protected:
 };
 
 // Alice signed in on the test server in the preferences the secondary processes read. Their
-// session comes from those preferences alone: without a session bus they use no keychain, where
-// an earlier test's tokens could linger.
+// session comes from those preferences alone: they get no session bus, so no keychain, where an
+// earlier test's tokens could linger.
 class SubWindowServerTest : public SubWindowsTest {
 protected:
     static constexpr auto kCode = "555666777";
@@ -95,12 +95,14 @@ protected:
         testing_support::await(prefs->setString(QLatin1String(ServerConfig::kHostKey), server_.hostWithPort()));
         testing_support::await(prefs->setString(QLatin1String(TokenStorage::kAccessTokenKey), tokens.accessToken));
         testing_support::await(prefs->setString(QLatin1String(TokenStorage::kRefreshTokenKey), tokens.refreshToken));
+        // A bus that is not there: no keychain, and nothing is launched in its place.
         bus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quenlo-no-bus");
         qputenv("QUENLO_SCREENS_DIR", QUENLO_SCREENS_DIR);
     }
     void TearDown() override {
-        if (!bus_.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus_);
+        if (bus_.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else qputenv("DBUS_SESSION_BUS_ADDRESS", bus_);
         qunsetenv("QUENLO_SCREENS_DIR");
         SubWindowsTest::TearDown();
     }
