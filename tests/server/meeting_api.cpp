@@ -105,7 +105,12 @@ RestReply MeetingApi::list(const RestRequest& request) {
 RestReply MeetingApi::create(const RestRequest& request) {
     const auto body = request.jsonObject();
     if (!body) return invalid(QStringLiteral("invalid JSON body"));
-    const QString title = body->value("title").toString().trimmed();
+    // A quick meeting comes with an empty title and is named after its host; a title of white
+    // space only is a mistake.
+    const QString given = body->value("title").toString();
+    const User* host = context_.store.user(request.userId);
+    const QString title = given.isEmpty() && host ? host->name + QStringLiteral("的快速会议")
+                                                  : given.trimmed();
     const QDateTime startAt = parseTime(body->value("start_at"));
     const int type = body->value("meeting_type").toInt();
     if (title.isEmpty()) return invalid(QStringLiteral("a title is needed"));

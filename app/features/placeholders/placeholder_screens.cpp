@@ -1,6 +1,5 @@
 #include "features/placeholders/placeholder_screens.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +20,9 @@
 #include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
 #include "features/meeting/pages/recording_list_page.h"
+#include "features/meeting/pages/meeting_list_page.h"
+#include "features/meeting/widgets/create_meeting_form.h"
+#include "features/meeting/widgets/join_meeting_form.h"
 #include "features/placeholders/placeholder_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
@@ -50,8 +52,8 @@ QWidget* contactPage(engine::ProviderContainer& container) {
     return new ContactPage(container);
 }
 
-QWidget* meetingListPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("MeetingListPage"));
+QWidget* meetingListPage(engine::ProviderContainer& container) {
+    return new MeetingListPage(container);
 }
 
 QWidget* profilePage(engine::ProviderContainer&) {
@@ -88,49 +90,13 @@ QWidget* chatPage(engine::ProviderContainer& container, const ConversationModel&
     return new ChatPage(container, conversation, false);
 }
 
-QWidget* joinMeetingForm(engine::ProviderContainer&, JoinMeetingCallback onJoin) {
-    // Until the real form looks meetings up by code, the stand-in takes the meeting's fields as
-    // typed and hands them on.
-    auto* page = new PlaceholderPage(QStringLiteral("JoinMeetingForm"));
-    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
-    auto field = [page, layout](const char* name, const QString& hint) {
-        auto* edit = new QLineEdit(page);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(hint);
-        if (layout) layout->insertWidget(layout->count() - 1, edit);
-        return edit;
-    };
-    QLineEdit* id = field("joinMeetingId", QStringLiteral("meetingId"));
-    QLineEdit* title = field("joinMeetingTitle", QStringLiteral("title"));
-    QLineEdit* code = field("joinMeetingCode", QStringLiteral("code"));
-    QLineEdit* password = field("joinMeetingPassword", QStringLiteral("password"));
-    auto* join = new QPushButton(QStringLiteral("Join"), page);
-    join->setObjectName(QStringLiteral("joinMeetingJoin"));
-    if (layout) layout->insertWidget(layout->count() - 1, join);
-    QObject::connect(join, &QPushButton::clicked, page, [=] {
-        if (!onJoin) return;
-        const QString secret = password->text().trimmed();
-        onJoin(id->text().trimmed().toLongLong(), title->text(), code->text(),
-               secret.isEmpty() ? std::nullopt : std::optional<QString>(secret));
-    });
-    return page;
+QWidget* joinMeetingForm(engine::ProviderContainer& container, JoinMeetingCallback onJoin) {
+    return new JoinMeetingForm(container, std::move(onJoin));
 }
 
-QWidget* createMeetingForm(engine::ProviderContainer&, std::function<void()> onCancel,
+QWidget* createMeetingForm(engine::ProviderContainer& container, std::function<void()> onCancel,
                            std::function<void()> onCreated) {
-    auto* page = new PlaceholderPage(QStringLiteral("CreateMeetingForm"));
-    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), page);
-    cancel->setObjectName(QStringLiteral("createMeetingCancel"));
-    auto* create = new QPushButton(QStringLiteral("Create"), page);
-    create->setObjectName(QStringLiteral("createMeetingCreate"));
-    if (layout) {
-        layout->insertWidget(layout->count() - 1, cancel);
-        layout->insertWidget(layout->count() - 1, create);
-    }
-    QObject::connect(cancel, &QPushButton::clicked, page, [onCancel] { if (onCancel) onCancel(); });
-    QObject::connect(create, &QPushButton::clicked, page, [onCreated] { if (onCreated) onCreated(); });
-    return page;
+    return new CreateMeetingForm(container, std::move(onCancel), std::move(onCreated));
 }
 
 void showProfileSheet(engine::ProviderContainer& container) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -9,9 +11,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/storage/server_config.h"
+#include "core/storage/token_storage.h"
 #include "core/window/run_sub_window_engine.h"
 #include "core/window/sub_window_bus.h"
 #include "core/window/sub_window_bus_server.h"
+#include "engine/storage/preference_store.h"
+#include "tests/server/test_server.h"
 #include "tests/support/await.h"
 
 namespace app {
@@ -47,6 +53,8 @@ protected:
         SubWindowBus::off("joinMeeting");
         SubWindowBus::off("meetingCreated");
         qunsetenv("QUENLO_TEST_AUTO_JOIN");
+        qunsetenv("QUENLO_TEST_AUTO_SCHEDULE");
+        qunsetenv("QUENLO_TEST_SHOW_ERRORS");
     }
 
     std::unique_ptr<QProcess> launch(qint64 id, const QJsonObject& arguments) {
@@ -61,20 +69,113 @@ protected:
     QList<QPair<QString, QVariant>> calls_;
 };
 
-TEST_F(SubWindowsTest, AJoinWindowsMeetingReachesTheMainWindowsHandlerAndTheWindowCloses) {
-    qputenv("QUENLO_TEST_AUTO_JOIN", "42|Weekly|123456|pw");
+// Alice signed in on the test server in the preferences the secondary processes read. Their
+// session comes from those preferences alone: they get no session bus, so no keychain, where an
+// earlier test's tokens could linger.
+class SubWindowServerTest : public SubWindowsTest {
+protected:
+    static constexpr auto kCode = "555666777";
+    static constexpr auto kPassword = "s3cret";
+
+    void SetUp() override {
+        SubWindowsTest::SetUp();
+        ASSERT_TRUE(server_.listen());
+        alice_ = server_.addUser(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("pw-alice"));
+        bob_ = server_.addUser(QStringLiteral("bob"), QStringLiteral("Bob"), QStringLiteral("pw-bob"));
+        // The helper's own preferences file: under its program name, without an organisation.
+        const QString self = QCoreApplication::applicationName();
+        const QString organisation = QCoreApplication::organizationName();
+        QCoreApplication::setApplicationName(QFileInfo(QStringLiteral(SUB_WINDOW_HELPER)).fileName());
+        QCoreApplication::setOrganizationName(QString());
+        const QString path = engine::PreferenceStore::defaultFilePath();
+        QCoreApplication::setApplicationName(self);
+        QCoreApplication::setOrganizationName(organisation);
+        const auto prefs = testing_support::await(engine::PreferenceStore::open(path));
+        const auto tokens = server_.issueTokens(alice_);
+        testing_support::await(prefs->setString(QLatin1String(ServerConfig::kHostKey), server_.hostWithPort()));
+        testing_support::await(prefs->setString(QLatin1String(TokenStorage::kAccessTokenKey), tokens.accessToken));
+        testing_support::await(prefs->setString(QLatin1String(TokenStorage::kRefreshTokenKey), tokens.refreshToken));
+        // A bus that is not there: no keychain, and nothing is launched in its place.
+        bus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quenlo-no-bus");
+        qputenv("QUENLO_SCREENS_DIR", QUENLO_SCREENS_DIR);
+    }
+    void TearDown() override {
+        if (bus_.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else qputenv("DBUS_SESSION_BUS_ADDRESS", bus_);
+        qunsetenv("QUENLO_SCREENS_DIR");
+        SubWindowsTest::TearDown();
+    }
+
+    qint64 addMeeting(const QString& title, int status, const QString& password) {
+        testserver::Meeting m;
+        m.title = title;
+        m.code = QLatin1String(kCode);
+        m.hostId = bob_;
+        m.status = status;
+        m.startAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+        return server_.meetings().addMeeting(std::move(m), password).id;
+    }
+
+    testserver::TestServer server_;
+    qint64 alice_ = 0;
+    qint64 bob_ = 0;
+    QByteArray bus_;
+};
+
+TEST_F(SubWindowServerTest, AJoinWindowFindsTheMeetingByCodeAndTellsTheMainWindowThenCloses) {
+    const qint64 id = addMeeting(QStringLiteral("Weekly"), 2, QLatin1String(kPassword));
+    qputenv("QUENLO_TEST_AUTO_JOIN", QByteArray("555-666 777|") + kPassword);
     const auto process = launch(3, QJsonObject{{"page", "join"}});
     ASSERT_TRUE(process && process->waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return !calls_.isEmpty(); }, std::chrono::milliseconds(kProcessMs)));
     EXPECT_EQ(calls_.first().first, "joinMeeting");
     const QVariantMap data = calls_.first().second.toMap();
-    EXPECT_EQ(data.value("meetingId").toLongLong(), 42);
+    EXPECT_EQ(data.value("meetingId").toLongLong(), id);
     EXPECT_EQ(data.value("title").toString(), "Weekly");
-    EXPECT_EQ(data.value("code").toString(), "123456");
-    EXPECT_EQ(data.value("password").toString(), "pw");
+    EXPECT_EQ(data.value("code").toString(), kCode);
+    EXPECT_EQ(data.value("password").toString(), kPassword);
     // It closes itself once the message is answered.
     ASSERT_TRUE(finished(*process));
     EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST_F(SubWindowServerTest, AScheduleWindowCreatesTheMeetingAndTellsTheMainWindowThenCloses) {
+    const QDateTime start(QDate::currentDate().addDays(1), QTime(9, 5), Qt::LocalTime);
+    qputenv("QUENLO_TEST_AUTO_SCHEDULE", "Retro|" + start.toString(Qt::ISODate).toUtf8());
+    const auto process = launch(4, QJsonObject{{"page", "schedule"}});
+    ASSERT_TRUE(process && process->waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !calls_.isEmpty(); }, std::chrono::milliseconds(kProcessMs)));
+    EXPECT_EQ(calls_.first().first, "meetingCreated");
+    EXPECT_TRUE(calls_.first().second.isNull()) << "the message carries no data";
+    ASSERT_TRUE(finished(*process));
+    EXPECT_EQ(process->exitCode(), 0);
+    // The server lists it among the upcoming meetings, hosted by alice, at the local start.
+    QList<const testserver::Meeting*> listed;
+    for (const testserver::Meeting* m : server_.meetings().meetings())
+        if (m->title == "Retro") listed.append(m);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->status, 1);
+    EXPECT_EQ(listed[0]->hostId, alice_);
+    EXPECT_EQ(listed[0]->startAt, start);
+}
+
+// The forms' errors stay in their windows: nothing reaches the main window, and the pictures of
+// each are written.
+TEST_F(SubWindowServerTest, ErrorsInTheFormsStayInTheirWindows) {
+    qputenv("QUENLO_TEST_SHOW_ERRORS", "1");
+    QDir screens(QStringLiteral(QUENLO_SCREENS_DIR));
+    const QStringList shots{"sub_window_join_error_code.png", "sub_window_join_error_lookup.png",
+                            "sub_window_schedule_error_title.png", "sub_window_schedule_error_end.png"};
+    for (const QString& shot : shots) screens.remove(shot);
+    for (const char* page : {"join", "schedule"}) {
+        const auto process = launch(5, QJsonObject{{"page", page}});
+        ASSERT_TRUE(process && process->waitForStarted());
+        ASSERT_TRUE(finished(*process)) << page;
+    }
+    EXPECT_TRUE(calls_.isEmpty());
+    EXPECT_TRUE(server_.meetings().meetings().isEmpty()) << "nothing was created";
+    for (const QString& shot : shots) EXPECT_TRUE(screens.exists(shot)) << shot.toStdString();
 }
 
 struct BadStart {
@@ -86,7 +187,7 @@ struct BadStart {
 class SubWindowBadStartTest : public SubWindowsTest, public ::testing::WithParamInterface<BadStart> {};
 
 TEST_P(SubWindowBadStartTest, EndsWithoutCallingTheMainWindow) {
-    qputenv("QUENLO_TEST_AUTO_JOIN", "42|Weekly|123456|pw");
+    qputenv("QUENLO_TEST_AUTO_JOIN", "123456|pw");
     const auto process = launch(GetParam().id, GetParam().arguments);
     ASSERT_TRUE(process && process->waitForStarted());
     ASSERT_TRUE(finished(*process));
