@@ -85,10 +85,14 @@ bool MeetingMember::online() const {
     return ws_ && ws_->status() == WsStatus::connected;
 }
 
-bool MeetingMember::open(qint64 meetingId, std::chrono::milliseconds timeout) {
+void MeetingMember::watch(qint64 meetingId) {
     params_ = MeetingRoomParams{meetingId, std::nullopt};
     watch_ = container_->listen(meetingRoomProvider(*params_),
                                 [](const MeetingRoomState&, const MeetingRoomState&) {});
+}
+
+bool MeetingMember::open(qint64 meetingId, std::chrono::milliseconds timeout) {
+    watch(meetingId);
     return waitUntil(
         [this] {
             const MeetingRoomState& s = state();

@@ -33,6 +33,8 @@ public:
 
     // False when the WebSocket did not connect.
     bool online() const;
+    // Starts watching the meeting's room, which starts its join.
+    void watch(qint64 meetingId);
     // Opens the meeting's room; true once it is connected to the meeting and its media room.
     bool open(qint64 meetingId, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     MeetingRoomNotifier& room();
