@@ -1,96 +1,84 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 
-#include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
-#include "engine/state/provider_container.h"
-#include "features/meeting/providers/meeting_room_environment.h"
-#include "features/meeting/providers/meeting_room_notifier.h"
-#include "features/meeting/providers/meeting_room_remote.h"
-#include "features/meeting/providers/meeting_room_socket.h"
 #include "sfu_room_suite.h"
+#include "tests/integration/meeting_media/meeting_member.h"
+#include "tests/server/test_server.h"
 #include "tests/support/await.h"
-#include "tests/unit/meeting_room/fake_meeting_room_remote.h"
-#include "tests/unit/meeting_room/fake_meeting_room_socket.h"
 
 namespace app {
 namespace {
 
 using namespace engine::media;
 using namespace std::chrono_literals;
+using testing::MeetingMember;
 using testing_support::await;
 using testing_support::waitUntil;
 
-// Members of one meeting, each a meeting room of its own on the real media client and the
-// LiveKit-protocol test server; the meeting server and its socket are scripted.
+// Generous: three clients encode and decode on a loaded two-core machine.
+constexpr auto kMediaWait = 30s;
+
+// Members of one meeting of the test server, each a signed-in client of its own: they join over
+// REST with the server's media tokens, follow the meeting over their WebSockets and meet in the
+// LiveKit-protocol test server. The first member hosts; all may speak.
 class MeetingRoomSfuTest : public testing::SfuRoomSuite {
 protected:
-    static constexpr qint64 kMeetingId = 7;
+    void SetUp() override {
+        SfuRoomSuite::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(server_.listen());
+        server_.setMediaRoom({sfu_->url(), QString::fromLatin1(sfu_->apiKey()),
+                              QString::fromLatin1(sfu_->apiSecret())});
+        for (const char* name : {"alice", "bob", "carol"})
+            users_.append(server_.addUser(name, name, QStringLiteral("pw")));
 
-    struct Member {
-        std::unique_ptr<LiveKitMediaEngine> engine;
-        std::shared_ptr<testing::FakeMeetingRoomRemote> remote =
-            std::make_shared<testing::FakeMeetingRoomRemote>();
-        std::shared_ptr<testing::FakeMeetingRoomSocket> socket =
-            std::make_shared<testing::FakeMeetingRoomSocket>();
-        std::shared_ptr<MeetingRoomEnvironment> env = std::make_shared<MeetingRoomEnvironment>();
-        std::unique_ptr<engine::ProviderContainer> container;
-        engine::Subscription watch;
-        MeetingRoomParams params{kMeetingId, std::nullopt};
-
-        MeetingRoomNotifier& room() { return container->read(meetingRoomProvider(params)); }
-        ~Member() {
-            watch.cancel();
-            container.reset();
-            QTest::qWait(20);
-            engine.reset();
+        testserver::Meeting m;
+        // A meeting id of its own, so that its media room is new on the shared media server.
+        m.id = ++lastMeetingId_;
+        m.title = QStringLiteral("Weekly");
+        m.code = QStringLiteral("100200300");
+        m.hostId = users_[0];
+        m.status = testserver::meeting_status::kInProgress;
+        m.startAt = QDateTime::currentDateTime().addSecs(-60);
+        m.actualStartAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+        for (qint64 user : users_) {
+            testserver::MeetingMember member;
+            member.userId = user;
+            member.role = user == users_[0] ? testserver::meeting_role::kHost
+                                            : testserver::meeting_role::kSpeaker;
+            m.members.append(member);
         }
-    };
+        meeting_ = server_.meetings().addMeeting(std::move(m)).id;
+    }
 
-
-    std::unique_ptr<Member> join(qint64 userId) {
-        auto m = std::make_unique<Member>();
-        const LiveKitEngineOptions options = engineOptions(LiveKitEngineOptions::AudioInput::SyntheticTone);
-        m->engine = std::make_unique<LiveKitMediaEngine>(options);
-        LiveKitMediaEngine* engine = m->engine.get();
-        m->env->currentUserId = [userId] { return userId; };
-        m->env->mediaEngine = [engine] {
-            return std::shared_ptr<MediaEngine>(std::shared_ptr<void>{}, engine);
-        };
-        m->env->baseRoomOptions = [] {
-            RoomOptions o;
-            o.adaptiveStream = false;
-            o.defaultCameraCaptureOptions.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
-            return o;
-        };
-        m->env->normalizeMediaAddress = [](QString url) { return url; };
-        JoinMeetingResult reply;
-        reply.livekitUrl = sfu_->url();
-        reply.livekitToken = sfu_->token(room_, QStringLiteral("u-%1").arg(userId));
-        reply.meeting.id = kMeetingId;
-        reply.meeting.hostId = 9;
-        reply.meeting.status = meeting_status::kInProgress;
-        reply.role = meeting_role::kSpeaker;
-        m->remote->join.value = reply;
-        m->container = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
-            meetingRoomRemoteProvider.overrideWithValue(m->remote),
-            meetingRoomSocketProvider.overrideWithValue(m->socket),
-            meetingRoomEnvironmentProvider.overrideWithValue(m->env),
-        });
-        m->watch = m->container->listen(meetingRoomProvider(m->params),
-                                        [](const MeetingRoomState&, const MeetingRoomState&) {});
-        Member* raw = m.get();
-        EXPECT_TRUE(waitUntil([raw] { return raw->room().state().room != nullptr; }, 10s));
+    std::unique_ptr<MeetingMember> join(int index) {
+        auto m = std::make_unique<MeetingMember>(
+            server_, users_[index],
+            MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
+        EXPECT_TRUE(m->online());
+        EXPECT_TRUE(m->open(meeting_)) << "member " << index << " did not join";
         return m;
     }
 
-    static bool sees(Member& m, const QString& identity, TrackSource source) {
-        const auto room = m.room().state().room;
+    // Every member's tiles show everybody else.
+    static void showEverybody(std::initializer_list<MeetingMember*> members) {
+        for (MeetingMember* m : members) {
+            for (MeetingMember* other : members) {
+                if (other != m)
+                    m->room().videoSubscriptions().retain(m->state().room.get(), other->identity());
+            }
+        }
+    }
+
+    static bool sees(MeetingMember& m, const MeetingMember& other, TrackSource source) {
+        const auto room = m.state().room;
         if (!room) return false;
-        const auto peer = room->remoteParticipant(identity);
+        const auto peer = room->remoteParticipant(other.identity());
         if (!peer) return false;
         for (const auto& p : peer->remoteTrackPublications()) {
             if (p->source() == source && p->track() && !p->isMuted()) return true;
@@ -98,55 +86,167 @@ protected:
         return false;
     }
 
+    // The tracks the media server forwards to |identity|.
+    QStringList forwardedTo(const QString& identity) const {
+        QStringList tracks;
+        const QString roomName = QStringLiteral("meeting-%1").arg(meeting_);
+        for (const auto& r : sfu_->rooms().value("rooms").toArray()) {
+            if (r.toObject().value("name").toString() != roomName) continue;
+            for (const auto& p : r.toObject().value("participants").toArray()) {
+                if (p.toObject().value("identity").toString() != identity) continue;
+                for (const auto& s : p.toObject().value("subscriptions").toArray())
+                    tracks << s.toObject().value("track").toString();
+            }
+        }
+        return tracks;
+    }
+
+    static inline qint64 lastMeetingId_ = 7000;
+    testserver::TestServer server_;
+    QList<qint64> users_;
+    qint64 meeting_ = 0;
 };
 
 TEST_F(MeetingRoomSfuTest, MembersSeeAndHearEachOtherAndASharedScreen) {
-    auto a = join(1);
-    auto b = join(2);
-    auto c = join(3);
-    ASSERT_TRUE(a->room().state().room && b->room().state().room && c->room().state().room);
-    // Tiles of the others show their cameras.
-    for (Member* m : {a.get(), b.get(), c.get()}) {
-        auto room = m->room().state().room.get();
-        for (const char* id : {"u-1", "u-2", "u-3"}) m->room().videoSubscriptions().retain(room, id);
-    }
+    auto a = join(0);
+    auto b = join(1);
+    auto c = join(2);
+    ASSERT_FALSE(HasFailure());
+    showEverybody({a.get(), b.get(), c.get()});
     await(a->room().toggleMic());
     await(a->room().toggleCam());
     await(b->room().toggleMic());
     await(b->room().toggleCam());
+    EXPECT_TRUE(a->state().micEnabled && a->state().camEnabled && b->state().micEnabled);
     EXPECT_TRUE(waitUntil(
         [&] {
-            return sees(*c, "u-1", TrackSource::Camera) && sees(*c, "u-1", TrackSource::Microphone) &&
-                   sees(*c, "u-2", TrackSource::Camera) && sees(*c, "u-2", TrackSource::Microphone) &&
-                   sees(*a, "u-2", TrackSource::Camera) && sees(*b, "u-1", TrackSource::Microphone);
+            return sees(*c, *a, TrackSource::Camera) && sees(*c, *a, TrackSource::Microphone) &&
+                   sees(*c, *b, TrackSource::Camera) && sees(*c, *b, TrackSource::Microphone) &&
+                   sees(*a, *b, TrackSource::Camera) && sees(*b, *a, TrackSource::Microphone);
         },
-        15s));
+        kMediaWait));
 
-    await(b->room().state().room->localParticipant()->setScreenShareEnabled(true));
+    // The share button of the room, through the media client's desktop sources.
+    await(b->room().toggleScreenShare());
+    EXPECT_FALSE(b->state().error) << b->state().error->toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
-            return a->room().state().hasRemoteScreenShare &&
-                   c->room().state().hasRemoteScreenShare && b->room().state().isScreenSharing;
+            return a->state().hasRemoteScreenShare && c->state().hasRemoteScreenShare &&
+                   b->state().isScreenSharing;
         },
-        15s));
-    EXPECT_EQ(a->room().state().screenShareUserId, QStringLiteral("u-2"));
+        kMediaWait));
+    EXPECT_EQ(a->state().screenShareUserId, b->identity());
+
+    await(b->room().toggleScreenShare());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !a->state().hasRemoteScreenShare && !c->state().hasRemoteScreenShare &&
+                   !b->state().isScreenSharing;
+        },
+        kMediaWait));
 }
 
 TEST_F(MeetingRoomSfuTest, ActiveSpeakersFollowWhoSpeaks) {
-    auto a = join(1);
-    auto b = join(2);
-    auto c = join(3);
-    const auto speakers = [&] { return c->room().state().speakingUserIds; };
+    auto a = join(0);
+    auto b = join(1);
+    auto c = join(2);
+    ASSERT_FALSE(HasFailure());
+    const auto speakers = [&] { return c->state().speakingUserIds; };
     await(a->room().toggleMic());
-    EXPECT_TRUE(waitUntil([&] { return speakers() == QList<qint64>{1}; }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return speakers() == QList<qint64>{a->userId}; }, kMediaWait))
         << speakers().size();
     // The own room hears itself among the speakers.
-    EXPECT_TRUE(waitUntil([&] { return a->room().state().speakingUserIds.contains(1); }, 15s));
+    EXPECT_TRUE(
+        waitUntil([&] { return a->state().speakingUserIds.contains(a->userId); }, kMediaWait));
 
     await(a->room().toggleMic());
     await(b->room().toggleMic());
-    EXPECT_TRUE(waitUntil([&] { return speakers() == QList<qint64>{2}; }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return speakers() == QList<qint64>{b->userId}; }, kMediaWait))
         << speakers().size();
+}
+
+TEST_F(MeetingRoomSfuTest, TheHostMutesAMemberAndTheMembersMicrophoneGoesOff) {
+    auto host = join(0);
+    auto b = join(1);
+    auto c = join(2);
+    ASSERT_FALSE(HasFailure());
+    await(b->room().toggleMic());
+    ASSERT_TRUE(waitUntil([&] { return sees(*c, *b, TrackSource::Microphone); }, kMediaWait));
+
+    host->room().muteParticipant(b->userId);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto local = b->state().room->localParticipant();
+            return !b->state().micEnabled && !local->isMicrophoneEnabled();
+        },
+        kMediaWait));
+    EXPECT_TRUE(waitUntil([&] { return !sees(*c, *b, TrackSource::Microphone); }, kMediaWait))
+        << "the others no longer hear the muted member";
+}
+
+TEST_F(MeetingRoomSfuTest, AnOpenedWhiteboardReachesTheOthersAndANewcomer) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    a->room().toggleWhiteboard();
+    EXPECT_TRUE(waitUntil(
+        [&] { return b->state().isWhiteboardOpen && b->state().hasRemoteWhiteboard; }, kMediaWait));
+
+    auto c = join(2);
+    EXPECT_TRUE(waitUntil(
+        [&] { return c->state().isWhiteboardOpen && c->state().hasRemoteWhiteboard; }, kMediaWait));
+
+    a->room().toggleWhiteboard();
+    EXPECT_TRUE(waitUntil(
+        [&] { return !b->state().isWhiteboardOpen && !c->state().isWhiteboardOpen; }, kMediaWait));
+}
+
+TEST_F(MeetingRoomSfuTest, AKickedMembersRoomEndsAndLeavesTheMediaRoom) {
+    auto host = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil(
+        [&] { return host->state().room->remoteParticipant(b->identity()) != nullptr; },
+        kMediaWait));
+
+    host->room().kickParticipant(b->userId);
+    EXPECT_TRUE(waitUntil([&] { return b->state().status == RoomStatus::ended; }, kMediaWait));
+    EXPECT_TRUE(waitUntil(
+        [&] { return host->state().room->remoteParticipant(b->identity()) == nullptr; },
+        kMediaWait))
+        << "the kicked member is still in the media room";
+    EXPECT_FALSE(server_.meetings().meeting(meeting_)->presentMember(b->userId));
+}
+
+TEST_F(MeetingRoomSfuTest, ACameraNoTileShowsIsNoLongerForwarded) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    MediaRoom* room = a->state().room.get();
+    a->room().videoSubscriptions().retain(room, b->identity());
+    await(b->room().toggleCam());
+    std::shared_ptr<RemoteTrackPublication> camera;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto peer = room->remoteParticipant(b->identity());
+            if (!peer) return false;
+            for (const auto& p : peer->remoteVideoTrackPublications())
+                if (p->source() == TrackSource::Camera) camera = p;
+            return camera && camera->track();
+        },
+        kMediaWait));
+    const QString sid = camera->sid();
+    ASSERT_TRUE(waitUntil([&] { return forwardedTo(a->identity()).contains(sid); }, kMediaWait));
+
+    // The tile goes away.
+    a->room().videoSubscriptions().release(room, b->identity());
+    EXPECT_TRUE(waitUntil([&] { return !forwardedTo(a->identity()).contains(sid); }, kMediaWait))
+        << forwardedTo(a->identity()).join(',').toStdString();
+
+    // Later changes of the room do not bring it back while no tile shows it.
+    await(b->room().toggleMic());
+    ASSERT_TRUE(waitUntil([&] { return sees(*a, *b, TrackSource::Microphone); }, kMediaWait));
+    EXPECT_FALSE(forwardedTo(a->identity()).contains(sid));
 }
 
 }  // namespace

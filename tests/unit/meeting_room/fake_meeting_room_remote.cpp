@@ -59,6 +59,10 @@ QCoro::Task<QList<QJsonObject>> FakeMeetingRoomRemote::listSignins(qint64) {
     co_return co_await answer(signins);
 }
 
+QCoro::Task<void> FakeMeetingRoomRemote::signin(qint64) {
+    co_await answer(signinReply);
+}
+
 QCoro::Task<std::optional<QString>> FakeMeetingRoomRemote::getHlsUrl(qint64) {
     co_return co_await answer(hls);
 }

@@ -31,6 +31,7 @@ public:
     QCoro::Task<QJsonObject> startRecording(qint64 meetingId) override;
     QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+    QCoro::Task<void> signin(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 
     Reply<std::optional<JoinMeetingResult>> join;
@@ -41,6 +42,7 @@ public:
     Reply<bool> forceEnd{.value = true};
     Reply<std::optional<QJsonObject>> activeRecording;
     Reply<QList<QJsonObject>> signins;
+    Reply<bool> signinReply;
     Reply<QJsonObject> startRecord;
     Reply<QJsonObject> stopRecord;
     std::optional<qint64> stoppedRecordingId;

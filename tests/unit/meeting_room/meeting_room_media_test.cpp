@@ -382,6 +382,9 @@ const ExitCase kExitCases[] = {
     {"kicked", false, [](MeetingRoomMediaTest& t, auto&) {
          static_cast<MeetingRoomExitTable&>(t).pushEvent(QStringLiteral("meeting.kicked"));
      }},
+    {"ended by the server", false, [](MeetingRoomMediaTest& t, auto&) {
+         static_cast<MeetingRoomExitTable&>(t).pushEvent(QStringLiteral("meeting.ended"));
+     }},
     {"media room lost", false, [](MeetingRoomMediaTest& t, auto&) {
          static_cast<MeetingRoomExitTable&>(t).hub().disconnectParticipant(
              QLatin1String(MeetingRoomFixture::kMediaRoom), QStringLiteral("u-1"));

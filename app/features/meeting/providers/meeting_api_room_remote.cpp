@@ -44,6 +44,10 @@ QCoro::Task<QList<QJsonObject>> MeetingApiRoomRemote::listSignins(qint64 meeting
     co_return co_await api_().listSignins(meetingId);
 }
 
+QCoro::Task<void> MeetingApiRoomRemote::signin(qint64 meetingId) {
+    co_await api_().signin(meetingId);
+}
+
 QCoro::Task<std::optional<QString>> MeetingApiRoomRemote::getHlsUrl(qint64 meetingId) {
     co_return co_await api_().getHLSUrl(meetingId);
 }

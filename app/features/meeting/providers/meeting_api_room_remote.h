@@ -21,6 +21,7 @@ public:
     QCoro::Task<QJsonObject> startRecording(qint64 meetingId) override;
     QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) override;
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
+    QCoro::Task<void> signin(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
 
 private:

@@ -329,6 +329,7 @@ void MeetingRoomNotifier::_cleanup() {
     _stopDowngradeCountdown();
     hlsRetryTimer_.reset();
     refreshTimer_.reset();
+    shareRecheckTimer_.reset();
     const auto handlers = std::exchange(wsHandlers_, {});
     for (const auto& [event, handler] : handlers) ws_.off(event, handler);
     ws_.send(QLatin1String(out::kUnsubscribe), _meetingData());
@@ -744,6 +745,70 @@ QCoro::Task<void> MeetingRoomNotifier::fetchSigninResults() {
                                            : errMessage(e.code(), e.message()));
     } catch (...) {
     }
+}
+
+QCoro::Task<void> MeetingRoomNotifier::submitSignin() {
+    QPointer<MeetingRoomNotifier> self(this);
+    auto signedIn = [this] {
+        setState(state().copyWith({.signedIn = true, .showSigninPrompt = false}));
+    };
+    try {
+        co_await remote_.signin(meetingId_);
+        if (!self || self->disposed_) co_return;
+        signedIn();
+    } catch (const ApiException& e) {
+        if (!self || self->disposed_) co_return;
+        if (e.code() == kAlreadySignedIn) {
+            signedIn();
+        } else {
+            _notifyError(e.message().isEmpty() ? text("meeting.signinFailed")
+                                               : errMessage(e.code(), e.message()));
+        }
+    } catch (...) {
+        if (!self || self->disposed_) co_return;
+        _notifyError(text("meeting.signinFailedWith", {failureText(std::current_exception())}));
+    }
+}
+
+// ---- Screen share -------------------------------------------------------------------------------
+
+QCoro::Task<void> MeetingRoomNotifier::toggleScreenShare() {
+    if (!_isMediaConnected()) co_return _notifyError(text("meeting.mediaNotConnectedShare"));
+    QPointer<MeetingRoomNotifier> self(this);
+    auto alive = [&self] { return self && !self->disposed_; };
+    const bool starting = !state().isScreenSharing;
+    const auto local = room_->localParticipant();
+    const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
+    try {
+        if (!local) throw engine::media::MediaError(QStringLiteral("LiveKit room not connected"));
+        if (starting) {
+            using engine::media::DesktopSource;
+            using engine::media::DesktopSourceKind;
+            QList<DesktopSource> sources;
+            QList<DesktopSourceKind> kinds;
+            kinds.append(DesktopSourceKind::Screen);
+            if (engine) sources = co_await engine->desktopSources(kinds);
+            if (!alive()) co_return;
+            // The picker: the first whole screen.
+            const auto screen = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
+                return s.kind == DesktopSourceKind::Screen;
+            });
+            if (screen == sources.end())
+                throw std::runtime_error(text("meeting.noScreenFound").toStdString());
+            co_await local->setScreenShareEnabled(
+                true, meeting_media::screenShareCaptureOptions(screen->id));
+        } else {
+            co_await local->setScreenShareEnabled(false);
+        }
+    } catch (...) {
+        if (!alive()) co_return;
+        const char* key = starting ? "meeting.shareStartFailed" : "meeting.shareStopFailed";
+        _notifyError(text(key, {failureText(std::current_exception())}));
+    }
+    if (!alive()) co_return;
+    shareRecheckTimer_ = env_.clock->start(kShareRecheckDelay, false, [this] {
+        if (!disposed_) _checkScreenShareTracks();
+    });
 }
 
 // ---- Monitor sources ----------------------------------------------------------------------------

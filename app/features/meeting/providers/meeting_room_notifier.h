@@ -61,6 +61,9 @@ public:
     static constexpr std::chrono::milliseconds kDowngradeTick{1'000};
     static constexpr int kHlsTries = 3;
     static constexpr std::chrono::milliseconds kHlsRetryDelay{3'000};
+    // The share is looked at again this long after a start or stop, in case the media room says
+    // nothing.
+    static constexpr std::chrono::milliseconds kShareRecheckDelay{500};
     static constexpr auto kLogPrefix = "[MeetingRoom] ";
 
     MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams params);
@@ -95,6 +98,11 @@ public:
     void startSignin();
     // The host's sign-in list; nothing for anybody else.
     QCoro::Task<void> fetchSigninResults();
+    // Answers the sign-in prompt; an earlier sign-in of this member counts as done.
+    QCoro::Task<void> submitSignin();
+
+    // Shares this computer's first screen, or stops the own share.
+    QCoro::Task<void> toggleScreenShare();
 
     // Starts the server recording, or stops the running one (host only). One request at a time:
     // a press while one is in flight does nothing.
@@ -195,6 +203,7 @@ private:
     std::unique_ptr<RoomTimer> hlsRetryTimer_;
     quint64 hlsSerial_ = 0;  // a newer role change ends an older fetch
     std::unique_ptr<RoomTimer> refreshTimer_;
+    std::unique_ptr<RoomTimer> shareRecheckTimer_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
     bool recordingRequestInFlight_ = false;

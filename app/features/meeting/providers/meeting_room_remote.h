@@ -28,6 +28,8 @@ public:
     virtual QCoro::Task<QJsonObject> startRecording(qint64 meetingId) = 0;
     virtual QCoro::Task<QJsonObject> stopRecording(qint64 recordingId) = 0;
     virtual QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) = 0;
+    // Signs this member in; a refusal raises ApiException (50013: already signed in).
+    virtual QCoro::Task<void> signin(qint64 meetingId) = 0;
     // The meeting's live stream address; none when the server has none.
     virtual QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) = 0;
 };

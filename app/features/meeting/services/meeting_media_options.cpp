@@ -21,6 +21,13 @@ RoomOptions roomOptions(RoomOptions base) {
     return base;
 }
 
+engine::media::ScreenShareCaptureOptions screenShareCaptureOptions(const QString& sourceId) {
+    return engine::media::ScreenShareCaptureOptions{
+        .sourceId = sourceId,
+        .format = {kScreenCaptureWidth, kScreenCaptureHeight, kScreenCaptureFrameRate},
+        .maxBitrate = kScreenCaptureMaxBitrate};
+}
+
 CameraCaptureOptions monitorCameraOptions(const QString& deviceId) {
     return CameraCaptureOptions{.deviceId = deviceId,
                                 .format = {kMonitorWidth, kMonitorHeight, kMonitorFrameRate},

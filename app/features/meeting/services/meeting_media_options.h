@@ -14,6 +14,11 @@ namespace meeting_media {
 
 inline constexpr int kScreenShareMaxFramerate = 5;
 inline constexpr int kScreenShareMaxBitrate = 700'000;
+// What the screen capturer is asked for; the publishing above bounds what is sent.
+inline constexpr int kScreenCaptureWidth = 1280;
+inline constexpr int kScreenCaptureHeight = 720;
+inline constexpr int kScreenCaptureFrameRate = 5;
+inline constexpr int kScreenCaptureMaxBitrate = 800'000;
 inline constexpr int kMonitorWidth = 1280;
 inline constexpr int kMonitorHeight = 720;
 inline constexpr int kMonitorFrameRate = 30;
@@ -26,6 +31,9 @@ inline constexpr auto kIdentityPrefix = "u-";
 engine::media::VideoPublishOptions videoPublishOptions();
 // |base| (the device settings' options) with the room's video publishing.
 engine::media::RoomOptions roomOptions(engine::media::RoomOptions base);
+
+// The screen share of the desktop source |sourceId|.
+engine::media::ScreenShareCaptureOptions screenShareCaptureOptions(const QString& sourceId);
 
 // A capture device of this computer shown in the meeting.
 engine::media::CameraCaptureOptions monitorCameraOptions(const QString& deviceId);

@@ -1,0 +1,300 @@
+// From opening a meeting's room to the first decoded frame of a member's camera, and one
+// client's CPU while it receives eight cameras at the tiles' low quality.
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/support/bench_run.h"
+#include "engine/media/local_participant.h"
+#include "engine/media/media_room.h"
+#include "engine/media/remote_participant.h"
+#include "engine/media/remote_track_publication.h"
+#include "engine/media/video_sink.h"
+#include "engine/media/video_track.h"
+#include "sfu_process.h"
+#include "tests/integration/meeting_media/meeting_member.h"
+#include "tests/server/test_server.h"
+#include "tests/support/await.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using app::testing::MeetingMember;
+using engine::media::LiveKitEngineOptions;
+using engine::media::TrackSource;
+using testing_support::await;
+using testing_support::waitUntil;
+
+constexpr double kJoinTargetMs = 800;
+constexpr double kReceiveTargetCores = 1.0;
+constexpr int kShortJoins = 3;
+constexpr int kFullJoins = 9;
+constexpr int kRemoteCameras = 8;
+constexpr auto kShortWindow = 4s;
+constexpr auto kFullWindow = 15s;
+// Lets the receiver settle on the low layers before the CPU is counted.
+constexpr auto kWarmUp = 3s;
+constexpr auto kTimeout = 20s;
+constexpr auto kPassword = "pw-bench";
+
+// Frames decoded for one remote camera; called on the media client's threads.
+class FrameCount : public engine::media::VideoSink {
+public:
+    void onFrame(const engine::media::VideoFrame&) override { ++frames; }
+    std::atomic<int> frames{0};
+};
+
+// The remote camera track of |identity| in |member|'s room, once it has one.
+std::shared_ptr<engine::media::VideoTrack> cameraOf(MeetingMember& member, const QString& identity) {
+    const auto room = member.state().room;
+    const auto peer = room ? room->remoteParticipant(identity) : nullptr;
+    if (!peer) return nullptr;
+    for (const auto& p : peer->remoteVideoTrackPublications()) {
+        if (p->source() == TrackSource::Camera && p->videoTrack()) return p->videoTrack();
+    }
+    return nullptr;
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+qint64 addMeeting(testserver::TestServer& server, qint64 id, const QList<qint64>& users) {
+    testserver::Meeting m;
+    m.id = id;
+    m.title = QStringLiteral("Bench");
+    m.code = QStringLiteral("100200300");
+    m.hostId = users.first();
+    m.status = testserver::meeting_status::kInProgress;
+    m.startAt = QDateTime::currentDateTime();
+    m.actualStartAt = QDateTime::currentDateTimeUtc();
+    m.maxParticipants = 100;
+    for (qint64 user : users) {
+        testserver::MeetingMember member;
+        member.userId = user;
+        member.role = user == users.first() ? testserver::meeting_role::kHost
+                                            : testserver::meeting_role::kSpeaker;
+        m.members.append(member);
+    }
+    return server.meetings().addMeeting(std::move(m)).id;
+}
+
+// When the joining room had its connected media room and the publisher's camera track.
+struct JoinPhases {
+    qint64 roomMs = -1;
+    qint64 trackMs = -1;
+};
+
+// One join: open the room, show the publisher's tile as soon as the room is there, wait for its
+// first decoded frame, leave. The time in ms, or -1.
+double oneJoin(testserver::TestServer& server, qint64 meetingId, qint64 userId,
+               const QString& publisher, JoinPhases* phases) {
+    auto member = std::make_unique<MeetingMember>(
+        server, userId, MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::Silence));
+    if (!member->online()) return -1;
+    FrameCount frames;
+    std::shared_ptr<engine::media::VideoTrack> track;
+    bool retained = false;
+    QElapsedTimer clock;
+    clock.start();
+    member->watch(meetingId);
+    const bool decoded = waitUntil(
+        [&] {
+            if (!retained && member->state().room) {
+                phases->roomMs = clock.elapsed();
+                member->room().videoSubscriptions().retain(member->state().room.get(), publisher);
+                retained = true;
+            }
+            if (!track && (track = cameraOf(*member, publisher))) {
+                phases->trackMs = clock.elapsed();
+                track->addSink(&frames);
+            }
+            return frames.frames > 0;
+        },
+        kTimeout);
+    const double ms = double(clock.elapsed());
+    if (track) track->removeSink(&frames);
+    track.reset();  // before the member's media client goes
+    member.reset();
+    QTest::qWait(300);  // the member's leave reaches both servers
+    return decoded ? ms : -1;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void stopAll(std::vector<std::unique_ptr<QProcess>>& processes) {
+    for (auto& p : processes) p->terminate();
+    for (auto& p : processes) {
+        if (!p->waitForFinished(5000)) p->kill();
+        p->waitForFinished(1000);
+    }
+}
+
+// Eight demo members publish; one client receives them at the tiles' quality. The CPU share of
+// that client's process over the window, in cores, or -1.
+struct Publisher {
+    qint64 id;
+    QString username;
+};
+
+double receiveCores(testserver::TestServer& server, qint64 meetingId, qint64 receiverId,
+                    const QList<Publisher>& publishers, double* framesPerSecond) {
+    std::vector<std::unique_ptr<QProcess>> members;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENLO_DEMO_MEMBER_PASSWORD"), QLatin1String(kPassword));
+    for (const Publisher& publisher : publishers) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(QUENLO_DEMO_MEMBER),
+                 {QStringLiteral("--server"), server.baseUrl(), QStringLiteral("--username"),
+                  publisher.username, QStringLiteral("--meeting-id"),
+                  QString::number(meetingId)});
+        members.push_back(std::move(p));
+    }
+    MeetingMember receiver(
+        server, receiverId,
+        MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::Silence));
+    double cores = -1;
+    if (receiver.online() && receiver.open(meetingId)) {
+        std::vector<std::unique_ptr<FrameCount>> counts;
+        std::vector<std::shared_ptr<engine::media::VideoTrack>> tracks(publishers.size());
+        for (const Publisher& publisher : publishers) {
+            receiver.room().videoSubscriptions().retain(receiver.state().room.get(),
+                                                        QStringLiteral("u-%1").arg(publisher.id));
+            counts.push_back(std::make_unique<FrameCount>());
+        }
+        auto attach = [&] {
+            bool all = true;
+            for (int i = 0; i < publishers.size(); ++i) {
+                if (!tracks[i] &&
+                    (tracks[i] = cameraOf(receiver, QStringLiteral("u-%1").arg(publishers[i].id))))
+                    tracks[i]->addSink(counts[i].get());
+                all = all && tracks[i] && counts[i]->frames > 0;
+            }
+            return all;
+        };
+        if (waitUntil(attach, 60s)) {
+            QTest::qWait(int(std::chrono::milliseconds(kWarmUp).count()));
+            int framesBefore = 0;
+            for (auto& c : counts) framesBefore += c->frames;
+            const double cpuBefore = processCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            const auto window = bench_support::shortMode() ? kShortWindow : kFullWindow;
+            QTest::qWait(int(std::chrono::milliseconds(window).count()));
+            const double seconds = double(wall.elapsed()) / 1000.0;
+            cores = (processCpuSeconds() - cpuBefore) / seconds;
+            int framesAfter = 0;
+            for (auto& c : counts) framesAfter += c->frames;
+            *framesPerSecond = double(framesAfter - framesBefore) / seconds;
+        } else {
+            std::fprintf(stderr, "meeting_join_bench: not every camera arrived\n");
+        }
+        for (int i = 0; i < publishers.size(); ++i)
+            if (tracks[i]) tracks[i]->removeSink(counts[i].get());
+    }
+    receiver.close();
+    QTest::qWait(100);
+    stopAll(members);
+    return cores;
+}
+
+void printRow(const char* label, double measured, double target, const char* unit, bool met) {
+    const int width = 52;
+    if (measured < 0)
+        std::printf("%-*s %12s %9.1f %s  %s\n", width, label, "-", target, unit, "not run");
+    else
+        std::printf("%-*s %9.2f %s %9.1f %s  %s\n", width, label, measured, unit, target, unit,
+                    met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SfuProcess sfu;
+    if (sfu.url().isEmpty()) {
+        std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));
+        return bench_support::exitCode(false);
+    }
+    testserver::TestServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "meeting_join_bench: the test server did not start\n");
+        return bench_support::exitCode(false);
+    }
+    server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()),
+                         QString::fromLatin1(sfu.apiSecret())});
+
+    // Joins: the host publishes a camera, a member joins again and again.
+    const qint64 host = server.addUser("host", "Host", kPassword);
+    const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
+    QList<qint64> joinMembers{host};
+    for (int i = 1; i <= joins; ++i)
+        joinMembers.append(server.addUser(QStringLiteral("joiner%1").arg(i), "Joiner", kPassword));
+    const qint64 joinMeeting = addMeeting(server, 8001, joinMembers);
+    std::vector<double> times;
+    {
+        MeetingMember publisher(
+            server, host,
+            MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
+        if (publisher.online() && publisher.open(joinMeeting)) {
+            await(publisher.room().toggleCam());
+            for (int i = 0; i < joins; ++i) {
+                JoinPhases phases;
+                const double ms =
+                    oneJoin(server, joinMeeting, joinMembers[i + 1], publisher.identity(), &phases);
+                std::printf("join %2d: %s (media room at %lld ms, camera track at %lld ms)\n",
+                            i + 1,
+                            ms < 0 ? "no frame"
+                                   : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)),
+                            static_cast<long long>(phases.roomMs),
+                            static_cast<long long>(phases.trackMs));
+                std::fflush(stdout);
+                if (ms >= 0) times.push_back(ms);
+            }
+        } else {
+            std::fprintf(stderr, "meeting_join_bench: the publisher did not join\n");
+        }
+    }
+    const double median = medianOf(times);
+
+    // Receiving: eight cameras in processes of their own.
+    const qint64 viewer = server.addUser("viewer", "Viewer", kPassword);
+    QList<Publisher> publishers;
+    QList<qint64> members{viewer};
+    for (int i = 1; i <= kRemoteCameras; ++i) {
+        const QString name = QStringLiteral("cam%1").arg(i);
+        publishers.append({server.addUser(name, name, kPassword), name});
+        members.append(publishers.last().id);
+    }
+    const qint64 receiveMeeting = addMeeting(server, 8002, members);
+    double fps = 0;
+    const double cores = receiveCores(server, receiveMeeting, viewer, publishers, &fps);
+
+    std::printf("\n%-52s %12s %12s  %s\n", "case", "measured", "target", "result");
+    const bool joinMet = median >= 0 && median < kJoinTargetMs;
+    printRow("meeting join, open to first remote frame (median)", median, kJoinTargetMs, "ms",
+             joinMet);
+    const bool receiveMet = cores >= 0 && cores < kReceiveTargetCores;
+    printRow("CPU receiving 8 cameras at low quality", cores, kReceiveTargetCores, "cores",
+             receiveMet);
+    if (cores >= 0) std::printf("  (%.0f frames/s decoded over the 8 cameras)\n", fps);
+    std::fflush(stdout);
+    return bench_support::exitCode(joinMet && receiveMet);
+}
