@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QStackedLayout;
 
 namespace app {
 
@@ -29,10 +32,17 @@ std::optional<std::chrono::milliseconds> delayAfterFailure(int retryCount);
 // on its own: after 2, 4, 6, 8 and 10 s, then only through the view's reconnect button. A pending
 // retry is dropped when the address changes, the button is pressed, the stream plays or the view
 // goes, so a stale timer never reopens anything.
+// The picture is always fitted inside the view, letter-boxed on black.
 class HlsLivePlayer : public QWidget {
     Q_OBJECT
 public:
     static constexpr auto kLogPrefix = "[HlsLivePlayer] ";
+    static constexpr QRgb kFailedBackground = 0xFF1E293B;
+    static constexpr int kIconSize = 48;
+    static constexpr int kTitlePx = 15;
+    static constexpr int kRetryingPx = 12;
+    static constexpr int kLoadingPx = 14;
+    static constexpr int kSpinnerSize = 32;
     // Opens |url| in |player|; true once it plays. Tests replace it.
     using Opener = std::function<QCoro::Task<bool>(MpvPlayer& player, QString url)>;
     enum class View { Loading, Playing, Failed };
@@ -45,10 +55,6 @@ public:
     // A new address restarts at loading with the count at 0; the same address changes nothing.
     void setUrl(QString url);
     QString url() const { return url_; }
-    // How the picture is scaled into the view (letter-boxed by default).
-    void setFit(Qt::AspectRatioMode fit);
-    Qt::AspectRatioMode fit() const { return fit_; }
-
     // The reconnect button: the count goes back to 0 and the address is opened again.
     void reconnect();
 
@@ -77,10 +83,10 @@ private:
     QWidget* failedPane_ = nullptr;
     QWidget* retryingText_ = nullptr;
     QWidget* reconnectButton_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
     std::unique_ptr<RoomTimer> retryTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     quint64 attempt_ = 0;
-    Qt::AspectRatioMode fit_ = Qt::KeepAspectRatio;
     bool loading_ = true;
     bool failed_ = false;
     int retryCount_ = 0;

@@ -1,19 +1,34 @@
 #include "features/meeting/widgets/monitor_source_pool.h"
 
+#include <QDebug>
+
 #include "engine/media/remote_track_publication.h"
 #include "shared/widgets/mpv_player.h"
 
 namespace app {
 
 MonitorStream::MonitorStream(QString url, Opener opener, QObject* parent)
-    : QObject(parent), url_(std::move(url)), opener_(std::move(opener)) {}
+    : QObject(parent), url_(std::move(url)), opener_(std::move(opener)) {
+    open();
+}
 
 MonitorStream::~MonitorStream() {
+    // An open still running finds the stream gone.
     *alive_ = false;
 }
 
 QCoro::Task<void> MonitorStream::open() {
-    co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    player_ = std::make_unique<MpvPlayer>(MonitorSourcePool::allowedSchemes());
+    const bool ok = co_await opener_(*player_, url_);
+    if (!*alive) co_return;
+    if (ok) {
+        state_ = State::Playing;
+    } else {
+        state_ = State::Failed;
+        player_.reset();
+    }
+    emit stateChanged(state_);
 }
 
 const QStringList& MonitorSourcePool::allowedSchemes() {
@@ -23,8 +38,13 @@ const QStringList& MonitorSourcePool::allowedSchemes() {
     return kSchemes;
 }
 
-MonitorSourcePool::MonitorSourcePool() = default;
-MonitorSourcePool::MonitorSourcePool(MonitorStream::Opener opener) : opener_(std::move(opener)) {}
+MonitorSourcePool::MonitorSourcePool() : MonitorSourcePool(MonitorStream::Opener{}) {}
+
+MonitorSourcePool::MonitorSourcePool(MonitorStream::Opener opener) : opener_(std::move(opener)) {
+    if (!opener_)
+        opener_ = [](MpvPlayer& player, QString url) { return player.open(std::move(url)); };
+}
+
 MonitorSourcePool::~MonitorSourcePool() = default;
 
 MonitorSourcePool& MonitorSourcePool::shared() {
@@ -32,18 +52,54 @@ MonitorSourcePool& MonitorSourcePool::shared() {
     return pool;
 }
 
-void MonitorSourcePool::retainTrack(const std::shared_ptr<engine::media::RemoteTrackPublication>&) {}
-void MonitorSourcePool::releaseTrack(const std::shared_ptr<engine::media::RemoteTrackPublication>&) {}
-int MonitorSourcePool::trackHolders(const engine::media::RemoteTrackPublication*) const {
-    return 0;
+void MonitorSourcePool::retainTrack(
+    const std::shared_ptr<engine::media::RemoteTrackPublication>& publication) {
+    if (!publication) return;
+    TrackEntry& entry = tracks_[publication.get()];
+    // A gone publication whose address was reused starts a new count.
+    if (entry.publication.lock() != publication) entry = TrackEntry{publication, 0};
+    if (++entry.count == 1) publication->setSubscribed(true);
 }
 
-std::shared_ptr<MonitorStream> MonitorSourcePool::acquireStream(qint64, const QString&) {
-    return {};
+void MonitorSourcePool::releaseTrack(
+    const std::shared_ptr<engine::media::RemoteTrackPublication>& publication) {
+    if (!publication) return;
+    const auto it = tracks_.find(publication.get());
+    if (it == tracks_.end() || it->publication.lock() != publication) return;
+    if (--it->count > 0) return;
+    tracks_.erase(it);
+    try {
+        publication->setSubscribed(false);
+    } catch (const std::exception& error) {
+        // The room may be gone already; nothing is left to undo.
+        qDebug().noquote() << QStringLiteral("[MeetingRoom] monitor unsubscribe failed: ") +
+                                  QString::fromUtf8(error.what());
+    }
+}
+
+int MonitorSourcePool::trackHolders(const engine::media::RemoteTrackPublication* publication) const {
+    const auto it = tracks_.constFind(publication);
+    if (it == tracks_.constEnd() || it->publication.expired()) return 0;
+    return it->count;
+}
+
+std::shared_ptr<MonitorStream> MonitorSourcePool::acquireStream(qint64 channelId,
+                                                                const QString& url) {
+    if (!MpvPlayer::isAllowedSource(url, allowedSchemes())) return {};
+    const QString key = QString::number(channelId) + QLatin1Char('\n') + url.trimmed();
+    if (std::shared_ptr<MonitorStream> live = streams_.value(key).lock()) return live;
+    // Deleted later: the last holder may let go while the stream is signalling.
+    std::shared_ptr<MonitorStream> stream(new MonitorStream(url.trimmed(), opener_),
+                                          [](MonitorStream* s) { s->deleteLater(); });
+    streams_.insert(key, stream);
+    return stream;
 }
 
 int MonitorSourcePool::liveStreams() const {
-    return 0;
+    int live = 0;
+    for (const auto& stream : streams_)
+        if (!stream.expired()) ++live;
+    return live;
 }
 
 }  // namespace app
