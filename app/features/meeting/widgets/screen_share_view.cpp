@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,9 +13,12 @@
 #include "engine/media/video_track.h"
 #include "engine/media/video_view.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
+#include "features/meeting/widgets/room_layout_rules.h"
+#include "features/meeting/widgets/room_tiles.h"
 #include "features/meeting/widgets/screen_share_fullscreen_page.h"
 #include "features/meeting/widgets/share_glyphs.h"
 #include "features/meeting/widgets/share_zoom.h"
+#include "features/meeting/widgets/video_tile.h"
 #include "features/meeting/widgets/sharer_label.h"
 #include "features/meeting/widgets/zoom_pan_view.h"
 
@@ -45,8 +49,23 @@ QLabel* textLabel(QWidget* parent, int pixelSize, QFont::Weight weight, const QC
 
 }  // namespace
 
-ScreenShareView::ScreenShareView(MeetingRoomNotifier* room, QWidget* parent)
-    : QWidget(parent), room_(room) {
+ScreenShareView::ScreenShareView(RoomTiles& tiles, QWidget* parent)
+    : QWidget(parent), tiles_(&tiles) {
+    build();
+}
+
+ScreenShareView::ScreenShareView(MeetingRoomNotifier& room, QWidget* parent)
+    : QWidget(parent),
+      ownTiles_(std::make_unique<RoomTiles>(
+          room.videoSubscriptions(),
+          [room = QPointer<MeetingRoomNotifier>(&room)](std::optional<qint64> id, bool overShare) {
+              if (room) room->setSpotlight(id, overShare);
+          })),
+      tiles_(ownTiles_.get()) {
+    build();
+}
+
+void ScreenShareView::build() {
     setObjectName(QStringLiteral("ScreenShareView"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -114,7 +133,12 @@ ScreenShareView::~ScreenShareView() = default;
 
 bool ScreenShareView::stripVisible() const { return !strip_->isHidden(); }
 
-QList<QWidget*> ScreenShareView::stripEntries() const { return entries_; }
+QList<QWidget*> ScreenShareView::stripEntries() const {
+    QList<QWidget*> live;
+    for (const QPointer<QWidget>& entry : entries_)
+        if (entry) live.append(entry.data());
+    return live;
+}
 
 QWidget* ScreenShareView::fullscreenButton() const { return fullscreen_; }
 
@@ -128,7 +152,9 @@ void ScreenShareView::setState(const MeetingRoomState& state, bool wide) {
     wide_ = wide;
     finding_ = screen_share_rules::findScreenShare(state);
     rebuildMain();
+    if (ownTiles_) ownTiles_->beginPass();
     rebuildStrip(state);
+    if (ownTiles_) ownTiles_->endPass();
     layoutView();
 }
 
@@ -174,12 +200,18 @@ void ScreenShareView::rebuildMain() {
 }
 
 void ScreenShareView::rebuildStrip(const MeetingRoomState& state) {
-    qDeleteAll(entries_);
+    // The tiles belong to the tile set; one left out of this pass goes with it.
     entries_.clear();
     const bool shown = screen_share_rules::stripShown(state);
     strip_->setVisible(shown);
     if (!shown) return;
-    // The participant and camera tiles are added once the tiles exist.
+    const QList<ParticipantModel> ordered = RoomLayoutRules::orderedParticipants(state);
+    for (const ParticipantModel& participant :
+         screen_share_rules::stripParticipants(ordered, state.myUserId))
+        entries_.append(static_cast<QWidget*>(
+            tiles_->participantThumb(state, participant, stripRow_, true)));
+    for (const CameraPlayItem& source : RoomLayoutRules::thumbCameras(state))
+        entries_.append(tiles_->monitorThumbTile(state, source, stripRow_, true));
 }
 
 void ScreenShareView::resizeEvent(QResizeEvent*) { layoutView(); }
@@ -202,7 +234,7 @@ void ScreenShareView::layoutView() {
         const int entryWidth = wide_ ? kEntryWidthWide : kEntryWidthNarrow;
         const int entryHeight = wide_ ? kEntryHeightWide : kEntryHeightNarrow;
         int x = kStripInset;
-        for (QWidget* entry : entries_) {
+        for (QWidget* entry : stripEntries()) {
             entry->setGeometry(x, kStripTop, entryWidth, entryHeight);
             x += entryWidth + kStripGap;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ class VideoView;
 namespace app {
 
 class MeetingRoomNotifier;
+class RoomTiles;
 class SharerLabel;
 class ZoomPanView;
 
@@ -51,8 +53,11 @@ public:
     static constexpr int kEntryHeightNarrow = 76;
     static constexpr int kPlateInset = 8;
 
-    // |room| takes the strip's spotlight clicks; without one they are only signalled.
-    explicit ScreenShareView(MeetingRoomNotifier* room, QWidget* parent = nullptr);
+    // The strip's tiles come from |tiles|, shared with the layouts so a participant keeps one
+    // tile; the caller runs the tiles' pass around setState().
+    explicit ScreenShareView(RoomTiles& tiles, QWidget* parent = nullptr);
+    // With tiles of its own for |room|'s subscriptions and spotlight; setState() runs the pass.
+    explicit ScreenShareView(MeetingRoomNotifier& room, QWidget* parent = nullptr);
     ~ScreenShareView() override;
 
     // |wide|: the window is at least 900 logical pixels wide.
@@ -74,8 +79,6 @@ public:
     QString noticeText() const;
 
 signals:
-    // A strip entry was clicked: a user id, or minus a camera source's channel id.
-    void spotlightRequested(qint64 id, bool overShare);
     // The full-screen button; the view opens the page itself as well when it has a router.
     void fullscreenRequested(std::shared_ptr<engine::media::VideoTrack> track,
                              std::optional<QString> label);
@@ -90,7 +93,10 @@ private:
 
     void openFullscreen();
 
-    MeetingRoomNotifier* room_;
+    void build();
+
+    std::unique_ptr<RoomTiles> ownTiles_;
+    RoomTiles* tiles_;
     engine::Router* router_ = nullptr;
     bool wide_ = true;
     ScreenShareFinding finding_;
@@ -105,7 +111,7 @@ private:
     SharerLabel* sharer_ = nullptr;
     QScrollArea* strip_ = nullptr;
     QWidget* stripRow_ = nullptr;
-    QList<QWidget*> entries_;
+    QList<QPointer<QWidget>> entries_;  // owned by the tile set
 };
 
 }  // namespace app
