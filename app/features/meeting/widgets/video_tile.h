@@ -82,16 +82,18 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void retainSubscription();
     void releaseSubscription();
+    void releaseSubscription(engine::media::MediaRoom* room);
     void attachTrack();
     void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
-    void applyVideoQuality(bool found);
     engine::media::VideoQuality quality() const;
     void syncContent();
+    void updateMask();
     int cornerRadius() const;
 
     VideoSubscriptionManager& subscriptions_;
@@ -101,6 +103,8 @@ private:
     engine::media::VideoQuality retainedQuality_ = engine::media::VideoQuality::Low;
     engine::media::VideoView* view_ = nullptr;
     AvatarWidget* avatar_ = nullptr;
+    QWidget* decor_ = nullptr;
+    int radiusPainted_ = -1;
     bool retired_ = false;
 };
 
