@@ -47,6 +47,12 @@ QLabel* textLabel(QWidget* parent, int pixelSize, QFont::Weight weight, const QC
     return label;
 }
 
+// The strip's row: black at 87 % behind the tiles.
+class StripRow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kStripBackground); }
+};
+
 }  // namespace
 
 ScreenShareView::ScreenShareView(RoomTiles& tiles, QWidget* parent)
@@ -121,10 +127,10 @@ void ScreenShareView::build() {
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip_->setWidgetResizable(false);
-    strip_->setStyleSheet(QStringLiteral("QScrollArea { background: rgba(0,0,0,222); }"));
-    strip_->viewport()->setAutoFillBackground(false);
-    stripRow_ = new QWidget();
-    stripRow_->setAttribute(Qt::WA_TranslucentBackground);
+    // The application's style sheet paints scroll areas light: this one is painted here.
+    strip_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    strip_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    stripRow_ = new StripRow();
     strip_->setWidget(stripRow_);
     strip_->hide();
 }
