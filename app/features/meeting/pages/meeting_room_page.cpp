@@ -16,9 +16,13 @@
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/pages/meeting_end_page.h"
+#include "features/meeting/widgets/hls_loading_view.h"
+#include "features/meeting/widgets/hls_view.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/meeting_video_area.h"
+#include "features/meeting/widgets/screen_share_view.h"
 #include "features/meeting/widgets/meeting_top_bar.h"
-#include "features/placeholders/placeholder_page.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/confirm_dialog.h"
 
@@ -52,14 +56,6 @@ private:
     MeetingGlyph glyph_;
 };
 
-QWidget* buildEndPage(const MeetingStats& stats) {
-    return new PlaceholderPage(
-        QStringLiteral("MeetingEndPage"),
-        {QStringLiteral("title: ") + stats.title,
-         QStringLiteral("participantCount: ") + QString::number(stats.participantCount),
-         QStringLiteral("durationSeconds: ") + QString::number(stats.durationSeconds)});
-}
-
 void fillBlack(QWidget* widget) {
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
@@ -85,9 +81,35 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     NotificationService::instance().inMeeting = true;
 
     roomView_ = new QWidget(this);
-    videoArea_ = new QWidget(roomView_);
+    MeetingRoomNotifier& notifier = room();
+    videoArea_ = new MeetingVideoArea(
+        notifier.videoSubscriptions(),
+        [this](std::optional<qint64> id, bool overShare) { room().setSpotlight(id, overShare); },
+        roomView_);
     videoArea_->setObjectName(QStringLiteral("meetingVideoArea"));
     fillBlack(videoArea_);
+    videoArea_->setLayerFactory(
+        VideoAreaLayer::HlsView,
+        [](QWidget* parent, const MeetingRoomState& state) -> QWidget* {
+            return new HlsView(state.hlsUrl.value_or(QString()), parent);
+        },
+        [](QWidget* layer, const MeetingRoomState& state, bool) {
+            if (state.hlsUrl) static_cast<HlsView*>(layer)->setHlsUrl(*state.hlsUrl);
+        });
+    videoArea_->setLayerFactory(VideoAreaLayer::HlsLoading,
+                                [](QWidget* parent, const MeetingRoomState&) -> QWidget* {
+                                    return new HlsLoadingView(parent);
+                                });
+    videoArea_->setLayerFactory(
+        VideoAreaLayer::ShareView,
+        [this](QWidget* parent, const MeetingRoomState&) -> QWidget* {
+            auto* view = new ScreenShareView(room(), parent);
+            view->setRouter(rootNavigatorKey.router());
+            return view;
+        },
+        [](QWidget* layer, const MeetingRoomState& state, bool wide) {
+            static_cast<ScreenShareView*>(layer)->setState(state, wide);
+        });
     topBar_ = new MeetingTopBar(roomView_);
     controlBar_ = new MeetingControlBar(roomView_);
     errorToast_ = new QLabel(roomView_);
@@ -195,6 +217,9 @@ void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
         .wide = wide_,
     };
     topBar_->setModel(model);
+    videoArea_->setWideOverride(wide_);
+    videoArea_->setLayoutId(layoutId_);
+    videoArea_->setState(state);
     controlBar_->setState(state, wide_);
     const bool toast = state.error && state.status == RoomStatus::connected;
     if (toast) errorToast_->setText(*state.error);
@@ -378,6 +403,8 @@ QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
     MeetingRoomNotifier& notifier = container.read(meetingRoomProvider(key));
     const MeetingStats stats = MeetingStats::fromState(
         notifier.state(), title_, container.read(meetingRoomEnvironmentProvider).clock->now());
+    // The recording that runs now is the one the end page lists.
+    const std::optional<qint64> recordingId = notifier.state().activeRecordingId;
     bool ended = false;
     try {
         ended = co_await notifier.endMeeting();
@@ -386,12 +413,12 @@ QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
     }
     // A refusal is the room's toast; the room stays on screen.
     if (!ended || !self) co_return;
-    goToEndPage(stats);
+    goToEndPage(stats, recordingId);
 }
 
-void MeetingRoomPage::goToEndPage(const MeetingStats& stats) {
+void MeetingRoomPage::goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId) {
     QPointer<engine::Router> router(rootNavigatorKey.router());
-    QWidget* endPage = buildEndPage(stats);
+    QWidget* endPage = new MeetingEndPage(&container_, MeetingEndPage::fromStats(stats, recordingId));
     if (embedded_) {
         container_.read(activeMeetingProvider).exit();
     } else if (router) {

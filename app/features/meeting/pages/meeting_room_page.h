@@ -25,6 +25,7 @@ class ChatSnackBar;
 class MeetingControlBar;
 class MeetingRoomNotifier;
 class MeetingTopBar;
+class MeetingVideoArea;
 
 // The in-meeting screen of one meeting: embedded in the main shell as the active meeting, or a
 // page of its own on the root navigator. It watches the room of (meeting id, password), draws it
@@ -66,7 +67,7 @@ public:
     std::vector<room_page::RoomLayer> layers() const;
     MeetingTopBar* topBar() const { return topBar_; }
     MeetingControlBar* controlBar() const { return controlBar_; }
-    QWidget* videoArea() const { return videoArea_; }
+    MeetingVideoArea* videoArea() const { return videoArea_; }
     QWidget* waitingView() const { return waiting_; }
     QWidget* endedView() const { return ended_; }
     QLabel* errorToast() const { return errorToast_; }
@@ -91,7 +92,7 @@ private:
     void tickElapsed();
     void onControl(room_page::CtrlButton button);
     void onTopBar(room_page::TopBarButton button);
-    void goToEndPage(const MeetingStats& stats);
+    void goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId);
     // Leaves the screen: the active meeting ends when embedded, else the root navigator goes
     // back to its first page.
     void dropPage();
@@ -116,7 +117,7 @@ private:
     engine::Subscription watch_;
     QTimer elapsedTimer_;
     QWidget* roomView_ = nullptr;
-    QWidget* videoArea_ = nullptr;
+    MeetingVideoArea* videoArea_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
     QLabel* errorToast_ = nullptr;

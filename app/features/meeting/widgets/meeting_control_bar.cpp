@@ -41,7 +41,13 @@ MeetingControlBar::MeetingControlBar(QWidget* parent) : QWidget(parent) {
     scroll_->setWidgetResizable(false);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea{background:transparent;}"
+        "QScrollBar:horizontal{height:4px;background:transparent;margin:0;}"
+        "QScrollBar::handle:horizontal{background:rgba(255,255,255,90);border-radius:2px;"
+        "min-width:24px;}"
+        "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width:0;}"
+        "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background:none;}"));
     scroll_->viewport()->setAutoFillBackground(false);
 }
 

@@ -101,7 +101,10 @@ void MeetingTopBar::build() {
     auto* title = new ElidedLabel(model_.title, titleFont, Qt::white,
                                   Qt::AlignLeft | Qt::AlignVCenter, body_);
     title->setObjectName(QStringLiteral("topBarTitle"));
-    first->addWidget(title, 0);
+    // As wide as its text while there is room, cut with an ellipsis when there is not.
+    title->setMaximumWidth(QFontMetrics(titleFont).horizontalAdvance(model_.title) + 2);
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    first->addWidget(title, 1);
     rename_ = nullptr;
     if (model_.renamable) {
         auto* rename = new RenameButton(body_);
@@ -110,7 +113,7 @@ void MeetingTopBar::build() {
         first->addWidget(rename);
         rename_ = rename;
     }
-    first->addStretch(1);
+    first->addStretch(0);
     for (TopBarButton id : model_.buttons) {
         MeetingToolButton* button = nullptr;
         switch (id) {
