@@ -115,7 +115,8 @@ private:
         const QFontMetrics fm(f);
         const int maxPlate = look_.main ? VideoTile::kMainNameMaxWidth : VideoTile::kThumbNameMaxWidth;
         const int room = std::max(0, width() - 2 * kBadgeInset - badge - 4);
-        const int plateW = std::min({maxPlate, room, fm.horizontalAdvance(look_.name) + 2 * kNamePlatePadX});
+        // One pixel spare: a text exactly as wide as its box is elided.
+        const int plateW = std::min({maxPlate, room, fm.horizontalAdvance(look_.name) + 2 * kNamePlatePadX + 1});
         if (plateW > 2 * kNamePlatePadX) {
             const QRectF plate(kBadgeInset, height() - kBadgeInset - kNamePlateHeight, plateW,
                                kNamePlateHeight);
