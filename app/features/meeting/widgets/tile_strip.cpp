@@ -1,5 +1,7 @@
 #include "features/meeting/widgets/tile_strip.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -15,7 +17,17 @@ TileStrip::TileStrip(Flow flow, QWidget* parent)
     content_->setObjectName(QStringLiteral("tileStripContent"));
     viewport()->setObjectName(QStringLiteral("tileStripViewport"));
     setWidget(content_);
-    setBackground(Qt::transparent);
+    // The application's style sheet paints scroll areas in the light theme; the room is dark, so
+    // the strip is see-through (its colour is painted below) with thin light bars. Set once: a new
+    // style sheet would polish every tile inside again.
+    setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QWidget#tileStripViewport, QWidget#tileStripContent { background: transparent; }"
+        "QScrollBar { background: transparent; width: 6px; height: 6px; margin: 0; }"
+        "QScrollBar::handle { background: rgba(255, 255, 255, 70); border-radius: 3px;"
+        " min-width: 24px; min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 
 }
 
@@ -33,26 +45,16 @@ void TileStrip::setEntryExtent(int extent, int across) {
 }
 
 void TileStrip::setBackground(QColor color) {
-    // A new style sheet polishes every tile inside again: only when the colour changes.
-    if (background_ && *background_ == color) return;
+    if (background_ == color) return;
     background_ = color;
-    // The application's style sheet paints scroll areas in the light theme; the room is dark, so
-    // the strip states its own background, and thin light bars instead of the desktop's.
-    setStyleSheet(QStringLiteral(
-        "QScrollArea { background: %1; border: none; }"
-        "QWidget#tileStripViewport, QWidget#tileStripContent { background: transparent; }"
-        "QScrollBar { background: transparent; width: 6px; height: 6px; margin: 0; }"
-        "QScrollBar::handle { background: rgba(255, 255, 255, 70); border-radius: 3px;"
-        " min-width: 24px; min-height: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                      .arg(color.name(QColor::HexArgb) == QStringLiteral("#00000000")
-                               ? QStringLiteral("transparent")
-                               : QStringLiteral("rgba(%1, %2, %3, %4)")
-                                     .arg(color.red())
-                                     .arg(color.green())
-                                     .arg(color.blue())
-                                     .arg(color.alpha())));
+    viewport()->update();
+}
+
+void TileStrip::paintEvent(QPaintEvent* event) {
+    // Called for the viewport: the strip's own colour under the tiles.
+    if (background_.alpha() == 0) return;
+    QPainter p(viewport());
+    p.fillRect(event->rect(), background_);
 }
 
 void TileStrip::setScrolling(bool scrolling) {

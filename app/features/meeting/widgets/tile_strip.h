@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSize>
-#include <optional>
 
 namespace app {
 
@@ -40,6 +39,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void arrangeGrid();
@@ -55,7 +55,7 @@ private:
     int gap_ = 0;
     int columns_ = 1;
     int minCellWidth_ = 0;
-    std::optional<QColor> background_;
+    QColor background_ = Qt::transparent;
 };
 
 }  // namespace app
