@@ -3,6 +3,7 @@
 
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/scoped_media_engine.h"
+#include "engine/media/video_view.h"
 #include "features/im/widgets/message_list_view.h"
 #include "features/im/providers/chat_notifier.h"
 #include "features/meeting/pages/meeting_end_page.h"
@@ -15,6 +16,7 @@
 #include "features/placeholders/placeholder_screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
+#include "tests/demo_member/demo_member.h"
 #include "tests/integration/call_e2e/call_sfu.h"
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 #include "tests/server/demo_data.h"
@@ -61,6 +63,7 @@ protected:
         media_.reset();
     }
 
+    // Join and leave requests of |meetingId| that the server received, from anybody.
     int joins(qint64 meetingId) const {
         return server_->requestCount("POST", QStringLiteral("/meetings/%1/join").arg(meetingId));
     }
@@ -167,6 +170,68 @@ TEST_F(MeetingRoomFlowTest, JoinFromAnInviteUseTheBarsResizeAndLeave) {
     ASSERT_TRUE(waitUntil([&] { return !container().readState(activeMeetingProvider); }));
     ASSERT_TRUE(waitUntil([&] { return embeddedPage() == nullptr; }));
     EXPECT_TRUE(shell()->content()->isVisible());
+}
+
+// The most frames any video view of |page| has drawn.
+quint64 framesDrawn(MeetingRoomPage* page) {
+    quint64 most = 0;
+    for (auto* view : page->findChildren<engine::media::VideoView*>())
+        if (view->isVisible()) most = std::max(most, view->framesReceived());
+    return most;
+}
+
+TEST_F(MeetingRoomFlowTest, TheOtherMembersCameraIsDrawnInEveryLayout) {
+    // Bob, a second real client, publishes a synthetic camera into his meeting.
+    DemoMember bob({.server = QStringLiteral("http://") + server_->hostWithPort(),
+                    .username = QStringLiteral("bob"),
+                    .password = QString::fromLatin1(testserver::DemoData::kDemoPassword),
+                    .meetingId = kBobsMeeting});
+    bool publishing = false;
+    QString failure;
+    auto start = [&]() -> QCoro::Task<void> {
+        try {
+            co_await bob.run();
+            publishing = true;
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    };
+    start();
+    ASSERT_TRUE(waitUntil([&] { return publishing || !failure.isEmpty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(publishing) << failure.toStdString();
+    // What Bob's client reports to the server when the camera goes on.
+    server_->meetings().meeting(kBobsMeeting)->member(userId("bob"))->camEnabled = true;
+
+    signInAt(kWide);
+    container().read(activeMeetingProvider)
+        .open(ActiveMeeting{.meetingId = kBobsMeeting,
+                            .title = QStringLiteral("产品评审会"),
+                            .code = QStringLiteral("839201746"),
+                            .visible = true});
+    ASSERT_TRUE(waitUntil([&] { return embeddedPage() != nullptr; }));
+    MeetingRoomPage* page = embeddedPage();
+    ASSERT_TRUE(connected(page));
+    for (const char* layout : {"grid_9", "grid_25", "grid_49", "speaker", "sidebar", "l_top",
+                               "l_bottom", "surround"}) {
+        page->setLayoutId(QString::fromLatin1(layout));
+        const quint64 before = framesDrawn(page);
+        EXPECT_TRUE(waitUntil([&] { return framesDrawn(page) > before + 3; },
+                              std::chrono::seconds(15)))
+            << layout << ": Bob's camera is drawn";
+        snapshot(QStringLiteral("meeting_room_e2e_video_%1_1280x800").arg(QLatin1String(layout)));
+    }
+    window_->resize(kNarrow);
+    QCoreApplication::processEvents();
+    window_->resize(kWide);
+    ASSERT_TRUE(waitUntil([&] { return embeddedPage() != nullptr; }));
+    page = embeddedPage();
+    EXPECT_EQ(page->layoutId(), "grid_9") << "a new page starts with the first layout";
+    const quint64 before = framesDrawn(page);
+    EXPECT_TRUE(waitUntil([&] { return framesDrawn(page) > before + 3; }, std::chrono::seconds(15)));
+    EXPECT_EQ(joins(kBobsMeeting), 2) << "Bob's join and Alice's one";
+    auto stop = [&]() -> QCoro::Task<void> { co_await bob.leave(); publishing = false; };
+    stop();
+    waitUntil([&] { return !publishing; }, std::chrono::seconds(5));
 }
 
 TEST_F(MeetingRoomFlowTest, ANarrowWindowPushesTheRoomAndLeavingReturnsToTheFirstPage) {
