@@ -55,6 +55,10 @@ MonitorSourcePool& MonitorSourcePool::shared() {
 void MonitorSourcePool::retainTrack(
     const std::shared_ptr<engine::media::RemoteTrackPublication>& publication) {
     if (!publication) return;
+    // Forget the counts of publications that are gone with their room (before taking an entry:
+    // erasing moves the others).
+    for (auto it = tracks_.begin(); it != tracks_.end();)
+        it = it->publication.expired() ? tracks_.erase(it) : std::next(it);
     TrackEntry& entry = tracks_[publication.get()];
     // A gone publication whose address was reused starts a new count.
     if (entry.publication.lock() != publication) entry = TrackEntry{publication, 0};
@@ -88,6 +92,9 @@ std::shared_ptr<MonitorStream> MonitorSourcePool::acquireStream(qint64 channelId
     if (!MpvPlayer::isAllowedSource(url, allowedSchemes())) return {};
     const QString key = QString::number(channelId) + QLatin1Char('\n') + url.trimmed();
     if (std::shared_ptr<MonitorStream> live = streams_.value(key).lock()) return live;
+    // Forget the streams whose last holder went.
+    for (auto it = streams_.begin(); it != streams_.end();)
+        it = it->expired() ? streams_.erase(it) : std::next(it);
     // Deleted later: the last holder may let go while the stream is signalling.
     std::shared_ptr<MonitorStream> stream(new MonitorStream(url.trimmed(), opener_),
                                           [](MonitorStream* s) { s->deleteLater(); });
