@@ -242,6 +242,9 @@ TEST_F(MeetingVideoAreaTest, LayoutSwitchesMoveTheSameTiles) {
     a.setState(s);
     VideoTile* five = tileOf(5);
     ASSERT_TRUE(five);
+    int dropped = 0;
+    const auto counting = QObject::connect(localRoom().get(), &engine::media::MediaRoom::trackUnsubscribed,
+                                           &a, [&dropped] { ++dropped; });
     const QStringList ids = {"speaker", "sidebar", "l_top", "l_bottom", "surround", "grid_25", "grid_9"};
     for (const QString& id : ids) {
         QElapsedTimer timer;
@@ -254,6 +257,35 @@ TEST_F(MeetingVideoAreaTest, LayoutSwitchesMoveTheSameTiles) {
         RecordProperty(("switch_ms_" + id).toStdString(), int(ms));
     }
     EXPECT_TRUE(five->showsVideo());
+    // Tiles moved between strips are hidden and shown again: no camera went away meanwhile.
+    EXPECT_EQ(dropped, 0);
+    QObject::disconnect(counting);
+}
+
+TEST_F(MeetingVideoAreaTest, AHiddenAreaLetsTheCamerasGoUntilItShowsAgain) {
+    MeetingRoomState s = meeting(3);
+    auto& a = area();
+    a.setState(s);
+    const auto camera = localRoom()->remoteParticipant("u-2")->remoteVideoTrackPublications().first();
+    ASSERT_TRUE(camera->isSubscribed());
+
+    a.hide();  // the meeting kept off stage
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subscriptions_.refCount("u-2"), 0);
+    EXPECT_FALSE(camera->isSubscribed());
+    // Rebuilt while hidden (a new state or layout): still nothing received.
+    a.setLayoutId(QStringLiteral("speaker"));
+    a.setState(s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subscriptions_.refCount("u-2"), 0);
+    EXPECT_EQ(subscriptions_.refCount("u-3"), 0);
+
+    a.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subscriptions_.refCount("u-2"), 1);
+    EXPECT_TRUE(camera->isSubscribed());
+    EXPECT_TRUE(tileOf(2) ? tileOf(2)->showsVideo()
+                          : qobject_cast<VideoTile*>(view().mainWidget())->showsVideo());
 }
 
 TEST_F(MeetingVideoAreaTest, ClicksMoveTheSpotlight) {

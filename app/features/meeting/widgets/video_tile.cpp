@@ -1,6 +1,9 @@
 #include "features/meeting/widgets/video_tile.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -171,6 +174,8 @@ VideoTile::VideoTile(VideoSubscriptionManager& subscriptions, VideoTileConfig co
     retainSubscription();
     attachTrack();
     syncContent();
+    // A tile made inside a hidden area lets its count go like one that was hidden.
+    scheduleParkCheck();
 }
 
 VideoTile::~VideoTile() { releaseSubscription(); }
@@ -184,7 +189,7 @@ void VideoTile::setConfig(VideoTileConfig config) {
     if (identityChanged || roomChanged) {
         // The count belongs to the room it was made in; move it with the participant.
         releaseSubscription(old.room.get());
-        retainSubscription();
+        if (!parked_) retainSubscription();
     } else if (old.isMain != config_.isMain && identity_) {
         subscriptions_.changeQuality(config_.room.get(), *identity_, retainedQuality_, quality());
         retainedQuality_ = quality();
@@ -356,6 +361,32 @@ void VideoTile::resizeEvent(QResizeEvent*) {
     }
     decor_->setGeometry(rect());
     avatar_->move((width() - avatar_->width()) / 2, (height() - avatar_->height()) / 2);
+}
+
+void VideoTile::scheduleParkCheck() {
+    // Deferred: moving a tile to another strip hides and shows it again in one pass, and that
+    // must not drop and re-request the camera.
+    QTimer::singleShot(0, this, [this] {
+        if (retired_ || parked_ || isVisible() || !identity_) return;
+        parked_ = true;
+        releaseSubscription();
+    });
+}
+
+void VideoTile::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window keeps its cameras; a hidden area or tile does not.
+    if (!event->spontaneous()) scheduleParkCheck();
+}
+
+void VideoTile::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!parked_ || retired_) return;
+    parked_ = false;
+    retainSubscription();
+    attachTrack();
+    subscriptions_.applyDesiredState(config_.room.get());
+    syncContent();
 }
 
 void VideoTile::mousePressEvent(QMouseEvent* event) {

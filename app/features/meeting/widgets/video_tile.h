@@ -37,7 +37,8 @@ struct VideoTileConfig {
 // with the name, microphone, raised-hand and camera-off badges, and a border for the speaker and
 // the host. A tile of a remote participant retains their identity in the room's subscription
 // manager from creation to destruction (or retire()), so their camera is received exactly while
-// a tile shows them, at MEDIUM for a main tile and LOW otherwise.
+// a tile shows them, at MEDIUM for a main tile and LOW otherwise. A tile that stays hidden (its
+// area off stage) lets the count go until it shows again.
 class VideoTile : public QWidget {
     Q_OBJECT
 public:
@@ -82,12 +83,16 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void retainSubscription();
     void releaseSubscription();
+    // Lets the count go when the tile is still hidden once the event loop comes back.
+    void scheduleParkCheck();
     void releaseSubscription(engine::media::MediaRoom* room);
     void attachTrack();
     void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
@@ -106,6 +111,7 @@ private:
     QWidget* decor_ = nullptr;
     int radiusPainted_ = -1;
     bool retired_ = false;
+    bool parked_ = false;  // hidden: the count was let go until the tile shows again
 };
 
 }  // namespace app
