@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
 
 #include "core/i18n/i18n.h"
 #include "engine/media/media_room.h"
@@ -86,21 +88,25 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override { cache_ = QPixmap(); }
 
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const qreal dpr = devicePixelRatioF();
         if (cache_.isNull() || cache_.size() != size() * dpr) {
             cache_ = QPixmap(size() * dpr);
             cache_.setDevicePixelRatio(dpr);
             cache_.fill(Qt::transparent);
+            ink_ = QRegion();
             QPainter p(&cache_);
             paintLook(p);
         }
+        // Every video frame repaints the tile: blend only where something is drawn.
         QPainter p(this);
-        p.drawPixmap(0, 0, cache_);
+        for (const QRect& r : ink_.intersected(event->region())) {
+            p.drawPixmap(r, cache_, QRectF(r.topLeft() * dpr, r.size() * dpr));
+        }
     }
 
 private:
-    void paintLook(QPainter& p) const {
+    void paintLook(QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         if (look_.border.alpha() > 0) {
@@ -108,6 +114,12 @@ private:
             p.setPen(QPen(look_.border, VideoTile::kBorderWidth));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(half, half, -half, -half), look_.radius, look_.radius);
+            // The frame's edges, with the rounded corners inside them.
+            const int edge = VideoTile::kBorderWidth + look_.radius;
+            ink_ += QRect(0, 0, width(), edge);
+            ink_ += QRect(0, height() - edge, width(), edge);
+            ink_ += QRect(0, 0, edge, height());
+            ink_ += QRect(width() - edge, 0, edge, height());
         }
         const int badge = VideoTile::kBadgeSize;
 
@@ -126,6 +138,7 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(kPlate);
             p.drawRoundedRect(plate, 4, 4);
+            ink_ += plate.toAlignedRect();
             p.setPen(Qt::white);
             const QString text = fm.elidedText(look_.name, Qt::ElideRight, plateW - 2 * kNamePlatePadX);
             p.drawText(plate.adjusted(kNamePlatePadX, 0, -kNamePlatePadX, 0),
@@ -137,6 +150,7 @@ private:
         p.setPen(Qt::NoPen);
         p.setBrush(look_.micOn ? kPlate : QColor(VideoTile::kMicOffBadge));
         p.drawEllipse(mic);
+        ink_ += mic.toAlignedRect();
         paintCallGlyph(p, mic.adjusted(3, 3, -3, -3), look_.micOn ? CallGlyph::mic : CallGlyph::micOff,
                        Qt::white);
 
@@ -146,6 +160,7 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(VideoTile::kHandBadge));
             p.drawEllipse(hand);
+            ink_ += hand.toAlignedRect();
             paintHand(p, hand.adjusted(4, 3, -4, -4), Qt::white);
         }
         if (look_.camOff) {
@@ -153,12 +168,14 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(kPlate);
             p.drawEllipse(cam);
+            ink_ += cam.toAlignedRect();
             paintCallGlyph(p, cam.adjusted(3, 3, -3, -3), CallGlyph::cameraOff, Qt::white);
         }
     }
 
     Look look_;
     QPixmap cache_;
+    QRegion ink_;  // where the cache holds something
 };
 
 }  // namespace
