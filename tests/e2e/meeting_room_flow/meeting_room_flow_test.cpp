@@ -151,9 +151,11 @@ TEST_F(MeetingRoomFlowTest, JoinFromAnInviteUseTheBarsResizeAndLeave) {
 
     // Narrow and wide again mid-meeting: the same room, no second join, no leave.
     MeetingRoomNotifier* room = &page->room();
+    QPointer<MeetingRoomPage> wide(page);
     window_->resize(kNarrow);
     QCoreApplication::processEvents();
     EXPECT_EQ(embeddedPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wide.isNull(); })) << "the narrow shell drops the page";
     QTest::qWait(300);
     window_->resize(kWide);
     QCoreApplication::processEvents();
