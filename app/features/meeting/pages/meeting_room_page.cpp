@@ -1,5 +1,6 @@
 #include "features/meeting/pages/meeting_room_page.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -458,6 +459,9 @@ void MeetingRoomPage::resizeEvent(QResizeEvent* event) {
 
 void MeetingRoomPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Keys (a back request among them) reach the room once it is on screen.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
     const bool wide = isWideWindow();
     if (wide != wide_) {
         wide_ = wide;
