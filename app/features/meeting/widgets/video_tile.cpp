@@ -59,8 +59,9 @@ void paintHand(QPainter& p, const QRectF& rect, const QColor& color) {
     p.restore();
 }
 
-// The badges, the name and the border over the content. Painted into a cached picture that is
-// remade only when what it shows changes, so a new video frame under it costs one blit.
+// The badges, the name and the border over the content, and the rounded corners cut out of the
+// video below (in the room's black, cheaper than a mask on the video). Painted straight from its
+// look: a video frame under it repaints only the few small shapes it holds.
 class TileDecor : public QWidget {
 public:
     explicit TileDecor(QWidget* parent) : QWidget(parent) {
@@ -75,51 +76,39 @@ public:
         bool camOff = false;
         QColor border;
         int radius = 0;
+        bool cutCorners = false;
         friend bool operator==(const Look&, const Look&) = default;
     };
 
     void setLook(const Look& look) {
-        if (look == look_ && !cache_.isNull()) return;
+        if (look == look_) return;
         look_ = look;
-        cache_ = QPixmap();
         update();
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { cache_ = QPixmap(); }
-
     void paintEvent(QPaintEvent* event) override {
-        const qreal dpr = devicePixelRatioF();
-        if (cache_.isNull() || cache_.size() != size() * dpr) {
-            cache_ = QPixmap(size() * dpr);
-            cache_.setDevicePixelRatio(dpr);
-            cache_.fill(Qt::transparent);
-            ink_ = QRegion();
-            QPainter p(&cache_);
-            paintLook(p);
-        }
-        // Every video frame repaints the tile: blend only where something is drawn.
         QPainter p(this);
-        for (const QRect& r : ink_.intersected(event->region())) {
-            p.drawPixmap(r, cache_, QRectF(r.topLeft() * dpr, r.size() * dpr));
-        }
+        p.setClipRegion(event->region());
+        paintLook(p);
     }
 
 private:
     void paintLook(QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
+        if (look_.cutCorners && look_.radius > 0) {
+            QPainterPath outside;
+            outside.addRect(r);
+            QPainterPath inside;
+            inside.addRoundedRect(r, look_.radius, look_.radius);
+            p.fillPath(outside.subtracted(inside), QColor(VideoTile::kCornerBackground));
+        }
         if (look_.border.alpha() > 0) {
             const qreal half = VideoTile::kBorderWidth / 2.0;
             p.setPen(QPen(look_.border, VideoTile::kBorderWidth));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(half, half, -half, -half), look_.radius, look_.radius);
-            // The frame's edges, with the rounded corners inside them.
-            const int edge = VideoTile::kBorderWidth + look_.radius;
-            ink_ += QRect(0, 0, width(), edge);
-            ink_ += QRect(0, height() - edge, width(), edge);
-            ink_ += QRect(0, 0, edge, height());
-            ink_ += QRect(width() - edge, 0, edge, height());
         }
         const int badge = VideoTile::kBadgeSize;
 
@@ -138,7 +127,6 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(kPlate);
             p.drawRoundedRect(plate, 4, 4);
-            ink_ += plate.toAlignedRect();
             p.setPen(Qt::white);
             const QString text = fm.elidedText(look_.name, Qt::ElideRight, plateW - 2 * kNamePlatePadX);
             p.drawText(plate.adjusted(kNamePlatePadX, 0, -kNamePlatePadX, 0),
@@ -150,7 +138,6 @@ private:
         p.setPen(Qt::NoPen);
         p.setBrush(look_.micOn ? kPlate : QColor(VideoTile::kMicOffBadge));
         p.drawEllipse(mic);
-        ink_ += mic.toAlignedRect();
         paintCallGlyph(p, mic.adjusted(3, 3, -3, -3), look_.micOn ? CallGlyph::mic : CallGlyph::micOff,
                        Qt::white);
 
@@ -160,7 +147,6 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(VideoTile::kHandBadge));
             p.drawEllipse(hand);
-            ink_ += hand.toAlignedRect();
             paintHand(p, hand.adjusted(4, 3, -4, -4), Qt::white);
         }
         if (look_.camOff) {
@@ -168,14 +154,11 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(kPlate);
             p.drawEllipse(cam);
-            ink_ += cam.toAlignedRect();
             paintCallGlyph(p, cam.adjusted(3, 3, -3, -3), CallGlyph::cameraOff, Qt::white);
         }
     }
 
     Look look_;
-    QPixmap cache_;
-    QRegion ink_;  // where the cache holds something
 };
 
 }  // namespace
@@ -309,7 +292,6 @@ void VideoTile::syncContent() {
             view_->setAttribute(Qt::WA_TransparentForMouseEvents);
             view_->setBackground(QColor(kFill));
             view_->setGeometry(rect());
-            updateMask();
             decor_->raise();
         }
         if (view_->track() != track_) view_->setTrack(track_);
@@ -338,27 +320,15 @@ void VideoTile::syncContent() {
     look.camOff = p.camEnabled != 1;
     look.border = borderColor();
     look.radius = cornerRadius();
+    look.cutCorners = video;
     static_cast<TileDecor*>(decor_)->setLook(look);
     decor_->setVisible(!retired_);
 
     setCursor(config_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (radiusPainted_ != cornerRadius()) {
         radiusPainted_ = cornerRadius();
-        updateMask();
         update();
     }
-}
-
-void VideoTile::updateMask() {
-    if (!view_) return;
-    const int r = cornerRadius();
-    if (r == 0 || view_->size().isEmpty()) {
-        view_->clearMask();
-        return;
-    }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(view_->rect()), r, r);
-    view_->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void VideoTile::paintEvent(QPaintEvent*) {
@@ -372,10 +342,7 @@ void VideoTile::paintEvent(QPaintEvent*) {
 }
 
 void VideoTile::resizeEvent(QResizeEvent*) {
-    if (view_) {
-        view_->setGeometry(rect());
-        updateMask();
-    }
+    if (view_) view_->setGeometry(rect());
     decor_->setGeometry(rect());
     avatar_->move((width() - avatar_->width()) / 2, (height() - avatar_->height()) / 2);
 }

@@ -47,6 +47,7 @@ public:
     static constexpr QRgb kMicOffBadge = 0xFFF56C6C;
     static constexpr QRgb kHandBadge = 0xFFE6A23C;
     static constexpr QRgb kFill = 0xFF1F2329;
+    static constexpr QRgb kCornerBackground = 0xFF000000;  // the room's black around the tiles
     static constexpr int kBorderWidth = 2;
     static constexpr int kThumbRadius = 10;
     static constexpr int kMainAvatarSize = 72;
@@ -98,7 +99,6 @@ private:
     void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
     engine::media::VideoQuality quality() const;
     void syncContent();
-    void updateMask();
     int cornerRadius() const;
 
     VideoSubscriptionManager& subscriptions_;
