@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "engine/media/local_participant.h"
 #include "engine/media/local_track_publication.h"
@@ -84,6 +85,27 @@ TEST_F(ScreenShareViewTest, ShowsTheRemoteShareWithItsSharerAndFullScreenButton)
         EXPECT_EQ(view_.shareZoom()->height(), view_.height() - bottom - strip);
         saveScreen(view_, kScreens, wide ? "meeting_share_remote_wide" : "meeting_share_remote_narrow");
     }
+}
+
+TEST_F(ScreenShareViewTest, TheWheelZoomsTheShareAroundThePointerUpToSixTimes) {
+    ASSERT_TRUE(remoteShare(QStringLiteral("u-2")));
+    show(state({1, 2}), true);
+    pushFrames();
+    ZoomPanView& zoom = *view_.shareZoom();
+    const QPointF at(700, 250);
+    const auto wheel = [&](int notches) {
+        QWheelEvent event(at, zoom.mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&zoom, &event);
+    };
+    wheel(3);
+    EXPECT_GT(share_zoom::maxAxisScale(zoom.transform()), 1.5);
+    EXPECT_NEAR(zoom.transform().map(at).x(), at.x(), 1e-6);
+    saveScreen(view_, kScreens, "meeting_share_zoomed");
+    wheel(40);
+    EXPECT_DOUBLE_EQ(share_zoom::maxAxisScale(zoom.transform()), share_zoom::kViewMaxScale);
+    wheel(-80);
+    EXPECT_TRUE(zoom.transform().isIdentity());
 }
 
 TEST_F(ScreenShareViewTest, NoticesStandInForTheOwnShareAndForOneNotYetReceived) {
