@@ -276,5 +276,26 @@ TEST_F(MeetingRoomFlowTest, TheHostEndsTheMeetingAndSeesTheEndPage) {
     snapshot("meeting_room_e2e_end_page_1280x800");
 }
 
+TEST_F(MeetingRoomFlowTest, EndingAPushedRoomPutsTheEndPageRightAboveTheFirstPage) {
+    signInAt(kNarrow);
+    QWidget* first = router().currentPage();
+    const ConversationModel group = *listedNamed(QStringLiteral("项目组 Project Team"));
+    router().pushPage(screens::chatPage(container(), group));  // a page between
+    router().pushPage(screens::meetingRoomPage(
+        container(), kAlicesMeeting, QStringLiteral("周例会"), QStringLiteral("123456789"),
+        QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword), false));
+    auto* page = qobject_cast<MeetingRoomPage*>(router().currentPage());
+    ASSERT_TRUE(connected(page));
+    click(page->controlBar()->button(CtrlButton::end));
+    ConfirmDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window_->findChild<ConfirmDialog*>()) != nullptr; }));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MeetingEndPage*>(router().currentPage()) != nullptr; }));
+    EXPECT_EQ(server_->meetings().meeting(kAlicesMeeting)->status, meeting_status::kEnded);
+    router().pop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router().currentPage(), first) << "the room and the chat between are gone";
+}
+
 }  // namespace
 }  // namespace app::login_testing
