@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "features/im/pages/chat_snack_bar.h"
@@ -215,6 +216,26 @@ TEST_F(MeetingRoomPageTest, AFailedJoinShowsTheEndedScreen) {
     ASSERT_NE(page_->endedView(), nullptr);
     EXPECT_TRUE(page_->endedView()->isVisible());
     EXPECT_FALSE(page_->controlBar()->isVisible());
+}
+
+TEST_F(MeetingRoomPageTest, TheEndedScreensBackEndsTheActiveMeetingWithoutAMessage) {
+    openActive();
+    remote_->join.failure = transportFailure();
+    openPage(joinReply(), true);
+    ASSERT_EQ(page_->screen(), room_page::RoomScreen::ended);
+    auto* back = page_->endedView()->findChild<QPushButton*>(QStringLiteral("meetingEndedBack"));
+    click(back);
+    EXPECT_FALSE(container_->readState(activeMeetingProvider).has_value());
+    ASSERT_TRUE(page_);
+    EXPECT_FALSE(page_->snackBar()->isVisible());
+}
+
+TEST_F(MeetingRoomPageTest, MuteAllTellsTheRoomAndSaysSoAtOnce) {
+    openPage(joinReply(meeting_role::kHost, kMe));
+    click(ctrl(CtrlButton::muteAll));
+    EXPECT_TRUE(page_->snackBar()->isVisible());
+    EXPECT_EQ(page_->snackBar()->text(), QStringLiteral("已全员静音，参会者可手动开启麦克风"));
+    EXPECT_EQ(socket_->sentOf(QStringLiteral("meeting.mute_all")).size(), 1);
 }
 
 }  // namespace
