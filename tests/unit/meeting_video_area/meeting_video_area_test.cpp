@@ -405,6 +405,13 @@ TEST_F(MeetingVideoAreaTest, RendersEveryLayout) {
             const bool wide = size.width() >= 900;
             EXPECT_EQ(a.currentLayout() == RoomLayoutKind::Speaker, !wide || id == "speaker") << id.toStdString();
             save(QStringLiteral("meeting_layout_%1_%2").arg(id, wide ? "wide" : "narrow"));
+            if (wide && id == "surround") {
+                // The strips' empty ends show the room's black, not the light theme's fill.
+                const QImage shot = a.grab().toImage();
+                EXPECT_LT(qGray(shot.pixel(800, 100)), 40);
+                EXPECT_LT(qGray(shot.pixel(800, 570)), 40);
+                EXPECT_LT(qGray(shot.pixel(50, 400)), 40);
+            }
             if (!wide) break;  // a narrow window always shows the speaker layout
         }
     }
