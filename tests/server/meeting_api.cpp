@@ -231,6 +231,7 @@ RestReply MeetingApi::join(const RestRequest& request) {
         {"host_id", m.hostId},
         {"meeting_type", m.meetingType},
         {"chat_conv_id", m.chatConvId},
+        {"max_participants", m.maxParticipants},
         {"role", member->role},
         {"mic_enabled", member->micEnabled ? 1 : 0},
         {"cam_enabled", member->camEnabled ? 1 : 0},

@@ -166,6 +166,7 @@ TEST(JoinMeetingResultTest, TheMeetingIsAlwaysInProgressAndNotRecorded) {
     EXPECT_EQ(m.hasPassword, 0);
     EXPECT_TRUE(m.hostName.isEmpty());
     EXPECT_EQ(m.maxVideo, 60);
+    EXPECT_EQ(m.maxParticipants, 100) << "no limit in the reply";
     EXPECT_EQ(m.participantCount, 0);
     EXPECT_FALSE(m.endAt);
     EXPECT_FALSE(m.actualStartAt) << "no start in the reply";
@@ -181,11 +182,18 @@ TEST(JoinMeetingResultTest, KeepsTheStartTheReplyCarries) {
     EXPECT_EQ(*r.meeting.actualStartAt, QDateTime(QDate(2024, 3, 5), QTime(6, 7), Qt::UTC));
 }
 
+// The head count shows the meeting's own limit, so the reply's limit is kept.
+TEST(JoinMeetingResultTest, KeepsTheHeadCountLimitTheReplyCarries) {
+    EXPECT_EQ(JoinMeetingResult::fromJson(jsonObject(R"({"max_participants": 8})"))
+                  .meeting.maxParticipants,
+              8);
+}
+
 TEST(JoinMeetingResultTest, WrongKindsFail) {
     for (const char* json :
          {R"({"livekit_url": 1})", R"({"livekit_host": 1})", R"({"livekit_token": {}})",
           R"({"meeting_id": "7"})", R"({"hostId": "9"})", R"({"role": "1"})",
-          R"({"mic_enabled": true})"}) {
+          R"({"mic_enabled": true})", R"({"max_participants": "8"})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(JoinMeetingResult::fromJson(jsonObject(json)), JsonFormatError);
     }

@@ -240,3 +240,22 @@ TEST_F(MeetingRoomPageTest, MuteAllTellsTheRoomAndSaysSoAtOnce) {
 
 }  // namespace
 }  // namespace app::testing
+
+namespace app::testing {
+namespace {
+
+TEST_F(MeetingRoomPageTest, TheShareAndSignInButtonsReachTheRoom) {
+    openPage(joinReply(meeting_role::kSpeaker));
+    settle(3);
+    ASSERT_TRUE(state().room);
+    click(ctrl(CtrlButton::share));
+    settle(3);
+    EXPECT_TRUE(state().isScreenSharing);
+
+    click(ctrl(CtrlButton::signin));
+    settle(3);
+    EXPECT_EQ(remote_->signinReply.calls, 1);
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -25,6 +25,9 @@ JoinMeetingResult JoinMeetingResult::fromJson(const QJsonObject& json) {
     m.meetingType =
         static_cast<int>(readInt(json, QStringLiteral("meeting_type"), meeting_type::kVideo));
     m.chatConvId = readInt(json, QStringLiteral("chat_conv_id"));
+    // The meeting's own head-count limit, when the reply tells it.
+    m.maxParticipants = static_cast<int>(readInt(json, QStringLiteral("max_participants"),
+                                                 meeting_limits::kMaxParticipants));
     // The real start, when the server tells it, so the elapsed time does not restart at each join.
     if (auto start = RecordingModel::parseTime(json.value(QStringLiteral("start_at"))))
         m.startAt = *start;

@@ -18,7 +18,7 @@ struct JoinMeetingResult {
     int camEnabled = 0;
 
     // Throws JsonFormatError when a member has the wrong JSON kind. The meeting is built from a
-    // few keys of the reply (id, title, code, host, type, conversation) and is always in progress
+    // few keys of the reply (id, title, code, host, type, conversation, head-count limit) and is always in progress
     // and not recorded. When the reply carries "actual_start_at" (or "start_at"), the meeting's
     // actualStartAt (or startAt) holds it, so the elapsed time can count from the real start;
     // without one actualStartAt stays none and startAt is the time of reading.

@@ -342,9 +342,13 @@ void MeetingRoomPage::onControl(CtrlButton button) {
             confirmEndMeeting();
             break;
         case CtrlButton::share:
+            notifier.toggleScreenShare();
+            break;
         case CtrlButton::signin:
+            notifier.submitSignin();
+            break;
         case CtrlButton::signinResults:
-            // The room's screen share, the member's sign-in and the results sheet come later.
+            // The results sheet comes with the room's tools.
             break;
     }
 }
