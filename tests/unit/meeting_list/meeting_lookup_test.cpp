@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "features/meeting/providers/meeting_lookup.h"
+#include "features/meeting/widgets/meeting_code.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_list/fake_meeting_lister.h"
 
@@ -26,7 +27,7 @@ TEST(MeetingCodeCleaning, KeepsOnlyTheDecimalDigits) {
         {"No. 42!", "42"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(meeting_lookup::cleanCode(QString::fromUtf8(c.typed)), QLatin1String(c.cleaned))
+        EXPECT_EQ(meeting_code::clean(QString::fromUtf8(c.typed)), QLatin1String(c.cleaned))
             << c.typed;
 }
 

@@ -12,6 +12,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "features/meeting/providers/meeting_lookup.h"
+#include "features/meeting/widgets/meeting_code.h"
 #include "features/meeting/widgets/meeting_buttons.h"
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "shared/widgets/busy_spinner.h"
@@ -95,7 +96,7 @@ void JoinByCodeDialog::showState() {
 
 QCoro::Task<void> JoinByCodeDialog::submit() {
     if (busy_) co_return;
-    const QString code = meeting_lookup::cleanCode(code_->text());
+    const QString code = meeting_code::clean(code_->text());
     if (code.isEmpty()) {
         error_ = app::tr(QStringLiteral("meeting.codeRequired"));
         showState();

@@ -5,14 +5,6 @@
 
 namespace app::meeting_lookup {
 
-QString cleanCode(const QString& text) {
-    QString digits;
-    for (QChar c : text.trimmed()) {
-        if (c >= u'0' && c <= u'9') digits.append(c);
-    }
-    return digits;
-}
-
 std::optional<MeetingModel> find(const QList<MeetingModel>& candidates, const QString& code) {
     for (const MeetingModel& m : candidates) {
         if (m.code == code) return m;

@@ -14,9 +14,6 @@ namespace app::meeting_lookup {
 // Lookups ask for this many meetings of each status.
 inline constexpr int kLookupPageSize = 200;
 
-// |text| trimmed, with every character that is not a decimal digit removed.
-QString cleanCode(const QString& text);
-
 // The first of |candidates| whose code is |code|.
 std::optional<MeetingModel> find(const QList<MeetingModel>& candidates, const QString& code);
 
@@ -29,7 +26,7 @@ struct LookupResult {
     bool refused = false;  // the failure is the server's refusal
 };
 
-// Looks |code| (already cleaned) up among the upcoming meetings, then the ongoing ones; the
+// Looks |code| (already cleaned with meeting_code::clean) up among the upcoming meetings, then the ongoing ones; the
 // second request starts when the first is done. Never throws.
 QCoro::Task<LookupResult> lookup(MeetingLister lister, QString code);
 
