@@ -1,4 +1,5 @@
 // quenlo_test_server --port 8765 [--demo] [--large] [--sfu-url U --sfu-key K --sfu-secret S]
+//                    [--hls-dir D]
 #include "test_server.h"
 
 #include <QCommandLineParser>
@@ -31,8 +32,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption sfuSecretOption(QStringLiteral("sfu-secret"),
                                              QStringLiteral("Media server API secret."),
                                              QStringLiteral("secret"));
-    parser.addOptions(
-        {portOption, demoOption, largeOption, sfuUrlOption, sfuKeyOption, sfuSecretOption});
+    // The meetings' live stream; falls back to QUENLO_TEST_HLS_DIR, then the build's own.
+    const QCommandLineOption hlsDirOption(
+        QStringLiteral("hls-dir"), QStringLiteral("Folder of the looped live HLS stream."),
+        QStringLiteral("dir"));
+    parser.addOptions({portOption, demoOption, largeOption, sfuUrlOption, sfuKeyOption,
+                       sfuSecretOption, hlsDirOption});
     parser.process(app);
 
     bool portOk = false;
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(sfuKeyOption)) media.apiKey = parser.value(sfuKeyOption);
     if (parser.isSet(sfuSecretOption)) media.apiSecret = parser.value(sfuSecretOption);
     server.setMediaRoom(media);
+    if (parser.isSet(hlsDirOption)) server.setLiveStreamDir(parser.value(hlsDirOption));
     if (!media.isComplete())
         std::fprintf(stderr, "no media server given: join replies carry no media room\n");
     QElapsedTimer loadTime;

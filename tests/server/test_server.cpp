@@ -15,6 +15,7 @@
 #include "meeting_events.h"
 #include "request_dispatcher.h"
 #include "request_log.h"
+#include "live_stream_api.h"
 #include "rest_router.h"
 #include "script_book.h"
 #include "server_context.h"
@@ -61,6 +62,8 @@ TestServer::TestServer(QObject* parent)
     meetingApi_->install(*router_);
     recordingApi_ = std::make_unique<RecordingApi>(*context_, *meetings_);
     recordingApi_->install(*router_);
+    liveStream_ = std::make_unique<LiveStreamApi>();
+    liveStream_->install(*router_);
 
     connect(hub_.get(), &WsHub::upgradeRequested, this,
             [this](const QString& path, const QUrlQuery& query, const QByteArray& head) {
@@ -96,6 +99,14 @@ TestServer::~TestServer() {
     calls_.reset();
     hub_.reset();
     http_.reset();
+}
+
+void TestServer::setLiveStreamDir(const QString& dir) {
+    liveStream_->setDir(dir);
+}
+
+QString TestServer::liveStreamDir() const {
+    return liveStream_->dir();
 }
 
 bool TestServer::listen(quint16 port) {

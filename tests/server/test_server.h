@@ -23,6 +23,7 @@ class FileApi;
 class FrontDoor;
 class HttpEndpoint;
 class I18nApi;
+class LiveStreamApi;
 class MeetingApi;
 class MeetingEvents;
 class RecordingApi;
@@ -56,6 +57,11 @@ public:
 
     void loadDemoData();
     void loadLargeData();
+
+    // Meetings' live stream (/live/{id}/index.m3u8): the folder of the looped segments; by default
+    // $QUENLO_TEST_HLS_DIR, else the one the build made. Empty: every live address answers 404.
+    void setLiveStreamDir(const QString& dir);
+    QString liveStreamDir() const;
 
     // Tokens
     void setAccessTokenLifetime(
@@ -141,6 +147,7 @@ private:
     std::unique_ptr<I18nApi> i18nApi_;
     std::unique_ptr<MeetingApi> meetingApi_;
     std::unique_ptr<RecordingApi> recordingApi_;
+    std::unique_ptr<LiveStreamApi> liveStream_;
 };
 
 }  // namespace testserver

@@ -23,6 +23,7 @@
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/widgets/create_meeting_form.h"
 #include "features/meeting/widgets/join_meeting_form.h"
+#include "features/meeting/pages/meeting_room_page.h"
 #include "features/placeholders/placeholder_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
@@ -76,14 +77,10 @@ QWidget* contactTripleLayout(engine::ProviderContainer& container) {
     return new ContactTripleLayout(container);
 }
 
-QWidget* meetingRoomPage(engine::ProviderContainer&, qint64 meetingId, const QString& title,
-                         const QString& code, const std::optional<QString>& password,
-                         bool embedded) {
-    return new PlaceholderPage(
-        QStringLiteral("MeetingRoomPage"),
-        {argument("meetingId", QString::number(meetingId)), argument("title", title),
-         argument("code", code), argument("password", password.value_or(QStringLiteral("(none)"))),
-         argument("embedded", boolText(embedded))});
+QWidget* meetingRoomPage(engine::ProviderContainer& container, qint64 meetingId,
+                         const QString& title, const QString& code,
+                         const std::optional<QString>& password, bool embedded) {
+    return new MeetingRoomPage(container, meetingId, title, code, password, embedded);
 }
 
 QWidget* chatPage(engine::ProviderContainer& container, const ConversationModel& conversation) {

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 #include <QtConcurrent>
 #include <cstring>
@@ -96,6 +97,11 @@ void MpvCallbackBridge::onRenderUpdate(void* bridge) {
 
 MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {}
 
+MpvPlayer::MpvPlayer(QStringList allowedSchemes, QObject* parent)
+    : QObject(parent), schemes_(std::move(allowedSchemes)) {
+    for (QString& scheme : schemes_) scheme = scheme.toLower();
+}
+
 MpvPlayer::~MpvPlayer() {
     *alive_ = false;
     // Lets a waiting open() finish; it sees that the player is gone.
@@ -130,6 +136,44 @@ QList<QPair<QString, QString>> MpvPlayer::options() {
     };
 }
 
+QString MpvPlayer::protocolWhitelist(const QStringList& schemes) {
+    // What ffmpeg opens underneath each scheme: the transport, TLS, RTP over UDP, and "crypto"
+    // for encrypted HLS segments, whose inner open is held to the same list.
+    static const QHash<QString, QStringList> kProtocols = {
+        {QStringLiteral("http"), {"http", "tcp", "crypto"}},
+        {QStringLiteral("https"), {"https", "tls", "tcp", "crypto"}},
+        {QStringLiteral("rtsp"), {"rtsp", "rtp", "udp", "tcp"}},
+        {QStringLiteral("rtsps"), {"rtsps", "rtp", "srtp", "udp", "tcp", "tls"}},
+        {QStringLiteral("srt"), {"srt"}},
+    };
+    QStringList protocols;
+    for (const QString& scheme : schemes) {
+        const QStringList needed = kProtocols.value(scheme.toLower(), {scheme.toLower()});
+        for (const QString& protocol : needed)
+            if (!protocols.contains(protocol)) protocols.append(protocol);
+    }
+    return protocols.join(QLatin1Char(','));
+}
+
+QList<QPair<QString, QString>> MpvPlayer::options(const QStringList& schemes) {
+    QList<QPair<QString, QString>> opts = options();
+    if (schemes.isEmpty()) return opts;
+    // Brackets keep the commas inside one value of mpv's key/value list.
+    const QString whitelist =
+        QStringLiteral("protocol_whitelist=[%1]").arg(protocolWhitelist(schemes));
+    opts.append({QStringLiteral("stream-lavf-o"), whitelist});
+    opts.append({QStringLiteral("demuxer-lavf-o"), whitelist});
+    return opts;
+}
+
+bool MpvPlayer::isAllowedSource(const QString& url, const QStringList& schemes) {
+    const QString text = url.trimmed();
+    if (text.isEmpty()) return false;
+    const QUrl parsed(text, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+    return schemes.contains(parsed.scheme().toLower(), Qt::CaseInsensitive);
+}
+
 bool MpvPlayer::isAllowedSource(const QString& url) {
     const QString text = url.trimmed();
     if (text.isEmpty()) return false;
@@ -149,7 +193,7 @@ QCoro::Task<bool> MpvPlayer::ensureCreated() {
     std::shared_ptr<const MpvApi> api = co_await QtConcurrent::run(&MpvApi::load);
     if (!*alive) co_return false;
     if (!api) co_return false;
-    const QList<QPair<QString, QString>> opts = options();
+    const QList<QPair<QString, QString>> opts = options(schemes_);
     const Created created = co_await QtConcurrent::run(&createNative, api, opts);
     if (!*alive || handle_) {
         // Gone (or created meanwhile by another call) while the core started: drop this one.
@@ -172,7 +216,8 @@ QCoro::Task<bool> MpvPlayer::ensureCreated() {
 
 QCoro::Task<bool> MpvPlayer::open(QString url) {
     const std::shared_ptr<bool> alive = alive_;
-    if (!isAllowedSource(url)) co_return false;
+    if (schemes_.isEmpty() ? !isAllowedSource(url) : !isAllowedSource(url, schemes_))
+        co_return false;
     const bool created = co_await ensureCreated();
     if (!*alive || !created) co_return false;
 

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -19,7 +20,9 @@ struct MpvApi;
 class MpvCallbackBridge;
 
 // One libmpv player drawn with the software renderer. It never reads mpv's own configuration,
-// scripts or web-video helpers, and opens only http, https and local files. Events arrive on the
+// scripts or web-video helpers, and opens only http, https and local files, or, when made with a
+// list of network schemes, only addresses of those schemes, and then libmpv's demuxer may not
+// reach any other protocol either (a playlist cannot point at a local file). Events arrive on the
 // UI thread.
 class MpvPlayer : public QObject {
     Q_OBJECT
@@ -28,12 +31,22 @@ public:
     static constexpr std::chrono::seconds kOpenTimeout{30};
 
     MpvPlayer(QObject* parent = nullptr);
+    // Opens only URLs with a host of these schemes (lower case, such as "https", "rtsp").
+    explicit MpvPlayer(QStringList allowedSchemes, QObject* parent = nullptr);
     ~MpvPlayer() override;
 
     // The options every player is created with, in order.
     static QList<QPair<QString, QString>> options();
+    // The options of a player restricted to |schemes|: the above, then the protocols libmpv's
+    // stream and demuxer layers may open.
+    static QList<QPair<QString, QString>> options(const QStringList& schemes);
+    // The ffmpeg protocols that reading those schemes needs, comma-separated.
+    static QString protocolWhitelist(const QStringList& schemes);
     // Whether |url| may be played: http(s) URLs with a host, file URLs and absolute local paths.
     static bool isAllowedSource(const QString& url);
+    // Whether |url| is a URL with a host of one of |schemes|.
+    static bool isAllowedSource(const QString& url, const QStringList& schemes);
+    QStringList allowedSchemes() const { return schemes_; }
 
     // Opens |url| and starts playing; true once the file is loaded, false when the address is not
     // allowed, libmpv is missing, or the file cannot be played. May be called again (retry).
@@ -64,6 +77,7 @@ private:
     void setFlag(const char* name, bool value);
     void finishOpen(bool ok);
 
+    QStringList schemes_;  // empty: web and local files
     std::shared_ptr<const MpvApi> api_;
     mpv_handle* handle_ = nullptr;
     mpv_render_context* render_ = nullptr;

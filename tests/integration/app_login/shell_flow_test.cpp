@@ -14,6 +14,7 @@
 #include "features/im/pages/chat_triple_layout.h"
 #include "features/im/providers/chat_notifier.h"
 #include "features/im/providers/conversation_list_notifier.h"
+#include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/placeholders/placeholder_page.h"
 #include "shared/widgets/avatar_widget.h"
@@ -179,7 +180,11 @@ TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
     ASSERT_NE(room, nullptr);
     EXPECT_TRUE(room->isVisible());
     EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
-    EXPECT_EQ(qobject_cast<PlaceholderPage*>(room)->arguments().last(), "embedded: true");
+    auto* page = qobject_cast<MeetingRoomPage*>(room);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isEmbedded());
+    EXPECT_EQ(page->meetingId(), 42);
+    EXPECT_EQ(page->password(), "pw");
 
     // Another entry hides the meeting and shows the way back.
     tapSideBar(1);

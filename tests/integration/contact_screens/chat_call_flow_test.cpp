@@ -5,6 +5,7 @@
 #include "features/im/pages/meeting_password_dialog.h"
 #include "features/im/providers/chat_notifier.h"
 #include "features/im/widgets/message_list_view.h"
+#include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/placeholders/placeholder_page.h"
 #include "features/placeholders/placeholder_screens.h"
@@ -120,7 +121,7 @@ TEST_P(ChatInviteFlowTest, OpensTheInvitedMeetingWhereTheWidthSays) {
     QCoreApplication::processEvents();
 
     const std::optional<ActiveMeeting>& active = container().readState(activeMeetingProvider);
-    auto* room = qobject_cast<PlaceholderPage*>(router().currentPage());
+    auto* room = qobject_cast<MeetingRoomPage*>(router().currentPage());
     if (!c.opens) {
         EXPECT_FALSE(active.has_value());
         EXPECT_EQ(router().currentPage(), before);
@@ -138,13 +139,11 @@ TEST_P(ChatInviteFlowTest, OpensTheInvitedMeetingWhereTheWidthSays) {
     } else {
         EXPECT_FALSE(active.has_value());
         ASSERT_NE(room, nullptr);
-        EXPECT_EQ(room->screenName(), "MeetingRoomPage");
-        EXPECT_EQ(room->arguments(),
-                  (QStringList{QStringLiteral("meetingId: %1").arg(meetingId),
-                               QStringLiteral("title: ") + invite->inviteTitle(),
-                               QStringLiteral("code: ") + invite->inviteCode(),
-                               QStringLiteral("password: ") + c.password.value_or("(none)"),
-                               QStringLiteral("embedded: false")}));
+        EXPECT_EQ(room->meetingId(), meetingId);
+        EXPECT_EQ(room->title(), invite->inviteTitle());
+        EXPECT_EQ(room->code(), invite->inviteCode());
+        EXPECT_EQ(room->password(), c.password);
+        EXPECT_FALSE(room->isEmbedded());
     }
 }
 

@@ -32,7 +32,7 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(MeetingGlyph::icon(MeetingGlyph::Kind::signIn, kIconSize, accent)
+    icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::signIn, kIconSize, accent)
                         .pixmap(kIconSize, kIconSize));
     header->addWidget(icon);
     auto* title = new QLabel(app::tr(QStringLiteral("meeting.join")), this);
@@ -42,7 +42,7 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
     close_->setObjectName(QStringLiteral("joinByCodeClose"));
     close_->setAutoRaise(true);
     close_->setFocusPolicy(Qt::TabFocus);
-    close_->setIcon(MeetingGlyph::icon(MeetingGlyph::Kind::close, kIconSize,
+    close_->setIcon(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::close, kIconSize,
                                        QColor::fromRgba(AppTheme::kTextTertiary)));
     header->addWidget(close_);
     l->addLayout(header);
@@ -57,7 +57,7 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
     code_->setPlaceholderText(app::tr(QStringLiteral("meeting.code")));
     code_->setMaxLength(kMaxCodeLength);
     code_->setInputMethodHints(Qt::ImhDigitsOnly);
-    code_->addAction(MeetingGlyph::icon(MeetingGlyph::Kind::qrCode, kIconSize,
+    code_->addAction(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::qrCode, kIconSize,
                                         QColor::fromRgba(AppTheme::kTextTertiary)),
                      QLineEdit::LeadingPosition);
     l->addWidget(code_);

@@ -163,13 +163,13 @@ MeetingListPage::MeetingListPage(engine::ProviderContainer& container, QWidget* 
     recordings_ = new QToolButton(bar);
     recordings_->setObjectName(QStringLiteral("meetingRecordings"));
     recordings_->setAutoRaise(true);
-    recordings_->setIcon(MeetingGlyph::icon(MeetingGlyph::Kind::videoCollection, kBarIconSize, ink));
+    recordings_->setIcon(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::videoCollection, kBarIconSize, ink));
     recordings_->setIconSize(QSize(kBarIconSize, kBarIconSize));
     bl->addWidget(recordings_);
     refresh_ = new QToolButton(bar);
     refresh_->setObjectName(QStringLiteral("meetingRefresh"));
     refresh_->setAutoRaise(true);
-    refresh_->setIcon(MeetingGlyph::icon(MeetingGlyph::Kind::refresh, kBarIconSize, ink));
+    refresh_->setIcon(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::refresh, kBarIconSize, ink));
     refresh_->setIconSize(QSize(kBarIconSize, kBarIconSize));
     bl->addWidget(refresh_);
     l->addWidget(bar);
@@ -273,7 +273,7 @@ QWidget* MeetingListPage::buildError(const QString& error) {
     QWidget* host = column(l, kWideMargin);
     l->addStretch();
     auto* icon = new QLabel(host);
-    icon->setPixmap(MeetingGlyph::icon(MeetingGlyph::Kind::error, kStateIconSize,
+    icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::error, kStateIconSize,
                                        QColor::fromRgba(AppTheme::kError))
                         .pixmap(kStateIconSize, kStateIconSize));
     l->addWidget(icon, 0, Qt::AlignCenter);
@@ -298,7 +298,7 @@ QWidget* MeetingListPage::buildEmpty(QWidget* parent) {
     auto* l = new QVBoxLayout(host);
     l->setContentsMargins(0, 32, 0, 32);
     auto* icon = new QLabel(host);
-    icon->setPixmap(MeetingGlyph::icon(MeetingGlyph::Kind::videoCamera, kStateIconSize,
+    icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::videoCamera, kStateIconSize,
                                        QColor::fromRgba(AppTheme::kTextDisabled))
                         .pixmap(kStateIconSize, kStateIconSize));
     l->addWidget(icon, 0, Qt::AlignCenter);
@@ -318,18 +318,18 @@ QWidget* MeetingListPage::buildActions(QWidget* parent) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(kSectionSpacing);
     auto* quick = new MeetingActionTile(MeetingActionTile::Look::narrowPrimary,
-                                        MeetingGlyph::Kind::flash, t("meeting.quick"),
+                                        MeetingTabGlyph::Kind::flash, t("meeting.quick"),
                                         t("meeting.quickSub"), host);
     quick->setObjectName(QStringLiteral("meetingQuick"));
     l->addWidget(quick);
     auto* row = new QHBoxLayout;
     row->setSpacing(kSectionSpacing);
     auto* join = new MeetingActionTile(MeetingActionTile::Look::narrow,
-                                       MeetingGlyph::Kind::videoCamera, t("meeting.join"),
+                                       MeetingTabGlyph::Kind::videoCamera, t("meeting.join"),
                                        t("meeting.inputCode"), host);
     join->setObjectName(QStringLiteral("meetingJoinByCode"));
     auto* schedule = new MeetingActionTile(MeetingActionTile::Look::narrow,
-                                           MeetingGlyph::Kind::event, t("meeting.schedule"),
+                                           MeetingTabGlyph::Kind::event, t("meeting.schedule"),
                                            t("meeting.scheduleSub"), host);
     schedule->setObjectName(QStringLiteral("meetingSchedule"));
     row->addWidget(join, 1);
@@ -401,14 +401,14 @@ QWidget* MeetingListPage::buildPCActionCards(QWidget* parent) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(kSectionSpacing);
     auto* quick = new MeetingActionTile(MeetingActionTile::Look::widePrimary,
-                                        MeetingGlyph::Kind::flash, t("meeting.quick"),
+                                        MeetingTabGlyph::Kind::flash, t("meeting.quick"),
                                         t("meeting.quickSub"), host);
     quick->setObjectName(QStringLiteral("meetingQuick"));
-    auto* join = new MeetingActionTile(MeetingActionTile::Look::wideSmall, MeetingGlyph::Kind::plus,
+    auto* join = new MeetingActionTile(MeetingActionTile::Look::wideSmall, MeetingTabGlyph::Kind::plus,
                                        t("meeting.join"), t("meeting.inputCode"), host);
     join->setObjectName(QStringLiteral("meetingJoinByCode"));
     auto* schedule = new MeetingActionTile(MeetingActionTile::Look::wideSmall,
-                                           MeetingGlyph::Kind::event, t("meeting.schedule"),
+                                           MeetingTabGlyph::Kind::event, t("meeting.schedule"),
                                            t("meeting.scheduleSub"), host);
     schedule->setObjectName(QStringLiteral("meetingSchedule"));
     // Two fifths for the quick meeting, the rest shared by the other two.

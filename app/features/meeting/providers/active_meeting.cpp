@@ -1,9 +1,29 @@
 #include "features/meeting/providers/active_meeting.h"
 
+#include <QCoroTask>
+
+#include "engine/state/provider_container.h"
+#include "features/meeting/providers/meeting_room_notifier.h"
+
 namespace app {
 
+namespace {
+
+// Tells the server this member left |params|' room, holding the room until that is done.
+QCoro::Task<void> leaveRoom(engine::ProviderContainer& container, MeetingRoomParams params,
+                            engine::Subscription hold) {
+    try {
+        co_await container.read(meetingRoomProvider(params)).leave();
+    } catch (const std::exception&) {
+        // A host cannot leave; the room is only dropped.
+    }
+    hold.cancel();
+}
+
+}  // namespace
+
 const engine::Provider<ActiveMeetingNotifier> activeMeetingProvider{
-    [](engine::Ref&) { return std::make_shared<ActiveMeetingNotifier>(); },
+    [](engine::Ref& ref) { return std::make_shared<ActiveMeetingNotifier>(&ref.container()); },
     {.name = QStringLiteral("activeMeeting")}};
 
 ActiveMeeting ActiveMeeting::copyWith(bool visibleValue) const {
@@ -17,9 +37,13 @@ bool ActiveMeeting::sameMeetingAs(const ActiveMeeting& other) const {
            password == other.password;
 }
 
-ActiveMeetingNotifier::ActiveMeetingNotifier() : StateNotifier(std::nullopt) {}
+ActiveMeetingNotifier::ActiveMeetingNotifier(engine::ProviderContainer* container)
+    : StateNotifier(std::nullopt), container_(container) {}
+
+ActiveMeetingNotifier::~ActiveMeetingNotifier() = default;
 
 void ActiveMeetingNotifier::open(ActiveMeeting meeting) {
+    if (held_ && !(held_ == meeting.roomParams())) releaseRoom(true);
     setState(std::move(meeting));
 }
 
@@ -29,7 +53,26 @@ void ActiveMeetingNotifier::setVisible(bool visible) {
 }
 
 void ActiveMeetingNotifier::exit() {
+    // The room page that called this still watches the room until it goes.
+    releaseRoom(false);
     setState(std::nullopt);
+}
+
+void ActiveMeetingNotifier::holdRoom(const MeetingRoomParams& params) {
+    if (!container_ || !state() || !(state()->roomParams() == params)) return;
+    if (held_ == params) return;
+    releaseRoom(true);
+    held_ = params;
+    hold_ = container_->listen(meetingRoomProvider(params),
+                               [](const MeetingRoomState&, const MeetingRoomState&) {});
+}
+
+void ActiveMeetingNotifier::releaseRoom(bool leave) {
+    if (!held_) return;
+    const MeetingRoomParams params = *held_;
+    held_.reset();
+    engine::Subscription hold = std::move(hold_);
+    if (leave && container_) leaveRoom(*container_, params, std::move(hold));
 }
 
 }  // namespace app

@@ -5,6 +5,12 @@
 
 #include "engine/state/provider.h"
 #include "engine/state/state_notifier.h"
+#include "engine/state/subscription.h"
+#include "features/meeting/models/meeting_room_params.h"
+
+namespace engine {
+class ProviderContainer;
+}
 
 namespace app {
 
@@ -20,6 +26,7 @@ struct ActiveMeeting {
 
     // The same meeting, whatever its visibility: the embedded room is kept for it.
     bool sameMeetingAs(const ActiveMeeting& other) const;
+    MeetingRoomParams roomParams() const { return MeetingRoomParams{meetingId, password}; }
 
     friend bool operator==(const ActiveMeeting&, const ActiveMeeting&) = default;
 };
@@ -27,15 +34,33 @@ struct ActiveMeeting {
 // Holds the embedded meeting, or none (none at start). Openers in a wide window set a new record
 // with visible true; the shell and the meeting's private chat hide and show it; leaving the
 // meeting ends it.
+//
+// Once its room page has been shown, the meeting's room lives as long as the record, not as long
+// as the page: a window narrowed and widened again finds the same connection. Opening another
+// meeting leaves the held room first (a host's room is only dropped: a host cannot leave).
 class ActiveMeetingNotifier : public engine::StateNotifier<std::optional<ActiveMeeting>> {
 public:
-    ActiveMeetingNotifier();
+    // Without a container no room is ever held.
+    explicit ActiveMeetingNotifier(engine::ProviderContainer* container = nullptr);
+    ~ActiveMeetingNotifier() override;
 
     // Replaces any meeting held before.
     void open(ActiveMeeting meeting);
     // Nothing when there is no meeting or the flag is unchanged.
     void setVisible(bool visible);
     void exit();
+
+    // The embedded room page of the active meeting calls this when it is built: from then on the
+    // record keeps the room of |params| alive. Nothing when |params| is not the active meeting's.
+    void holdRoom(const MeetingRoomParams& params);
+    bool holdsRoom() const { return held_.has_value(); }
+
+private:
+    void releaseRoom(bool leave);
+
+    engine::ProviderContainer* container_;
+    std::optional<MeetingRoomParams> held_;
+    engine::Subscription hold_;
 };
 
 extern const engine::Provider<ActiveMeetingNotifier> activeMeetingProvider;

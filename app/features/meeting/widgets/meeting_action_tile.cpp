@@ -32,7 +32,7 @@ QLabel* text(const QString& value, int size, bool bold, QRgb ink, QWidget* paren
 }
 }  // namespace
 
-MeetingActionTile::MeetingActionTile(Look look, MeetingGlyph::Kind icon, const QString& title,
+MeetingActionTile::MeetingActionTile(Look look, MeetingTabGlyph::Kind icon, const QString& title,
                                      const QString& subtitle, QWidget* parent)
     : QWidget(parent), look_(look), title_(title) {
     setCursor(Qt::PointingHandCursor);
@@ -52,7 +52,7 @@ MeetingActionTile::MeetingActionTile(Look look, MeetingGlyph::Kind icon, const Q
     badge->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
                              .arg(badgeFill)
                              .arg(round ? kBadgeSize / 2 : 8));
-    badge->setPixmap(MeetingGlyph::icon(icon, kIconSize, QColor::fromRgba(iconInk))
+    badge->setPixmap(MeetingTabGlyph::icon(icon, kIconSize, QColor::fromRgba(iconInk))
                          .pixmap(kIconSize, kIconSize));
 
     QLabel* titleLabel =

@@ -27,7 +27,7 @@ public:
     static constexpr int kBadgeSize = 40;
     static constexpr int kIconSize = 22;
 
-    MeetingActionTile(Look look, MeetingGlyph::Kind icon, const QString& title,
+    MeetingActionTile(Look look, MeetingTabGlyph::Kind icon, const QString& title,
                       const QString& subtitle, QWidget* parent = nullptr);
 
     Look look() const { return look_; }

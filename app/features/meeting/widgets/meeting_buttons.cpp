@@ -27,14 +27,14 @@ QPushButton* filled(const QString& text, QWidget* parent) {
 }
 
 QPushButton* outlined(const QString& text, QWidget* parent, bool accent,
-                      std::optional<MeetingGlyph::Kind> icon) {
+                      std::optional<MeetingTabGlyph::Kind> icon) {
     auto* b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumSize(kMinWidth, kHeight);
     const QRgb ink = accent ? AppTheme::kPrimary : AppTheme::kTextPrimary;
     const QRgb edge = accent ? AppTheme::kPrimary : AppTheme::kDivider;
     if (icon) {
-        b->setIcon(MeetingGlyph::icon(*icon, kIconSize, QColor::fromRgba(ink)));
+        b->setIcon(MeetingTabGlyph::icon(*icon, kIconSize, QColor::fromRgba(ink)));
         b->setIconSize(QSize(kIconSize, kIconSize));
     }
     b->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"

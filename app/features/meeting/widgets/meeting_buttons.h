@@ -19,6 +19,6 @@ inline constexpr int kIconSize = 16;
 QPushButton* filled(const QString& text, QWidget* parent);
 // A thin border in |accent| (or grey), with an optional leading icon.
 QPushButton* outlined(const QString& text, QWidget* parent, bool accent = false,
-                      std::optional<MeetingGlyph::Kind> icon = std::nullopt);
+                      std::optional<MeetingTabGlyph::Kind> icon = std::nullopt);
 
 }  // namespace app::meeting_buttons

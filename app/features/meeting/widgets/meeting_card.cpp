@@ -24,9 +24,9 @@ QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-QLabel* mark(MeetingGlyph::Kind kind, int size, QRgb colour, QWidget* parent) {
+QLabel* mark(MeetingTabGlyph::Kind kind, int size, QRgb colour, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(MeetingGlyph::icon(kind, size, QColor::fromRgba(colour)).pixmap(size, size));
+    label->setPixmap(MeetingTabGlyph::icon(kind, size, QColor::fromRgba(colour)).pixmap(size, size));
     return label;
 }
 }  // namespace
@@ -83,29 +83,29 @@ MeetingCard::MeetingCard(const MeetingModel& meeting, Actions actions, QWidget* 
     top->addWidget(title, 1);
     top->addWidget(new MeetingStatusBadge(meeting, this));
     if (meeting.hasPassword == 1) {
-        QLabel* lock = mark(MeetingGlyph::Kind::lock, kMarkSize, AppTheme::kTextTertiary, this);
+        QLabel* lock = mark(MeetingTabGlyph::Kind::lock, kMarkSize, AppTheme::kTextTertiary, this);
         lock->setObjectName(QStringLiteral("meetingCardLock"));
         top->addWidget(lock);
     }
     if (meeting.recording == 1) {
-        QLabel* dot = mark(MeetingGlyph::Kind::dot, kRecordingDotSize, kRecordingDot, this);
+        QLabel* dot = mark(MeetingTabGlyph::Kind::dot, kRecordingDotSize, kRecordingDot, this);
         dot->setObjectName(QStringLiteral("meetingCardRecording"));
         top->addWidget(dot);
     }
     l->addLayout(top);
 
-    auto* time = new MeetingInfoRow(MeetingGlyph::Kind::clock,
+    auto* time = new MeetingInfoRow(MeetingTabGlyph::Kind::clock,
                                     formatTime(meeting, QDateTime::currentDateTimeUtc()), this);
     time->setObjectName(QStringLiteral("meetingCardTime"));
     l->addWidget(time);
     if (meeting.participantCount > 0) {
         auto* people = new MeetingInfoRow(
-            MeetingGlyph::Kind::people,
+            MeetingTabGlyph::Kind::people,
             app::tr(QStringLiteral("meeting.peopleCount"), {meeting.participantCount}), this);
         people->setObjectName(QStringLiteral("meetingCardPeople"));
         l->addWidget(people);
     }
-    auto* code = new MeetingInfoRow(MeetingGlyph::Kind::videoCamera,
+    auto* code = new MeetingInfoRow(MeetingTabGlyph::Kind::videoCamera,
                                     app::tr(QStringLiteral("meeting.codeLabel"), {meeting.code}),
                                     this);
     code->setObjectName(QStringLiteral("meetingCardCode"));
@@ -118,7 +118,7 @@ MeetingCard::MeetingCard(const MeetingModel& meeting, Actions actions, QWidget* 
         buttons->addStretch(1);
         if (actions.onShare) {
             invite_ = meeting_buttons::outlined(app::tr(QStringLiteral("meeting.inviteJoin")), this,
-                                                false, MeetingGlyph::Kind::personAdd);
+                                                false, MeetingTabGlyph::Kind::personAdd);
             invite_->setObjectName(QStringLiteral("meetingCardInvite"));
             connect(invite_, &QPushButton::clicked, this, [onShare = actions.onShare] { onShare(); });
             buttons->addWidget(invite_);

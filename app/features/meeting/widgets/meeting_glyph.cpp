@@ -32,7 +32,7 @@ void person(QPainter& p, qreal cx, qreal top, qreal r) {
 
 }  // namespace
 
-void MeetingGlyph::paint(QPainter& p, const QRectF& rect, Kind kind, const QColor& color) {
+void MeetingTabGlyph::paint(QPainter& p, const QRectF& rect, Kind kind, const QColor& color) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(rect.topLeft());
@@ -149,7 +149,7 @@ void MeetingGlyph::paint(QPainter& p, const QRectF& rect, Kind kind, const QColo
     p.restore();
 }
 
-QIcon MeetingGlyph::icon(Kind kind, int size, const QColor& color) {
+QIcon MeetingTabGlyph::icon(Kind kind, int size, const QColor& color) {
     QPixmap pixmap(size * kIconScale, size * kIconScale);
     pixmap.fill(Qt::transparent);
     {

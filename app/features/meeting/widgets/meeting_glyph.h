@@ -9,7 +9,7 @@ class QPainter;
 namespace app {
 
 // The meetings tab's line icons, drawn on a 24 x 24 grid scaled to the target.
-class MeetingGlyph {
+class MeetingTabGlyph {
 public:
     enum class Kind {
         flash,
@@ -30,7 +30,7 @@ public:
         error,
     };
 
-    MeetingGlyph() = delete;
+    MeetingTabGlyph() = delete;
 
     static void paint(QPainter& painter, const QRectF& rect, Kind kind, const QColor& color);
     static QIcon icon(Kind kind, int size, const QColor& color);

@@ -7,14 +7,14 @@
 
 namespace app {
 
-MeetingInfoRow::MeetingInfoRow(MeetingGlyph::Kind icon, const QString& text, QWidget* parent)
+MeetingInfoRow::MeetingInfoRow(MeetingTabGlyph::Kind icon, const QString& text, QWidget* parent)
     : QWidget(parent) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     const QColor grey = QColor::fromRgba(AppTheme::kTextTertiary);
     auto* glyph = new QLabel(this);
-    glyph->setPixmap(MeetingGlyph::icon(icon, kIconSize, grey).pixmap(kIconSize, kIconSize));
+    glyph->setPixmap(MeetingTabGlyph::icon(icon, kIconSize, grey).pixmap(kIconSize, kIconSize));
     l->addWidget(glyph);
     text_ = new QLabel(text, this);
     text_->setStyleSheet(

@@ -15,7 +15,7 @@ public:
     static constexpr int kIconSize = 14;
     static constexpr int kFontSize = 12;
 
-    MeetingInfoRow(MeetingGlyph::Kind icon, const QString& text, QWidget* parent = nullptr);
+    MeetingInfoRow(MeetingTabGlyph::Kind icon, const QString& text, QWidget* parent = nullptr);
 
     QString text() const;
 

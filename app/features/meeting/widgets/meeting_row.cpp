@@ -40,7 +40,7 @@ MeetingRow::MeetingRow(const MeetingModel& meeting, Actions actions, QWidget* pa
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;")
                             .arg(QColor::fromRgba(kIconTint).name()));
-    icon->setPixmap(MeetingGlyph::icon(MeetingGlyph::Kind::videoCamera, kIconSize,
+    icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::videoCamera, kIconSize,
                                        QColor::fromRgba(AppTheme::kPrimary))
                         .pixmap(kIconSize, kIconSize));
     l->addWidget(icon);
@@ -72,7 +72,7 @@ MeetingRow::MeetingRow(const MeetingModel& meeting, Actions actions, QWidget* pa
                       meeting.status == meeting_status::kInProgress;
     if (actions.onAddCameraSource && open) {
         camera_ = meeting_buttons::outlined(app::tr(QStringLiteral("meeting.monitorSource")), this,
-                                            true, MeetingGlyph::Kind::monitor);
+                                            true, MeetingTabGlyph::Kind::monitor);
         camera_->setObjectName(QStringLiteral("meetingRowCameraSource"));
         connect(camera_, &QPushButton::clicked, this,
                 [f = actions.onAddCameraSource, meeting] { f(meeting); });

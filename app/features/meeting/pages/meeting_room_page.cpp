@@ -1,0 +1,481 @@
+#include "features/meeting/pages/meeting_room_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/i18n/i18n.h"
+#include "core/navigation/root_navigator.h"
+#include "core/notification/notification_service.h"
+#include "core/utils/layout.h"
+#include "engine/state/provider_container.h"
+#include "features/im/pages/chat_snack_bar.h"
+#include "features/meeting/providers/active_meeting.h"
+#include "features/meeting/providers/meeting_room_environment.h"
+#include "features/meeting/providers/meeting_room_notifier.h"
+#include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/pages/meeting_end_page.h"
+#include "features/meeting/widgets/hls_loading_view.h"
+#include "features/meeting/widgets/hls_view.h"
+#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/meeting_video_area.h"
+#include "features/meeting/widgets/screen_share_view.h"
+#include "features/meeting/widgets/meeting_top_bar.h"
+#include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/confirm_dialog.h"
+
+namespace app {
+
+namespace {
+
+using room_page::CtrlButton;
+using room_page::RoomScreen;
+using room_page::TopBarButton;
+
+constexpr QRgb kSnackBackground = 0xE6323232;
+constexpr QRgb kToastBackground = 0xD9000000;
+constexpr int kToastBottomGap = 16;
+constexpr int kSpinnerSize = 32;
+
+// An icon painted in 54 % white.
+class EndedIcon : public QWidget {
+public:
+    EndedIcon(MeetingGlyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+        setFixedSize(MeetingRoomPage::kEndedIconSize, MeetingRoomPage::kEndedIconSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintMeetingGlyph(p, rect(), glyph_, QColor(255, 255, 255, 138));
+    }
+
+private:
+    MeetingGlyph glyph_;
+};
+
+void fillBlack(QWidget* widget) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 meetingId,
+                                 QString title, QString code, std::optional<QString> password,
+                                 bool embedded, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      meetingId_(meetingId),
+      title_(std::move(title)),
+      code_(std::move(code)),
+      password_(std::move(password)),
+      embedded_(embedded) {
+    setObjectName(QStringLiteral("meetingRoomPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    fillBlack(this);
+    NotificationService::instance().inMeeting = true;
+
+    roomView_ = new QWidget(this);
+    MeetingRoomNotifier& notifier = room();
+    videoArea_ = new MeetingVideoArea(
+        notifier.videoSubscriptions(),
+        [this](std::optional<qint64> id, bool overShare) { room().setSpotlight(id, overShare); },
+        roomView_);
+    videoArea_->setObjectName(QStringLiteral("meetingVideoArea"));
+    fillBlack(videoArea_);
+    videoArea_->setLayerFactory(
+        VideoAreaLayer::HlsView,
+        [](QWidget* parent, const MeetingRoomState& state) -> QWidget* {
+            return new HlsView(state.hlsUrl.value_or(QString()), parent);
+        },
+        [](QWidget* layer, const MeetingRoomState& state, bool) {
+            if (state.hlsUrl) static_cast<HlsView*>(layer)->setHlsUrl(*state.hlsUrl);
+        });
+    videoArea_->setLayerFactory(VideoAreaLayer::HlsLoading,
+                                [](QWidget* parent, const MeetingRoomState&) -> QWidget* {
+                                    return new HlsLoadingView(parent);
+                                });
+    videoArea_->setLayerFactory(
+        VideoAreaLayer::ShareView,
+        [this](QWidget* parent, const MeetingRoomState&) -> QWidget* {
+            auto* view = new ScreenShareView(room(), parent);
+            view->setRouter(rootNavigatorKey.router());
+            return view;
+        },
+        [](QWidget* layer, const MeetingRoomState& state, bool wide) {
+            static_cast<ScreenShareView*>(layer)->setState(state, wide);
+        });
+    topBar_ = new MeetingTopBar(roomView_);
+    controlBar_ = new MeetingControlBar(roomView_);
+    errorToast_ = new QLabel(roomView_);
+    errorToast_->setObjectName(QStringLiteral("meetingErrorToast"));
+    errorToast_->setAlignment(Qt::AlignCenter);
+    errorToast_->setWordWrap(true);
+    errorToast_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    errorToast_->setStyleSheet(
+        QStringLiteral("#meetingErrorToast{background:%1;color:white;border-radius:8px;"
+                       "padding:8px 14px;font-size:13px;}")
+            .arg(QColor::fromRgba(kToastBackground).name(QColor::HexArgb)));
+    errorToast_->hide();
+    connect(topBar_, &MeetingTopBar::buttonTapped, this, &MeetingRoomPage::onTopBar);
+    connect(controlBar_, &MeetingControlBar::tapped, this, &MeetingRoomPage::onControl);
+
+    waiting_ = new QWidget(this);
+    waiting_->setObjectName(QStringLiteral("meetingWaiting"));
+    auto* waitingColumn = new QVBoxLayout(waiting_);
+    waitingColumn->addStretch(1);
+    waitingColumn->addWidget(new BusySpinner(kSpinnerSize, Qt::white, 16, 12, waiting_), 0,
+                             Qt::AlignHCenter);
+    waitingText_ = new QLabel(waiting_);
+    waitingText_->setObjectName(QStringLiteral("meetingWaitingText"));
+    waitingText_->setAlignment(Qt::AlignCenter);
+    waitingText_->setStyleSheet(QStringLiteral("color:#BDBDBD;font-size:%1px;").arg(kWaitingTextSize));
+    waitingColumn->addSpacing(12);
+    waitingColumn->addWidget(waitingText_);
+    waitingColumn->addStretch(1);
+
+    snack_ = new ChatSnackBar(this);
+
+    elapsedTimer_.setInterval(kElapsedTick);
+    connect(&elapsedTimer_, &QTimer::timeout, this, &MeetingRoomPage::tickElapsed);
+    elapsedTimer_.start();
+
+    // Watching the room keeps it alive for as long as the page exists; the join starts with it.
+    watch_ = container_.listen(meetingRoomProvider(params()),
+                               [this](const MeetingRoomState&, const MeetingRoomState&) { render(); });
+    // An embedded page hands its room to the active meeting, which outlives the page.
+    if (embedded_) container_.read(activeMeetingProvider).holdRoom(params());
+    wide_ = isWideWindow();
+    render();
+}
+
+MeetingRoomPage::~MeetingRoomPage() {
+    NotificationService::instance().inMeeting = false;
+}
+
+MeetingRoomNotifier& MeetingRoomPage::room() const {
+    return container_.read(meetingRoomProvider(params()));
+}
+
+bool MeetingRoomPage::isWideWindow() const {
+    return isWide(window()->width());
+}
+
+void MeetingRoomPage::setLayoutId(const QString& id) {
+    if (id == layoutId_) return;
+    layoutId_ = id;
+    emit layoutIdChanged(id);
+    render();
+}
+
+void MeetingRoomPage::toggleDrawer(const QString& tab) {
+    if (drawerTab_ == tab)
+        drawerTab_.reset();
+    else
+        drawerTab_ = tab;
+    render();
+}
+
+std::vector<room_page::RoomLayer> MeetingRoomPage::layers() const {
+    return room_page::roomLayers(room().state(), wide_, drawerTab_.has_value(), false);
+}
+
+void MeetingRoomPage::render() {
+    const MeetingRoomState& state = room().state();
+    screen_ = room_page::screenFor(state);
+    roomView_->setVisible(screen_ == RoomScreen::room);
+    waiting_->setVisible(screen_ == RoomScreen::waiting);
+    if (screen_ == RoomScreen::waiting)
+        waitingText_->setText(state.error.value_or(app::tr(QStringLiteral("meeting.joining"))));
+    if (screen_ == RoomScreen::ended) {
+        buildEndedView(state);
+    } else if (ended_) {
+        ended_->hide();
+    }
+    if (screen_ == RoomScreen::room) renderRoom(state);
+    layoutRoom();
+}
+
+void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
+    MeetingTopBarModel model{
+        .title = room_page::displayTitle(state, localTitle_, title_),
+        .renamable = room_page::canRename(state, title_, meetingId_),
+        .buttons = room_page::topBarButtons(state, wide_),
+        .layoutLabel = room_page::layoutLabel(layoutId_),
+        .participantCount = state.participantCount(),
+        .drawerTab = drawerTab_,
+        .code = code_,
+        .audioOnly = state.isAudioOnly,
+        .recording = state.isRecording,
+        .elapsed = room().elapsedText(),
+        .headCount = room_page::headCount(state),
+        .wide = wide_,
+    };
+    topBar_->setModel(model);
+    videoArea_->setWideOverride(wide_);
+    videoArea_->setLayoutId(layoutId_);
+    videoArea_->setState(state);
+    controlBar_->setState(state, wide_);
+    const bool toast = state.error && state.status == RoomStatus::connected;
+    if (toast) errorToast_->setText(*state.error);
+    errorToast_->setVisible(toast);
+}
+
+void MeetingRoomPage::buildEndedView(const MeetingRoomState& state) {
+    if (ended_) {
+        ended_->hide();
+        ended_->deleteLater();
+    }
+    ended_ = new QWidget(this);
+    ended_->setObjectName(QStringLiteral("meetingEnded"));
+    auto* column = new QVBoxLayout(ended_);
+    column->addStretch(1);
+    column->addWidget(new EndedIcon(state.error ? MeetingGlyph::errorOutline
+                                                : MeetingGlyph::cameraOff,
+                                    ended_),
+                      0, Qt::AlignHCenter);
+    auto* text = new QLabel(state.error.value_or(app::tr(QStringLiteral("meeting.ended"))), ended_);
+    text->setObjectName(QStringLiteral("meetingEndedText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color:rgba(255,255,255,179);font-size:15px;"));
+    column->addSpacing(16);
+    column->addWidget(text);
+    auto* back = new QPushButton(app::tr(QStringLiteral("common.back")), ended_);
+    back->setObjectName(QStringLiteral("meetingEndedBack"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QPushButton{background:#2F6BFF;color:white;border:none;"
+                                       "border-radius:8px;padding:8px 28px;font-size:14px;}"));
+    connect(back, &QPushButton::clicked, this, [this] { backFromEnded(); });
+    column->addSpacing(20);
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    ended_->setGeometry(rect());
+    ended_->show();
+    back->setFocus();
+}
+
+void MeetingRoomPage::layoutRoom() {
+    const QRect area = rect();
+    roomView_->setGeometry(area);
+    waiting_->setGeometry(area);
+    if (ended_) ended_->setGeometry(area);
+    videoArea_->setGeometry(area);
+    const int barHeight = topBar_->heightForWidth(area.width());
+    topBar_->setGeometry(0, 0, area.width(), barHeight);
+    const int controlHeight = wide_ ? kControlBarHeightWide : kControlBarHeightNarrow;
+    controlBar_->setGeometry(0, area.height() - controlHeight, area.width(), controlHeight);
+    if (errorToast_->isVisible()) {
+        errorToast_->setMaximumWidth(qMax(160, area.width() - 64));
+        errorToast_->adjustSize();
+        errorToast_->move((area.width() - errorToast_->width()) / 2,
+                          controlBar_->y() - kToastBottomGap - errorToast_->height());
+    }
+    // Bottom first, as the layers are listed.
+    videoArea_->lower();
+    topBar_->raise();
+    errorToast_->raise();
+    controlBar_->raise();
+    snack_->place();
+    snack_->raise();
+}
+
+void MeetingRoomPage::tickElapsed() {
+    if (screen_ != RoomScreen::room) return;
+    topBar_->setElapsed(room().elapsedText());
+}
+
+void MeetingRoomPage::onTopBar(TopBarButton button) {
+    switch (button) {
+        case TopBarButton::participants:
+            toggleDrawer(QStringLiteral("participants"));
+            break;
+        case TopBarButton::chat:
+            toggleDrawer(QStringLiteral("chat"));
+            break;
+        case TopBarButton::layout:
+        case TopBarButton::invite:
+        case TopBarButton::camera:
+            // Their dialogs and panel come with the room's tools.
+            break;
+    }
+}
+
+void MeetingRoomPage::onControl(CtrlButton button) {
+    MeetingRoomNotifier& notifier = room();
+    switch (button) {
+        case CtrlButton::mic:
+            notifier.toggleMic();
+            break;
+        case CtrlButton::cam:
+            notifier.toggleCam();
+            break;
+        case CtrlButton::hand:
+            notifier.toggleHand();
+            break;
+        case CtrlButton::leaveSpeaking:
+            notifier.leaveSpeaking();
+            break;
+        case CtrlButton::whiteboard:
+            notifier.toggleWhiteboard();
+            break;
+        case CtrlButton::record:
+            notifier.toggleRecording();
+            break;
+        case CtrlButton::startSignin:
+            notifier.startSignin();
+            break;
+        case CtrlButton::muteAll:
+            notifier.muteAll();
+            showSnack(QStringLiteral("已全员静音，参会者可手动开启麦克风"), kMuteAllSnackDuration);
+            break;
+        case CtrlButton::leave:
+            leaveMeeting();
+            break;
+        case CtrlButton::end:
+            confirmEndMeeting();
+            break;
+        case CtrlButton::share:
+        case CtrlButton::signin:
+        case CtrlButton::signinResults:
+            // The room's screen share, the member's sign-in and the results sheet come later.
+            break;
+    }
+}
+
+QCoro::Task<void> MeetingRoomPage::leaveMeeting() {
+    if (leaving_) co_return;
+    QPointer<MeetingRoomPage> self(this);
+    engine::ProviderContainer& container = container_;
+    const MeetingRoomParams key = params();
+    // The room stays alive until the leave is done, whatever happens to the page meanwhile.
+    engine::Subscription keep = container.listen(
+        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {});
+    leaving_ = true;
+    try {
+        co_await container.read(meetingRoomProvider(key)).leave();
+    } catch (const std::exception& error) {
+        if (self) {
+            leaving_ = false;
+            showSnack(room_page::snackText(QString::fromUtf8(error.what())), kSnackDuration);
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    dropPage();
+}
+
+QCoro::Task<void> MeetingRoomPage::backFromEnded() {
+    if (leaving_) co_return;
+    leaving_ = true;
+    engine::ProviderContainer& container = container_;
+    const MeetingRoomParams key = params();
+    auto keep = std::make_shared<engine::Subscription>(container.listen(
+        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {}));
+    // Not waited for, and how it ends does not matter here.
+    [](engine::ProviderContainer& c, MeetingRoomParams k,
+       std::shared_ptr<engine::Subscription> hold) -> QCoro::Task<void> {
+        try {
+            co_await c.read(meetingRoomProvider(k)).leave();
+        } catch (const std::exception&) {
+        }
+        hold.reset();
+    }(container, key, keep);
+    dropPage();
+    co_return;
+}
+
+QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
+    QPointer<MeetingRoomPage> self(this);
+    const std::optional<bool> confirmed = co_await showConfirmDialog(
+        this, app::tr(QStringLiteral("meeting.endTitle")), app::tr(QStringLiteral("meeting.endConfirm")),
+        app::tr(QStringLiteral("meeting.endTitle")), ConfirmDialogOptions{.danger = true});
+    if (!self || confirmed != true) co_return;
+    engine::ProviderContainer& container = container_;
+    const MeetingRoomParams key = params();
+    engine::Subscription keep = container.listen(
+        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {});
+    MeetingRoomNotifier& notifier = container.read(meetingRoomProvider(key));
+    const MeetingStats stats = MeetingStats::fromState(
+        notifier.state(), title_, container.read(meetingRoomEnvironmentProvider).clock->now());
+    // The recording that runs now is the one the end page lists.
+    const std::optional<qint64> recordingId = notifier.state().activeRecordingId;
+    bool ended = false;
+    try {
+        ended = co_await notifier.endMeeting();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    // A refusal is the room's toast; the room stays on screen.
+    if (!ended || !self) co_return;
+    goToEndPage(stats, recordingId);
+}
+
+void MeetingRoomPage::goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId) {
+    QPointer<engine::Router> router(rootNavigatorKey.router());
+    QWidget* endPage = new MeetingEndPage(&container_, MeetingEndPage::fromStats(stats, recordingId));
+    if (embedded_) {
+        container_.read(activeMeetingProvider).exit();
+    } else if (router) {
+        // The end page sits directly above the first page; this page goes with the others.
+        while (router && router->canPop()) router->pop();
+    }
+    if (!router) {
+        delete endPage;
+        return;
+    }
+    router->pushPage(endPage);
+}
+
+void MeetingRoomPage::dropPage() {
+    if (embedded_) {
+        container_.read(activeMeetingProvider).exit();
+        return;
+    }
+    QPointer<engine::Router> router(rootNavigatorKey.router());
+    while (router && router->canPop()) router->pop();
+}
+
+void MeetingRoomPage::showSnack(const QString& text, std::chrono::milliseconds duration) {
+    snack_->showText(text, kSnackBackground, int(duration.count()));
+}
+
+void MeetingRoomPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = isWideWindow();
+    if (wide != wide_) {
+        wide_ = wide;
+        render();
+        return;
+    }
+    layoutRoom();
+}
+
+void MeetingRoomPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Keys (a back request among them) reach the room once it is on screen.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+    const bool wide = isWideWindow();
+    if (wide != wide_) {
+        wide_ = wide;
+        render();
+    }
+}
+
+void MeetingRoomPage::keyPressEvent(QKeyEvent* event) {
+    // A back request never pops the room: it asks to leave.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        leaveMeeting();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace app

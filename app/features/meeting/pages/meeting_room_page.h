@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "engine/state/subscription.h"
+#include "features/meeting/models/meeting_room_params.h"
+#include "features/meeting/pages/meeting_room_page_rules.h"
+#include "features/meeting/widgets/meeting_stats.h"
+
+class QLabel;
+
+namespace engine {
+class ProviderContainer;
+}
+
+namespace app {
+
+class ChatSnackBar;
+class MeetingControlBar;
+class MeetingRoomNotifier;
+class MeetingTopBar;
+class MeetingVideoArea;
+
+// The in-meeting screen of one meeting: embedded in the main shell as the active meeting, or a
+// page of its own on the root navigator. It watches the room of (meeting id, password), draws it
+// and forwards the user's actions to the room; it keeps the room alive while it exists.
+class MeetingRoomPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kElapsedTick{1'000};
+    static constexpr std::chrono::milliseconds kSnackDuration{4'000};
+    static constexpr std::chrono::milliseconds kMuteAllSnackDuration{2'000};
+    static constexpr int kControlBarHeightWide = 88;
+    static constexpr int kControlBarHeightNarrow = 94;
+    static constexpr int kWaitingTextSize = 14;
+    static constexpr int kEndedIconSize = 64;
+
+    MeetingRoomPage(engine::ProviderContainer& container, qint64 meetingId, QString title,
+                    QString code, std::optional<QString> password, bool embedded,
+                    QWidget* parent = nullptr);
+    ~MeetingRoomPage() override;
+
+    qint64 meetingId() const { return meetingId_; }
+    const QString& title() const { return title_; }
+    const QString& code() const { return code_; }
+    const std::optional<QString>& password() const { return password_; }
+    bool isEmbedded() const { return embedded_; }
+    MeetingRoomParams params() const { return MeetingRoomParams{meetingId_, password_}; }
+    engine::ProviderContainer& container() const { return container_; }
+    MeetingRoomNotifier& room() const;
+
+    // The page's own state.
+    const QString& layoutId() const { return layoutId_; }
+    void setLayoutId(const QString& id);
+    const std::optional<QString>& drawerTab() const { return drawerTab_; }
+    // Closes the drawer when |tab| is open, else opens |tab|.
+    void toggleDrawer(const QString& tab);
+    bool isWideWindow() const;
+
+    room_page::RoomScreen screen() const { return screen_; }
+    std::vector<room_page::RoomLayer> layers() const;
+    MeetingTopBar* topBar() const { return topBar_; }
+    MeetingControlBar* controlBar() const { return controlBar_; }
+    MeetingVideoArea* videoArea() const { return videoArea_; }
+    QWidget* waitingView() const { return waiting_; }
+    QWidget* endedView() const { return ended_; }
+    QLabel* errorToast() const { return errorToast_; }
+    ChatSnackBar* snackBar() const { return snack_; }
+
+    // The ways out: leave (also a back request) and, for the host, end for everybody.
+    QCoro::Task<void> leaveMeeting();
+    QCoro::Task<void> confirmEndMeeting();
+
+signals:
+    void layoutIdChanged(const QString& layoutId);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void renderRoom(const MeetingRoomState& state);
+    void layoutRoom();
+    void tickElapsed();
+    void onControl(room_page::CtrlButton button);
+    void onTopBar(room_page::TopBarButton button);
+    void goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId);
+    // Leaves the screen: the active meeting ends when embedded, else the root navigator goes
+    // back to its first page.
+    void dropPage();
+    QCoro::Task<void> backFromEnded();
+    void showSnack(const QString& text, std::chrono::milliseconds duration);
+    void buildEndedView(const MeetingRoomState& state);
+
+    engine::ProviderContainer& container_;
+    const qint64 meetingId_;
+    const QString title_;
+    const QString code_;
+    const std::optional<QString> password_;
+    const bool embedded_;
+
+    std::optional<QString> drawerTab_;
+    QString layoutId_ = QString::fromLatin1(room_page::kDefaultLayout);
+    QString localTitle_;
+    bool wide_ = true;
+    room_page::RoomScreen screen_ = room_page::RoomScreen::room;
+    bool leaving_ = false;
+
+    engine::Subscription watch_;
+    QTimer elapsedTimer_;
+    QWidget* roomView_ = nullptr;
+    MeetingVideoArea* videoArea_ = nullptr;
+    MeetingTopBar* topBar_ = nullptr;
+    MeetingControlBar* controlBar_ = nullptr;
+    QLabel* errorToast_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    QLabel* waitingText_ = nullptr;
+    QWidget* ended_ = nullptr;
+    ChatSnackBar* snack_ = nullptr;
+};
+
+}  // namespace app
