@@ -4,6 +4,7 @@
 #include "media_token.h"
 #include "meeting_events.h"
 #include "meeting_json.h"
+#include "recording_api.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -266,10 +267,7 @@ RestReply MeetingApi::forceEnd(const RestRequest& request) {
     Meeting& m = *a.meeting;
     if (m.isOver()) return RestReply::error(api_codes::kMeetingOver, "meeting is over");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (Recording* r = meetings_.recording(m.activeRecordingId)) {
-        r->status = recording_status::kCompleted;
-        r->endedAt = now;
-    }
+    if (Recording* r = meetings_.recording(m.activeRecordingId)) RecordingApi::finish(*r, now);
     m.activeRecordingId = 0;
     m.status = meeting_status::kEnded;
     if (!m.actualStartAt.isValid()) m.actualStartAt = now;
@@ -342,8 +340,7 @@ RestReply MeetingApi::stopRecording(const RestRequest& request) {
     if (!a.meeting) return a.failure;
     if (r->status != recording_status::kRecording)
         return RestReply::error(api_codes::kInvalidParams, QStringLiteral("not recording"));
-    r->status = recording_status::kCompleted;
-    r->endedAt = QDateTime::currentDateTimeUtc();
+    RecordingApi::finish(*r, QDateTime::currentDateTimeUtc());
     a.meeting->activeRecordingId = 0;
     events_.broadcast(r->meetingId, QStringLiteral("meeting.recording_stopped"),
                       {{"recording_id", r->id}});

@@ -98,6 +98,17 @@ void RecordingApi::addPlayable(MeetingStore& meetings, qint64 meetingId, qint64 
     }
 }
 
+void RecordingApi::finish(Recording& r, const QDateTime& at) {
+    r.status = recording_status::kCompleted;
+    r.endedAt = at;
+    if (r.fileName.isEmpty())
+        r.fileName = QStringLiteral("meeting-%1-%2.mp4").arg(r.meetingId).arg(r.id);
+    r.fileUrl = fileUrl();
+    r.hlsPlaylistUrl = playlistUrl();
+    r.durationSeconds = std::max<qint64>(0, r.startedAt.secsTo(at));
+    r.fileSizeBytes = fileSize(QLatin1String(kFileName));
+}
+
 void RecordingApi::loadDemo(const OrgStore& store, MeetingStore& meetings) {
     const auto idOf = [&store](const char* name) {
         const User* u = store.userByUsername(QLatin1String(name));

@@ -29,6 +29,9 @@ public:
 
     // |count| completed, playable recordings of |meetingId| made by |createdBy|, the newest last.
     static void addPlayable(MeetingStore& meetings, qint64 meetingId, qint64 createdBy, int count);
+    // Ends a running recording at |at| as a finished, playable file of this server's media, so
+    // that the host's end page and the player have something to show.
+    static void finish(Recording& r, const QDateTime& at);
     // The demo's recordings: playable ones of alice's and bob's meetings, one deleted.
     static void loadDemo(const OrgStore& store, MeetingStore& meetings);
 

@@ -6,6 +6,7 @@
 #include "core/shell/main_shell.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
+#include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
@@ -66,26 +67,16 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return shell->meetingRoom() != nullptr; }));
             return;
         }
-        const auto isRoom = [](QWidget* page) {
-            auto* stand = qobject_cast<PlaceholderPage*>(page);
-            return page && (page->objectName() == "MeetingRoomPage" ||
-                            (stand && stand->screenName() == "MeetingRoomPage"));
-        };
-        ASSERT_TRUE(waitUntil([&] { return isRoom(router().currentPage()); }))
+        MeetingRoomPage* room = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (room = qobject_cast<MeetingRoomPage*>(router().currentPage())); }))
             << router().currentPage()->metaObject()->className();
         EXPECT_FALSE(active().has_value());
-        // Until the room lands, its stand-in shows what it was given.
-        if (auto* room = qobject_cast<PlaceholderPage*>(router().currentPage())) {
-            EXPECT_EQ(room->screenName(), "MeetingRoomPage");
-            EXPECT_EQ(room->arguments(),
-                      (QStringList{QStringLiteral("meetingId: %1").arg(id),
-                                   QStringLiteral("title: ") + title,
-                                   QStringLiteral("code: ") + code,
-                                   QStringLiteral("password: ") + password.value_or("(none)"),
-                                   QStringLiteral("embedded: false")}));
-        } else {
-            EXPECT_EQ(router().currentPage()->objectName(), "MeetingRoomPage");
-        }
+        // The room is for what the tab was asked to join, on a page of its own.
+        EXPECT_EQ(room->meetingId(), id);
+        EXPECT_EQ(room->title(), title);
+        EXPECT_EQ(room->code(), code);
+        EXPECT_EQ(room->password(), password);
     }
 };
 

@@ -10,9 +10,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
 #include "features/contact/providers/contact_notifier.h"
+#include "core/navigation/root_navigator.h"
+#include "core/network/api_response.h"
+#include "engine/router/router.h"
+#include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "features/meeting/widgets/recording_card.h"
@@ -29,6 +34,7 @@ namespace app::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::await;
 using testing_support::waitUntil;
 using testserver::Script;
 
@@ -268,6 +274,57 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
                   tr(QStringLiteral("record.durationSize"),
                      {QStringLiteral("12:34"), QStringLiteral("1.5 MB")}));
     }
+}
+
+// A meeting recorded on the server and ended by its host: the end page shows the server's record
+// and its button plays that recording on the root navigator.
+TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    testserver::Meeting m;
+    m.title = QStringLiteral("录制 Sync");
+    m.hostId = alice_;
+    m.recording = true;
+    m.status = testserver::meeting_status::kInProgress;
+    m.actualStartAt = QDateTime::currentDateTimeUtc().addSecs(-5);
+    const qint64 meetingId = server_.meetings().addMeeting(std::move(m)).id;
+    const auto started = await(postRequest(*dio_, QStringLiteral("/recordings"),
+                                           QJsonObject{{"meeting_id", meetingId}}));
+    ASSERT_TRUE(started.isSuccess());
+    const qint64 recordingId = qint64(started.data()->toObject().value("id").toDouble());
+    ASSERT_TRUE(await(postRequest(*dio_, QStringLiteral("/meetings/%1/force-end").arg(meetingId)))
+                    .isSuccess());
+    const testserver::Recording* stored = server_.meetings().recording(recordingId);
+    ASSERT_NE(stored, nullptr);
+
+    engine::Router router(engine::RouterConfig{
+        .routes = {engine::RouteEntry(engine::Route{
+            .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+        .navigatorKey = &rootNavigatorKey});
+    window_->setLayout(new QVBoxLayout);
+    window_->layout()->setContentsMargins(0, 0, 0, 0);
+    window_->layout()->addWidget(router.widget());
+    QCoreApplication::processEvents();
+
+    MeetingEndPage::Summary summary{QStringLiteral("录制 Sync"), 1, 5, std::nullopt, recordingId};
+    auto* end = new MeetingEndPage(container_.get(), summary);
+    router.pushPage(end);
+    ASSERT_TRUE(waitUntil([&] { return end->hasRecordingRow(); }));
+    EXPECT_EQ(end->recordingNameText(), stored->fileName);
+    EXPECT_FALSE(stored->fileName.isEmpty());
+
+    QTest::mouseClick(end->recordingButton(), Qt::LeftButton);
+    RecordingPlayerPage* player = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        player = qobject_cast<RecordingPlayerPage*>(router.currentPage());
+        return player != nullptr;
+    }));
+    EXPECT_EQ(player->recordingId(), recordingId);
+    ASSERT_TRUE(waitUntil([&] { return player->bodyState() == "video"; }, kFrameTimeout))
+        << player->bodyState().toStdString() << " "
+        << player->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return drewColour(player->videoView()); }, kFrameTimeout));
+    router.pop();
+    EXPECT_TRUE(waitUntil([&] { return router.currentPage() == end; }));
 }
 
 TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {

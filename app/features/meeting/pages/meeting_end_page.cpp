@@ -10,6 +10,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/network/dio_client.h"
+#include "core/navigation/root_navigator.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "engine/router/router.h"
@@ -17,7 +18,7 @@
 #include "features/meeting/pages/meeting_end_recording.h"
 #include "features/meeting/widgets/meeting_stats.h"
 #include "features/meeting/widgets/share_glyphs.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/meeting/pages/recording_player_page.h"
 #include "shared/widgets/elided_label.h"
 
 namespace app {
@@ -278,11 +279,11 @@ void MeetingEndPage::openRecording() {
         return;
     }
     if (!container_) return;
-    engine::ProviderContainer* container = container_;
-    engine::Router& router = container->read(routerProvider);
-    // The recordings list is where a recording is played and shared.
-    [](engine::Router& r, QWidget* page) -> QCoro::Task<void> { co_await r.pushPage(page); }(
-        router, screens::recordingListPage(*container, true, false));
+    // The player goes on the root navigator, above the main window's screens like this page.
+    engine::Router* router = rootNavigatorKey.router();
+    if (!router) return;
+    router->pushPage(new RecordingPlayerPage(*container_, recording.id),
+                     engine::Transition::fade());
 }
 
 }  // namespace app

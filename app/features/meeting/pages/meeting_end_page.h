@@ -40,7 +40,7 @@ public:
 
     // The server's record of a recording; none when there is none to show.
     using RecordingLookup = std::function<QCoro::Task<std::optional<RecordingModel>>(qint64 id)>;
-    // Opens a recording; by default the recording list.
+    // Opens a recording; by default its player on the root navigator.
     using RecordingOpener = std::function<void(const RecordingModel&)>;
 
     // Without |lookup| the page asks the server through |container|'s HTTP client; without
