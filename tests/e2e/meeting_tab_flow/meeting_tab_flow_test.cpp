@@ -11,6 +11,7 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/widgets/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_card.h"
+#include "features/meeting/widgets/meeting_row.h"
 #include "tests/integration/call_e2e/call_sfu.h"
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 #include "tests/server/demo_data.h"
@@ -117,17 +118,20 @@ TEST_P(MeetingTabFlowTest, AQuickMeetingLandsInTheConnectedRoom) {
     snapshot("meeting_tab_quick_room");
 }
 
-// Cards are the narrow list's; the wide one shows rows.
+// The narrow list shows cards, the wide one rows; both join with the meeting's password.
 TEST_P(MeetingTabFlowTest, AJoinFromTheCardWithThePasswordLandsInTheConnectedRoom) {
-    if (wide()) GTEST_SKIP() << "the wide list has rows, not cards";
     MeetingListPage* page = openTab();
     ASSERT_NE(page, nullptr);
-    MeetingCard* card = nullptr;
-    for (MeetingCard* c : page->findChildren<MeetingCard*>())
-        if (c->meeting().id == kAlicesMeeting) card = c;
-    ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->joinButton(), nullptr);
-    QTest::mouseClick(card->joinButton(), Qt::LeftButton);
+    QPushButton* join = nullptr;
+    if (wide()) {
+        for (MeetingRow* r : page->findChildren<MeetingRow*>())
+            if (r->meeting().id == kAlicesMeeting) join = r->primaryButton();
+    } else {
+        for (MeetingCard* c : page->findChildren<MeetingCard*>())
+            if (c->meeting().id == kAlicesMeeting) join = c->joinButton();
+    }
+    ASSERT_NE(join, nullptr);
+    QTest::mouseClick(join, Qt::LeftButton);
     MeetingPasswordPrompt* prompt = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (prompt = window_->findChild<MeetingPasswordPrompt*>()); }));
     QTest::keyClicks(prompt->field(), QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword));

@@ -26,7 +26,7 @@ QString MeetingRow::timeLine(const MeetingModel& meeting) {
 }
 
 MeetingRow::MeetingRow(const MeetingModel& meeting, Actions actions, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), meeting_(meeting) {
     setObjectName(QStringLiteral("meetingRow"));
     setStyleSheet(QStringLiteral("#meetingRow{background:white;border:1px solid %1;"
                                  "border-radius:10px;}")

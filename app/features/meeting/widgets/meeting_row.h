@@ -33,11 +33,13 @@ public:
     // "09:00 ~ 10:30   123456789" in local time; "--:--" stands for a missing end.
     static QString timeLine(const MeetingModel& meeting);
 
+    const MeetingModel& meeting() const { return meeting_; }
     QPushButton* primaryButton() const { return primary_; }
     QPushButton* secondaryButton() const { return secondary_; }
     QPushButton* cameraSourceButton() const { return camera_; }
 
 private:
+    MeetingModel meeting_;
     QPushButton* primary_ = nullptr;
     QPushButton* secondary_ = nullptr;
     QPushButton* camera_ = nullptr;
