@@ -1,6 +1,8 @@
 #include "shared/widgets/elided_label.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QPainter>
 
 #include "core/theme/theme_painter.h"
@@ -25,12 +27,14 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    return QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width());
+    return QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics(font_);
-    return {metrics.horizontalAdvance(text_), metrics.height()};
+    // Rounded up from the fractional advance the painter elides against, so a label given its
+    // hint shows its whole text.
+    const QFontMetricsF metrics(font_);
+    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
