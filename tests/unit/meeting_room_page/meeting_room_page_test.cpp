@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/pages/meeting_room_page.h"
+#include "features/meeting/widgets/meeting_video_area.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
 #include "features/meeting/widgets/meeting_ctrl_button.h"
@@ -255,6 +257,31 @@ TEST_F(MeetingRoomPageTest, TheShareAndSignInButtonsReachTheRoom) {
     click(ctrl(CtrlButton::signin));
     settle(3);
     EXPECT_EQ(remote_->signinReply.calls, 1);
+}
+
+}  // namespace
+}  // namespace app::testing
+
+namespace app::testing {
+namespace {
+
+TEST_F(MeetingRoomPageTest, TheWhiteboardIsHiddenNotRemovedWhenClosed) {
+    openPage(joinReply());
+    QWidget* card = page_->videoArea()->overlay(MeetingVideoArea::Overlay::Whiteboard);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isVisible());
+    room().toggleWhiteboard();
+    settle();
+    EXPECT_TRUE(card->isVisible());
+    const QSize area = page_->videoArea()->size();
+    EXPECT_EQ(card->geometry(), QRect(24, 60, area.width() - 48, area.height() - 160));
+    auto* close = card->findChild<QToolButton*>(QStringLiteral("whiteboardClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->geometry().topRight(), QPoint(card->width() - 8 - 1, 48));
+    click(close);
+    EXPECT_FALSE(room().state().isWhiteboardOpen);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(page_->videoArea()->overlay(MeetingVideoArea::Overlay::Whiteboard), card);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QFrame>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
@@ -24,6 +26,7 @@
 #include "features/meeting/widgets/meeting_video_area.h"
 #include "features/meeting/widgets/screen_share_view.h"
 #include "features/meeting/widgets/meeting_top_bar.h"
+#include "features/meeting/whiteboard/whiteboard_canvas.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/confirm_dialog.h"
 
@@ -221,10 +224,68 @@ void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
     videoArea_->setWideOverride(wide_);
     videoArea_->setLayoutId(layoutId_);
     videoArea_->setState(state);
+    showWhiteboard(state);
     controlBar_->setState(state, wide_);
     const bool toast = state.error && state.status == RoomStatus::connected;
     if (toast) errorToast_->setText(*state.error);
     errorToast_->setVisible(toast);
+}
+
+namespace {
+
+// The board's card over the video area: margins and the gaps above and below it, wide and narrow.
+constexpr int kBoardWideMinWidth = 900;
+constexpr int kBoardMarginWide = 24, kBoardTopWide = 60, kBoardBottomWide = 100;
+constexpr int kBoardMarginNarrow = 8, kBoardTopNarrow = 80, kBoardBottomNarrow = 110;
+constexpr int kBoardCloseTop = 48, kBoardCloseRight = 8, kBoardCloseSize = 32;
+
+QRect boardPlacement(QSize area) {
+    const bool wide = area.width() >= kBoardWideMinWidth;
+    const int side = wide ? kBoardMarginWide : kBoardMarginNarrow;
+    const int top = wide ? kBoardTopWide : kBoardTopNarrow;
+    const int bottom = wide ? kBoardBottomWide : kBoardBottomNarrow;
+    return QRect(side, top, std::max(0, area.width() - 2 * side),
+                 std::max(0, area.height() - top - bottom));
+}
+
+}  // namespace
+
+void MeetingRoomPage::showWhiteboard(const MeetingRoomState& state) {
+    if (!whiteboard_) {
+        auto* card = new QFrame;
+        card->setObjectName(QStringLiteral("whiteboardCard"));
+        card->setStyleSheet(QStringLiteral(
+            "#whiteboardCard { background: white; border-radius: 12px; }"));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(0, 0, 0, 0);
+        whiteboard_ = new WhiteboardCanvas(state.myUserId, card);
+        column->addWidget(whiteboard_);
+        auto* close = new QToolButton(card);
+        close->setObjectName(QStringLiteral("whiteboardClose"));
+        close->setText(QStringLiteral("\u2715"));
+        close->setToolTip(app::tr(QStringLiteral("whiteboard.close")));
+        close->setFixedSize(kBoardCloseSize, kBoardCloseSize);
+        close->setStyleSheet(QStringLiteral(
+            "QToolButton { background: #EEEEEE; border-radius: 16px; }"));
+        connect(close, &QToolButton::clicked, this, [this] { room().toggleWhiteboard(); });
+        close->raise();
+        whiteboardClose_ = close;
+        videoArea_->setOverlay(MeetingVideoArea::Overlay::Whiteboard, card, boardPlacement);
+    }
+    QString uname = app::tr(QStringLiteral("meeting.user"));
+    for (const auto& p : state.participants) {
+        if (p.userId == state.myUserId) uname = p.name;
+    }
+    whiteboard_->setAuthor(uname, WhiteboardCanvas::userColorForId(state.myUserId));
+    whiteboard_->setRoom(state.room);
+    whiteboard_->parentWidget()->setVisible(state.isWhiteboardOpen);
+    placeWhiteboardClose();
+}
+
+void MeetingRoomPage::placeWhiteboardClose() {
+    if (!whiteboardClose_) return;
+    const QWidget* card = whiteboardClose_->parentWidget();
+    whiteboardClose_->move(card->width() - kBoardCloseRight - kBoardCloseSize, kBoardCloseTop);
 }
 
 void MeetingRoomPage::buildEndedView(const MeetingRoomState& state) {
@@ -267,6 +328,7 @@ void MeetingRoomPage::layoutRoom() {
     waiting_->setGeometry(area);
     if (ended_) ended_->setGeometry(area);
     videoArea_->setGeometry(area);
+    placeWhiteboardClose();
     const int barHeight = topBar_->heightForWidth(area.width());
     topBar_->setGeometry(0, 0, area.width(), barHeight);
     const int controlHeight = wide_ ? kControlBarHeightWide : kControlBarHeightNarrow;

@@ -24,6 +24,7 @@ namespace app {
 class ChatSnackBar;
 class MeetingControlBar;
 class MeetingRoomNotifier;
+class WhiteboardCanvas;
 class MeetingTopBar;
 class MeetingVideoArea;
 
@@ -86,6 +87,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showWhiteboard(const MeetingRoomState& state);
+    void placeWhiteboardClose();
     void render();
     void renderRoom(const MeetingRoomState& state);
     void layoutRoom();
@@ -118,6 +121,8 @@ private:
     QTimer elapsedTimer_;
     QWidget* roomView_ = nullptr;
     MeetingVideoArea* videoArea_ = nullptr;
+    WhiteboardCanvas* whiteboard_ = nullptr;  // made with the first room state, hidden when closed
+    QWidget* whiteboardClose_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
     QLabel* errorToast_ = nullptr;
