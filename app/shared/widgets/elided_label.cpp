@@ -34,7 +34,7 @@ QSize ElidedLabel::sizeHint() const {
     // Rounded up from the fractional advance the painter elides against, so a label given its
     // hint shows its whole text.
     const QFontMetricsF metrics(font_);
-    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
+    return {int(std::ceil(metrics.horizontalAdvance(text_))), QFontMetrics(font_).height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
