@@ -17,10 +17,17 @@ fi
 # --- inside the private session ---------------------------------------------------------------
 run_dir=$(mktemp -d)
 cleanup() {
+  local rc=$?
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   [ -n "${pulse_started:-}" ] && pulseaudio --kill 2>/dev/null || true
   [ -n "${keyring_pid:-}" ] && kill "$keyring_pid" 2>/dev/null || true
-  rm -rf "$run_dir"
+  # The daemons leave their sockets as they go: give them a moment, and never let the tidy-up
+  # decide the run's result.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$run_dir" 2>/dev/null && break
+    sleep 0.5
+  done
+  exit "$rc"
 }
 trap cleanup EXIT
 
