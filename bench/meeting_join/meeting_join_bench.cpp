@@ -23,6 +23,7 @@
 #include "tests/integration/meeting_media/meeting_member.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ double receiveCores(testserver::TestServer& server, qint64 meetingId, qint64 rec
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testing_support::killWithParent(*p);
         p->start(QStringLiteral(QUENLO_DEMO_MEMBER),
                  {QStringLiteral("--server"), server.baseUrl(), QStringLiteral("--username"),
                   publisher.username, QStringLiteral("--meeting-id"),

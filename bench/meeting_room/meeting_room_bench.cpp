@@ -17,6 +17,7 @@
 #include "features/meeting/widgets/video_tile.h"
 #include "sfu_process.h"
 #include "tests/support/await.h"
+#include "tests/support/child_process.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -166,6 +167,7 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
     const QString roomName = QStringLiteral("bench-%1").arg(cameras);
     QProcess publisher;
     publisher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing_support::killWithParent(publisher);
     publisher.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--publish"), sfu.url(), QString::number(format.width),
                      QString::number(format.height), QString::number(format.frameRate)});

@@ -88,7 +88,7 @@ std::pair<QString, QString> unpackStreamId(const std::string& streamId, const st
     const QString stream = QString::fromStdString(streamId);
     const int bar = stream.indexOf(QLatin1Char('|'));
     if (bar >= 0) return {stream.left(bar), stream.mid(bar + 1)};
-    return {stream, QString::fromStdString(trackId)};
+    return {stream, QString::fromStdString(PeerTransport::serverTrackId(trackId))};
 }
 
 }  // namespace

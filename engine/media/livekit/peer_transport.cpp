@@ -6,6 +6,7 @@
 #include "engine/media/media_error.h"
 
 #include <api/jsep.h>
+#include <pc/session_description.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,23 @@ namespace engine::media {
 namespace {
 
 constexpr auto kDescriptionTimeout = std::chrono::seconds(10);
+constexpr char kMidMark = '~';
+
+// libwebrtc names a receiver's track after the track id of the media section that first made
+// it, and a media stream holds one track per id. A server that reuses a section for a track it
+// sends again, while the track's newer section is being taken down, gives two receivers tracks
+// of one id in one stream: taking one down then empties the stream under the other, and the next
+// description makes libwebrtc abort. Marking each section's track id with its mid keeps every
+// receiver's track id apart.
+void markTrackIdsWithMid(cricket::SessionDescription* description) {
+    for (auto& content : description->contents()) {
+        auto* media = content.media_description();
+        if (!media) continue;
+        for (auto& stream : media->mutable_streams()) {
+            if (!stream.id.empty()) stream.id += kMidMark + content.name;
+        }
+    }
+}
 
 // libwebrtc reports the outcome of a description call on its signaling thread; these carry it
 // to a PendingOperation on the UI thread.
@@ -186,6 +204,7 @@ QCoro::Task<void> PeerTransport::setRemoteDescription(QString type, QString sdp)
     webrtc::SdpParseError parseError;
     auto desc = webrtc::CreateSessionDescription(*sdpType, sdp.toStdString(), &parseError);
     if (!desc) throw MediaError(QStringLiteral("bad remote description: ") + QString::fromStdString(parseError.description));
+    markTrackIdsWithMid(desc->description());
     auto op = PendingOperation::create();
     pc_->SetRemoteDescription(std::move(desc), rtc::make_ref_counted<SetRemoteObserver>(op));
     QPointer<PeerTransport> self(this);
@@ -194,6 +213,10 @@ QCoro::Task<void> PeerTransport::setRemoteDescription(QString type, QString sdp)
     if (!self) throw MediaError(QStringLiteral("peer connection closed"));
     remoteSet_ = true;
     flushCandidates();
+}
+
+std::string PeerTransport::serverTrackId(const std::string& receiverTrackId) {
+    return receiverTrackId.substr(0, receiverTrackId.rfind(kMidMark));
 }
 
 void PeerTransport::addIceCandidate(const QString& candidateInit) {

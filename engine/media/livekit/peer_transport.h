@@ -32,6 +32,9 @@ public:
     QCoro::Task<QString> createOffer(bool iceRestart, std::function<std::string(std::string)> munge = {});
     QCoro::Task<QString> createAnswer();
     QCoro::Task<void> setRemoteDescription(QString type, QString sdp);
+    // The server's track id of a remote track: the receiver's own track id without the media
+    // section it was made unique with (see setRemoteDescription).
+    static std::string serverTrackId(const std::string& receiverTrackId);
     // A candidate in the JSON form of the signalling; held until the remote description is set.
     void addIceCandidate(const QString& candidateInit);
 

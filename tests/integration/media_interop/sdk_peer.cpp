@@ -2,6 +2,7 @@
 
 #include "tests/integration/media_livekit/sfu_process.h"
 #include "tests/support/await.h"
+#include "tests/support/child_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ SdkPeer::SdkPeer(const SfuProcess& sfu, const Options& options)
     process_->setWorkingDirectory(installDir());
     // The SDK's own log goes to the test's output.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing_support::killWithParent(*process_);
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
     process_->start(QStringLiteral("node"),
                     {QDir(installDir()).filePath(QStringLiteral("peer.mjs"))});

@@ -232,6 +232,33 @@ TEST_F(LiveKitRoomTest, SubscriptionCanBeDroppedAndTakenAgain) {
     pub->videoTrack()->removeSink(&probe);
 }
 
+TEST_F(LiveKitRoomTest, ASubscriptionTakenAndDroppedManyTimesKeepsPlaying) {
+    // Each change renegotiates the subscriber connection, and the server reuses or adds
+    // transceivers for the same track while earlier changes are still being negotiated.
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(alice->local().setCameraEnabled(true));
+    auto pub = waitForPublication(*bob, "alice", "camera");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+
+    for (int round = 0; round < 12; ++round) {
+        pub->setSubscribed(false);
+        QTest::qWait(1 + round % 4 * 3);
+        pub->setSubscribed(true);
+        QTest::qWait(1 + round % 3 * 5);
+    }
+    // A further negotiation after the churn: the stream of every receiver is matched again.
+    await(alice->local().setMicrophoneEnabled(true));
+    ASSERT_NE(waitForPublication(*bob, "alice", "microphone"), nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:microphone"));
+    ASSERT_TRUE(waitUntil([&] { return pub->isSubscribed() && pub->videoTrack(); }, std::chrono::seconds(10)));
+    FrameProbe probe;
+    pub->videoTrack()->addSink(&probe);
+    EXPECT_TRUE(waitUntil([&] { return probe.frames > 0; }, std::chrono::seconds(10)));
+    pub->videoTrack()->removeSink(&probe);
+}
+
 TEST_F(LiveKitRoomTest, SubscribingAGoneTrackFails) {
     auto alice = join("alice");
     auto bob = join("bob");

@@ -18,6 +18,7 @@
 #include "tests/server/media_token.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/child_process.h"
 
 namespace app {
 namespace {
@@ -71,6 +72,7 @@ protected:
         env.insert("SFU_API_SECRET", media_.apiSecret);
         sfu_.setProcessEnvironment(env);
         sfu_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testing_support::killWithParent(sfu_);
         sfu_.start(QStringLiteral(QUENLO_TEST_SFU), {"serve", "-listen", "127.0.0.1:0"});
         QByteArray line;
         ASSERT_TRUE(waitForLine(sfu_, "SFU_LISTENING ", &line, 10000))
@@ -110,6 +112,7 @@ TEST_F(DemoMemberSmokeTest, ANewMemberOfTheDemoMeetingSeesAndHearsTheDemoMember)
     env.insert("QUENLO_DEMO_MEETING_PASSWORD", testserver::DemoData::kDemoMeetingPassword);
     member_.setProcessEnvironment(env);
     member_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing_support::killWithParent(member_);
     member_.start(QStringLiteral(QUENLO_DEMO_MEMBER),
                   {"--server", server_.baseUrl(), "--username", "bob", "--meeting-id",
                    QString::number(kDemoMeeting)});
