@@ -279,6 +279,7 @@ TEST_F(MeetingRoomFlowTest, TheHostEndsTheMeetingAndSeesTheEndPage) {
 TEST_F(MeetingRoomFlowTest, EndingAPushedRoomPutsTheEndPageRightAboveTheFirstPage) {
     signInAt(kNarrow);
     QWidget* first = router().currentPage();
+    ASSERT_TRUE(waitUntil([&] { return listedNamed(QStringLiteral("项目组 Project Team")).has_value(); }));
     const ConversationModel group = *listedNamed(QStringLiteral("项目组 Project Team"));
     router().pushPage(screens::chatPage(container(), group));  // a page between
     router().pushPage(screens::meetingRoomPage(
