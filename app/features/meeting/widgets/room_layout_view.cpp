@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 #include "features/meeting/providers/meeting_room_state.h"
 #include "features/meeting/widgets/room_tiles.h"
@@ -71,6 +72,15 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
             main_ = tiles_.mainTile(state, *main, key, mainHolder_);
         }
     };
+    // The layouts led by the main one of the ordered participants; the spinner turns while there
+    // is nobody yet.
+    const auto orderedWithMain = [&](const QString& keyPrefix) {
+        auto list = R::orderedParticipants(state);
+        auto main = R::mainParticipant(state, list);
+        spinner = list.isEmpty();
+        if (main) buildMain(main, mainKey(keyPrefix, main->userId));
+        return std::pair{std::move(list), std::move(main)};
+    };
 
     switch (kind_) {
     case RoomLayoutKind::Grid: {
@@ -104,10 +114,7 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
         break;
     }
     case RoomLayoutKind::LTop: {
-        const auto list = R::orderedParticipants(state);
-        const auto main = R::mainParticipant(state, list);
-        spinner = list.isEmpty();
-        if (main) buildMain(main, mainKey(QStringLiteral("ltop-main-"), main->userId));
+        const auto [list, main] = orderedWithMain(QStringLiteral("ltop-main-"));
         const auto t = R::thumbParticipants(state, list, main);
         top = thumbs(R::slice(t, 0, R::kLTopStripCount), top_->content());
         right = thumbs(R::slice(t, R::kLTopStripCount, R::kDefaultThumbTake), right_->content());
@@ -115,10 +122,7 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
         break;
     }
     case RoomLayoutKind::LBottom: {
-        const auto list = R::orderedParticipants(state);
-        const auto main = R::mainParticipant(state, list);
-        spinner = list.isEmpty();
-        if (main) buildMain(main, mainKey(QStringLiteral("lbottom-main-"), main->userId));
+        const auto [list, main] = orderedWithMain(QStringLiteral("lbottom-main-"));
         const auto t = R::thumbParticipants(state, list, main);
         right = thumbs(R::slice(t, 0, R::kLBottomColumnCount), right_->content());
         bottom = thumbs(R::slice(t, R::kLBottomColumnCount, R::kDefaultThumbTake), bottom_->content());
@@ -126,10 +130,7 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
         break;
     }
     case RoomLayoutKind::Surround: {
-        const auto list = R::orderedParticipants(state);
-        const auto main = R::mainParticipant(state, list);
-        spinner = list.isEmpty();
-        if (main) buildMain(main, mainKey(QStringLiteral("surround-main-"), main->userId));
+        const auto [list, main] = orderedWithMain(QStringLiteral("surround-main-"));
         const auto t = R::thumbParticipants(state, list, main, R::kSurroundThumbTake);
         const int n = R::kSurroundSideCount;
         top = thumbs(R::slice(t, 0, n), top_->content());
