@@ -26,25 +26,13 @@ namespace app {
 
 namespace {
 
+// The fields are drawn by the application style; only their text size is theirs.
+constexpr int kFieldTextSize = 14;
 constexpr int kPadding = 20;
 constexpr int kLabelGap = 6;
 constexpr int kSectionGap = 12;
 constexpr int kButtonHeight = 44;
 constexpr int kLabelSize = 14;
-
-QString fieldStyle() {
-    // Light grey fill, a grey outline that takes the accent colour with the focus.
-    return QStringLiteral(
-               "QLineEdit{background:%1;border:1px solid %2;border-radius:%3px;padding:0 %4px;"
-               "min-height:%5px;font-size:14px;color:#1A1A1A;}"
-               "QLineEdit:focus{border:1.5px solid %6;}")
-        .arg(QColor::fromRgba(AppTheme::kFieldFill).name(),
-             QColor::fromRgba(AppTheme::kFieldOutline).name())
-        .arg(AppTheme::kFieldRadius)
-        .arg(AppTheme::kFieldPaddingH)
-        .arg(AppTheme::kFieldMinHeight)
-        .arg(QColor::fromRgba(AppTheme::kPrimary).name());
-}
 
 QLabel* label(const QString& key, QWidget* parent) {
     auto* text = new QLabel(app::tr(key), parent);
@@ -111,7 +99,7 @@ CreateMeetingForm::CreateMeetingForm(engine::ProviderContainer& container,
     title_ = new QLineEdit(content);
     title_->setObjectName(QStringLiteral("createMeetingTitle"));
     title_->setPlaceholderText(app::tr(QStringLiteral("meeting.titleRequired")));
-    title_->setStyleSheet(fieldStyle());
+    title_->setFont(AppTheme::font(kFieldTextSize));
     column->addWidget(title_);
     column->addSpacing(kSectionGap - kLabelGap);
 
@@ -144,7 +132,7 @@ CreateMeetingForm::CreateMeetingForm(engine::ProviderContainer& container,
     password_->setObjectName(QStringLiteral("createMeetingPassword"));
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(app::tr(QStringLiteral("meeting.passwordHint")));
-    password_->setStyleSheet(fieldStyle());
+    password_->setFont(AppTheme::font(kFieldTextSize));
     column->addWidget(password_);
     column->addSpacing(kSectionGap - kLabelGap);
 

@@ -23,6 +23,8 @@ namespace app {
 
 namespace {
 
+// The fields are drawn by the application style; only their text size is theirs.
+constexpr int kFieldTextSize = 15;
 constexpr int kPadding = 24;
 constexpr int kButtonHeight = 44;
 constexpr int kLockSize = 14;
@@ -46,19 +48,6 @@ QIcon lockIcon(const QColor& color) {
     return QIcon(pixmap);
 }
 
-QString fieldStyle() {
-    return QStringLiteral(
-               "QLineEdit{background:%1;border:1px solid %2;border-radius:%3px;padding:0 %4px;"
-               "min-height:%5px;font-size:15px;color:#1A1A1A;}"
-               "QLineEdit:focus{border:1.5px solid %6;}")
-        .arg(QColor::fromRgba(AppTheme::kFieldFill).name(),
-             QColor::fromRgba(AppTheme::kFieldOutline).name())
-        .arg(AppTheme::kFieldRadius)
-        .arg(AppTheme::kFieldPaddingH)
-        .arg(AppTheme::kFieldMinHeight)
-        .arg(QColor::fromRgba(AppTheme::kPrimary).name());
-}
-
 }  // namespace
 
 JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallback onJoin,
@@ -77,7 +66,7 @@ JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallb
     code_->setObjectName(QStringLiteral("joinMeetingCode"));
     code_->setPlaceholderText(app::tr(QStringLiteral("meeting.codeHint")));
     code_->setInputMethodHints(Qt::ImhDigitsOnly);
-    code_->setStyleSheet(fieldStyle());
+    code_->setFont(AppTheme::font(kFieldTextSize));
     clear_ = new QToolButton(code_);
     clear_->setObjectName(QStringLiteral("joinMeetingClear"));
     clear_->setText(QStringLiteral("✕"));
@@ -105,7 +94,7 @@ JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallb
     password_->setObjectName(QStringLiteral("joinMeetingPassword"));
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(app::tr(QStringLiteral("meeting.passwordHint")));
-    password_->setStyleSheet(fieldStyle());
+    password_->setFont(AppTheme::font(kFieldTextSize));
     column->addWidget(password_);
 
     errorLine_ = new QLabel(this);
