@@ -2,6 +2,8 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QCoroWebSocket>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -132,10 +134,31 @@ QCoro::Task<void> DemoMember::run() {
     co_await room_->connect(url, token, connectOptions);
     co_await room_->localParticipant()->setCameraEnabled(true);
     co_await room_->localParticipant()->setMicrophoneEnabled(true);
+    co_await announceMedia(meetingId);
     std::printf("DEMO_MEMBER_PUBLISHING meeting=%lld identity=%s\n",
                 static_cast<long long>(meetingId),
                 qPrintable(room_->localParticipant()->identity()));
     std::fflush(stdout);
+}
+
+// The others' clients show a camera and a microphone as on once the server says so: tell it over
+// its socket, as the client does, and keep the socket open while in the meeting.
+QCoro::Task<void> DemoMember::announceMedia(qint64 meetingId) {
+    QUrl url(options_.server);
+    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/ws"));
+    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(accessToken_)));
+    if (!co_await qCoro(socket_).open(url, kConnectTimeout))
+        throw failure(QStringLiteral("the server's socket did not open"));
+    for (const char* event : {"meeting.cam_toggle", "meeting.mic_toggle"}) {
+        const QJsonObject frame{
+            {QStringLiteral("event"), QLatin1String(event)},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("meeting_id"), meetingId},
+                                                 {QStringLiteral("enable"), true}}},
+            {QStringLiteral("timestamp"), QDateTime::currentMSecsSinceEpoch()},
+        };
+        socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
 }
 
 QCoro::Task<void> DemoMember::leave() {

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QWebSocket>
 #include <memory>
 
 namespace engine::media {
@@ -41,10 +42,12 @@ signals:
 private:
     QCoro::Task<QJsonObject> call(const char* method, QString path, QJsonObject body = {});
     QCoro::Task<qint64> findMeeting();
+    QCoro::Task<void> announceMedia(qint64 meetingId);
 
     Options options_;
     QNetworkAccessManager network_;
     QString accessToken_;
+    QWebSocket socket_;
     std::unique_ptr<engine::media::LiveKitMediaEngine> engine_;
     std::shared_ptr<engine::media::MediaRoom> room_;
 };

@@ -121,6 +121,12 @@ TEST_F(DemoMemberSmokeTest, ANewMemberOfTheDemoMeetingSeesAndHearsTheDemoMember)
         << "the demo member did not publish";
     const QString bob = QStringLiteral("u-%1").arg(*server_.userId("bob"));
     EXPECT_TRUE(line.contains(bob.toUtf8())) << line.toStdString();
+    // The others' clients show its camera and microphone as on: the server was told so.
+    const qint64 bobId = *server_.userId("bob");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto* m = server_.meetings().meeting(kDemoMeeting)->presentMember(bobId);
+        return m && m->camEnabled && m->micEnabled;
+    })) << "the server was not told that the demo member's camera and microphone are on";
 
     // alice joins the meeting the way the client does.
     const QString access = post("/auth/login", {{"username", "alice"},
