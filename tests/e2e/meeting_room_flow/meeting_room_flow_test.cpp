@@ -1,8 +1,6 @@
 #include <QDir>
 #include <QTest>
 
-#include "engine/media/livekit/livekit_media_engine.h"
-#include "engine/media/scoped_media_engine.h"
 #include "engine/media/video_view.h"
 #include "features/im/widgets/message_list_view.h"
 #include "features/im/providers/chat_notifier.h"
@@ -17,8 +15,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "tests/demo_member/demo_member.h"
-#include "tests/integration/call_e2e/call_sfu.h"
-#include "tests/integration/contact_screens/contact_flow_fixture.h"
+#include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/demo_data.h"
 #include "tests/server/meeting_store.h"
 
@@ -31,38 +28,9 @@ using testing_support::waitUntil;
 constexpr qint64 kBobsMeeting = 1002;    // in progress, no password, invited in the project group
 constexpr qint64 kAlicesMeeting = 1001;  // in progress, hosted by Alice, with a password
 
-// Alice in the whole client with real media: the test server's join replies point at the media
-// test server, and her media engine publishes a synthetic camera and tone.
-class MeetingRoomFlowTest : public ContactFlowTest {
+// The meeting room page as Alice uses it, from chats and the shell.
+class MeetingRoomFlowTest : public MeetingMediaFlowTest {
 protected:
-    static void SetUpTestSuite() {
-        ContactFlowTest::SetUpTestSuite();
-        sfu_ = new CallSfu;
-    }
-    static void TearDownTestSuite() {
-        delete sfu_;
-        sfu_ = nullptr;
-    }
-
-    void SetUp() override {
-        ContactFlowTest::SetUp();
-        ASSERT_TRUE(sfu_->isRunning()) << sfu_->error().toStdString();
-        server_->setMediaRoom(sfu_->settings());
-        engine::media::LiveKitEngineOptions options;
-        options.loopbackOnly = true;
-        options.syntheticVideo = true;
-        options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::SyntheticTone;
-        options.playAudio = false;
-        options.cpuAdaptation = false;
-        media_ = std::make_unique<engine::media::ScopedMediaEngine>(
-            std::make_shared<engine::media::LiveKitMediaEngine>(options));
-    }
-
-    void TearDown() override {
-        ContactFlowTest::TearDown();
-        media_.reset();
-    }
-
     // Join and leave requests of |meetingId| that the server received, from anybody.
     int joins(qint64 meetingId) const {
         return server_->requestCount("POST", QStringLiteral("/meetings/%1/join").arg(meetingId));
@@ -98,11 +66,7 @@ protected:
         EXPECT_TRUE(image.save(dir + "/" + name + ".png"));
     }
 
-    static CallSfu* sfu_;
-    std::unique_ptr<engine::media::ScopedMediaEngine> media_;
 };
-
-CallSfu* MeetingRoomFlowTest::sfu_ = nullptr;
 
 TEST_F(MeetingRoomFlowTest, JoinFromAnInviteUseTheBarsResizeAndLeave) {
     signInAt(kWide);

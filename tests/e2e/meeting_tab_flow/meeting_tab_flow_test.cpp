@@ -2,8 +2,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "engine/media/livekit/livekit_media_engine.h"
-#include "engine/media/scoped_media_engine.h"
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
 #include "features/meeting/pages/meeting_room_page.h"
@@ -12,8 +10,7 @@
 #include "features/meeting/widgets/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_card.h"
 #include "features/meeting/widgets/meeting_row.h"
-#include "tests/integration/call_e2e/call_sfu.h"
-#include "tests/integration/contact_screens/contact_flow_fixture.h"
+#include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/demo_data.h"
 
 namespace app::login_testing {
@@ -26,36 +23,8 @@ constexpr QSize kWide{1280, 800};
 constexpr qint64 kAlicesMeeting = 1001;  // in progress, with a password
 
 // Alice on the meetings tab with real media through the media test server.
-class MeetingTabFlowTest : public ContactFlowTest, public ::testing::WithParamInterface<QSize> {
+class MeetingTabFlowTest : public MeetingMediaFlowTest, public ::testing::WithParamInterface<QSize> {
 protected:
-    static void SetUpTestSuite() {
-        ContactFlowTest::SetUpTestSuite();
-        sfu_ = new CallSfu;
-    }
-    static void TearDownTestSuite() {
-        delete sfu_;
-        sfu_ = nullptr;
-    }
-
-    void SetUp() override {
-        ContactFlowTest::SetUp();
-        ASSERT_TRUE(sfu_->isRunning()) << sfu_->error().toStdString();
-        server_->setMediaRoom(sfu_->settings());
-        engine::media::LiveKitEngineOptions options;
-        options.loopbackOnly = true;
-        options.syntheticVideo = true;
-        options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::SyntheticTone;
-        options.playAudio = false;
-        options.cpuAdaptation = false;
-        media_ = std::make_unique<engine::media::ScopedMediaEngine>(
-            std::make_shared<engine::media::LiveKitMediaEngine>(options));
-    }
-
-    void TearDown() override {
-        ContactFlowTest::TearDown();
-        media_.reset();
-    }
-
     bool wide() const { return GetParam().width() >= 900; }
 
     MeetingListPage* openTab() {
@@ -97,11 +66,7 @@ protected:
             QStringLiteral("%1/%2_%3.png").arg(dir, QLatin1String(name), wide() ? "wide" : "narrow")));
     }
 
-    static CallSfu* sfu_;
-    std::unique_ptr<engine::media::ScopedMediaEngine> media_;
 };
-
-CallSfu* MeetingTabFlowTest::sfu_ = nullptr;
 
 TEST_P(MeetingTabFlowTest, AQuickMeetingLandsInTheConnectedRoom) {
     MeetingListPage* page = openTab();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/media/livekit/livekit_media_engine.h"
+#include "engine/media/scoped_media_engine.h"
+#include "tests/integration/call_e2e/call_sfu.h"
+#include "tests/integration/contact_screens/contact_flow_fixture.h"
+
+namespace app::login_testing {
+
+// Alice in the whole client with real media: the test server's join replies point at the media
+// test server (one for the suite), and her media engine publishes a synthetic camera and tone.
+class MeetingMediaFlowTest : public ContactFlowTest {
+protected:
+    static void SetUpTestSuite() {
+        ContactFlowTest::SetUpTestSuite();
+        sfu() = std::make_unique<CallSfu>();
+    }
+    static void TearDownTestSuite() { sfu().reset(); }
+
+    void SetUp() override {
+        ContactFlowTest::SetUp();
+        ASSERT_TRUE(sfu()->isRunning()) << sfu()->error().toStdString();
+        server_->setMediaRoom(sfu()->settings());
+        engine::media::LiveKitEngineOptions options;
+        options.loopbackOnly = true;
+        options.syntheticVideo = true;
+        options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::SyntheticTone;
+        options.playAudio = false;
+        options.cpuAdaptation = false;
+        media_ = std::make_unique<engine::media::ScopedMediaEngine>(
+            std::make_shared<engine::media::LiveKitMediaEngine>(options));
+    }
+
+    void TearDown() override {
+        ContactFlowTest::TearDown();
+        media_.reset();
+    }
+
+    static std::unique_ptr<CallSfu>& sfu() {
+        static std::unique_ptr<CallSfu> server;
+        return server;
+    }
+
+    std::unique_ptr<engine::media::ScopedMediaEngine> media_;
+};
+
+}  // namespace app::login_testing
