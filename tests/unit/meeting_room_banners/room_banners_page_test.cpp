@@ -172,6 +172,7 @@ TEST_F(RoomBannersTest, TheHostReadsTheResultsInASheetThatFollowsTheRoom) {
     auto* results = qobject_cast<SigninResultsSheet*>(sheet->content());
     ASSERT_NE(results, nullptr);
     EXPECT_TRUE(results->headerText().endsWith(QStringLiteral("（1/3）")));
+    EXPECT_EQ(QApplication::focusWidget(), results->refreshButton());
     // The fake hands its list over with each answer.
     remote_->signins.value = {
         QJsonObject{{"user_id", 2}, {"signed_at", "2024-05-01 09:05:00"}},

@@ -32,6 +32,7 @@ private:
 };
 
 struct TimeCase {
+    const char* name;
     const char* zone;
     QJsonValue value;
     const char* shown;
@@ -49,20 +50,21 @@ TEST_P(FmtTimeTest, ShowsTheTimeOnThisComputersClock) {
 INSTANTIATE_TEST_SUITE_P(
     Times, FmtTimeTest,
     ::testing::Values(
-        TimeCase{"UTC", QStringLiteral("2024-05-01 09:05:00"), "09:05"},
-        TimeCase{"Asia/Shanghai", QStringLiteral("2024-05-01 09:05:00"), "09:05"},
-        TimeCase{"UTC", QStringLiteral("2024-05-01T09:05:00Z"), "09:05"},
-        TimeCase{"Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00Z"), "17:05"},
-        TimeCase{"Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00.250Z"), "17:05"},
-        TimeCase{"UTC", QStringLiteral("2024-05-01T09:05:00+08:00"), "01:05"},
-        TimeCase{"Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00+08:00"), "09:05"},
-        TimeCase{"Europe/Berlin", QStringLiteral("2024-05-01T23:30:00+08:00"), "17:30"},
-        TimeCase{"UTC", QStringLiteral(""), "--:--"},
-        TimeCase{"UTC", QStringLiteral("yesterday"), "--:--"},
-        TimeCase{"UTC", QStringLiteral("2024-13-01T09:05:00"), "--:--"},
-        TimeCase{"UTC", QJsonValue(1714554300), "--:--"},
-        TimeCase{"UTC", QJsonValue(), "--:--"},
-        TimeCase{"UTC", QJsonValue(QJsonValue::Undefined), "--:--"}));
+        TimeCase{"naive_utc", "UTC", QStringLiteral("2024-05-01 09:05:00"), "09:05"},
+        TimeCase{"naive_shanghai", "Asia/Shanghai", QStringLiteral("2024-05-01 09:05:00"), "09:05"},
+        TimeCase{"z_utc", "UTC", QStringLiteral("2024-05-01T09:05:00Z"), "09:05"},
+        TimeCase{"z_shanghai", "Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00Z"), "17:05"},
+        TimeCase{"z_fraction_shanghai", "Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00.250Z"), "17:05"},
+        TimeCase{"offset_utc", "UTC", QStringLiteral("2024-05-01T09:05:00+08:00"), "01:05"},
+        TimeCase{"offset_shanghai", "Asia/Shanghai", QStringLiteral("2024-05-01T09:05:00+08:00"), "09:05"},
+        TimeCase{"offset_berlin", "Europe/Berlin", QStringLiteral("2024-05-01T23:30:00+08:00"), "17:30"},
+        TimeCase{"empty", "UTC", QStringLiteral(""), "--:--"},
+        TimeCase{"words", "UTC", QStringLiteral("yesterday"), "--:--"},
+        TimeCase{"bad_month", "UTC", QStringLiteral("2024-13-01T09:05:00"), "--:--"},
+        TimeCase{"number", "UTC", QJsonValue(1714554300), "--:--"},
+        TimeCase{"null", "UTC", QJsonValue(), "--:--"},
+        TimeCase{"missing", "UTC", QJsonValue(QJsonValue::Undefined), "--:--"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 QJsonObject signin(const char* json) {
     return QJsonDocument::fromJson(json).object();

@@ -24,7 +24,11 @@ MeetingBottomSheet::MeetingBottomSheet(QWidget* context, QWidget* content)
     show();
     raise();
     content_->show();
-    setFocus(Qt::PopupFocusReason);
+    // The content's first control takes the keyboard when it has one; Escape reaches the sheet.
+    if (content_->focusProxy())
+        content_->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
 }
 
 QRect MeetingBottomSheet::sheetRect() const {

@@ -118,6 +118,7 @@ SigninResultsSheet::SigninResultsSheet(engine::ProviderContainer& container,
     close_->setStyleSheet(toolStyle);
     connect(close_, &QToolButton::clicked, this, &SigninResultsSheet::closeRequested);
     head->addWidget(close_);
+    setFocusProxy(refresh_);
     column->addLayout(head);
     auto* rule = new QWidget(this);
     rule->setFixedHeight(1);
