@@ -18,7 +18,14 @@
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
+#include "features/meeting/widgets/downgrade_warning_bar.h"
+#include "features/meeting/widgets/hand_banner_timing.h"
+#include "features/meeting/widgets/hand_raise_banner.h"
+#include "features/meeting/widgets/meeting_bottom_sheet.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/widgets/meeting_error_toast.h"
+#include "features/meeting/widgets/signin_prompt_card.h"
+#include "features/meeting/widgets/signin_results_sheet.h"
 #include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/widgets/hls_loading_view.h"
 #include "features/meeting/widgets/hls_view.h"
@@ -39,8 +46,7 @@ using room_page::RoomScreen;
 using room_page::TopBarButton;
 
 constexpr QRgb kSnackBackground = 0xE6323232;
-constexpr QRgb kToastBackground = 0xD9000000;
-constexpr int kToastBottomGap = 16;
+constexpr int kToastSideGap = 32;
 constexpr int kSpinnerSize = 32;
 
 // An icon painted in 54 % white.
@@ -116,16 +122,23 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
         });
     topBar_ = new MeetingTopBar(roomView_);
     controlBar_ = new MeetingControlBar(roomView_);
-    errorToast_ = new QLabel(roomView_);
-    errorToast_->setObjectName(QStringLiteral("meetingErrorToast"));
-    errorToast_->setAlignment(Qt::AlignCenter);
-    errorToast_->setWordWrap(true);
-    errorToast_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    errorToast_->setStyleSheet(
-        QStringLiteral("#meetingErrorToast{background:%1;color:white;border-radius:8px;"
-                       "padding:8px 14px;font-size:13px;}")
-            .arg(QColor::fromRgba(kToastBackground).name(QColor::HexArgb)));
+    errorToast_ = new MeetingErrorToast(roomView_);
     errorToast_->hide();
+    downgrade_ = new DowngradeWarningBar(roomView_);
+    downgrade_->hide();
+    connect(downgrade_, &DowngradeWarningBar::keepSpeaking, this, [this] { room().keepSpeaking(); });
+    signinPrompt_ = new SigninPromptCard(roomView_);
+    signinPrompt_->hide();
+    connect(signinPrompt_, &SigninPromptCard::submitted, this, [this] { submitSignin(); });
+    handBanner_ = new HandRaiseBanner(roomView_);
+    handBanner_->hide();
+    handTiming_ = new HandBannerTiming(container_.read(meetingRoomEnvironmentProvider).clock, this);
+    connect(handTiming_, &HandBannerTiming::changed, this, [this] {
+        if (handTiming_->current()) handBanner_->setName(handTiming_->current()->name);
+        handBanner_->setVisible(handTiming_->current().has_value() && screen_ == RoomScreen::room);
+        layoutRoom();
+    });
+    connect(handBanner_, &HandRaiseBanner::tapped, handTiming_, &HandBannerTiming::dismiss);
     connect(topBar_, &MeetingTopBar::buttonTapped, this, &MeetingRoomPage::onTopBar);
     connect(controlBar_, &MeetingControlBar::tapped, this, &MeetingRoomPage::onControl);
 
@@ -151,7 +164,13 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
 
     // Watching the room keeps it alive for as long as the page exists; the join starts with it.
     watch_ = container_.listen(meetingRoomProvider(params()),
-                               [this](const MeetingRoomState&, const MeetingRoomState&) { render(); });
+                               [this](const MeetingRoomState& before, const MeetingRoomState& now) {
+                                   if (now.lastHandRaised &&
+                                       now.lastHandRaised != before.lastHandRaised)
+                                       showHandRaiseBanner(*now.lastHandRaised);
+                                   render();
+                               });
+    if (const auto& hand = room().state().lastHandRaised) showHandRaiseBanner(*hand);
     // An embedded page hands its room to the active meeting, which outlives the page.
     if (embedded_) container_.read(activeMeetingProvider).holdRoom(params());
     wide_ = isWideWindow();
@@ -159,6 +178,8 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
 }
 
 MeetingRoomPage::~MeetingRoomPage() {
+    // The sheet lies on the window, not on the page; it goes with the page.
+    if (resultsSheet_) resultsSheet_->close();
     NotificationService::instance().inMeeting = false;
 }
 
@@ -186,7 +207,20 @@ void MeetingRoomPage::toggleDrawer(const QString& tab) {
 }
 
 std::vector<room_page::RoomLayer> MeetingRoomPage::layers() const {
-    return room_page::roomLayers(room().state(), wide_, drawerTab_.has_value(), false);
+    return room_page::roomLayers(room().state(), wide_, drawerTab_.has_value(),
+                                 handTiming_->current().has_value());
+}
+
+MeetingBottomSheet* MeetingRoomPage::signinResultsSheet() const {
+    return resultsSheet_.data();
+}
+
+std::optional<HandRaiseEvent> MeetingRoomPage::handBanner() const {
+    return handTiming_->current();
+}
+
+void MeetingRoomPage::showHandRaiseBanner(const HandRaiseEvent& event) {
+    handTiming_->show(event);
 }
 
 void MeetingRoomPage::render() {
@@ -203,6 +237,11 @@ void MeetingRoomPage::render() {
     }
     if (screen_ == RoomScreen::room) renderRoom(state);
     layoutRoom();
+    if (state.remoteEnded && !remoteEndHandled_) {
+        remoteEndHandled_ = true;
+        // After the current frame, and only while the page still exists.
+        QTimer::singleShot(0, this, [this] { onRemoteEnded(); });
+    }
 }
 
 void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
@@ -229,6 +268,11 @@ void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
     const bool toast = state.error && state.status == RoomStatus::connected;
     if (toast) errorToast_->setText(*state.error);
     errorToast_->setVisible(toast);
+    if (state.downgradeRemaining) downgrade_->setRemaining(*state.downgradeRemaining);
+    downgrade_->setVisible(state.downgradeRemaining.has_value());
+    if (!state.showSigninPrompt) signinPrompt_->setPending(false);
+    signinPrompt_->setVisible(state.showSigninPrompt);
+    handBanner_->setVisible(handTiming_->current().has_value());
 }
 
 namespace {
@@ -333,15 +377,35 @@ void MeetingRoomPage::layoutRoom() {
     topBar_->setGeometry(0, 0, area.width(), barHeight);
     const int controlHeight = wide_ ? kControlBarHeightWide : kControlBarHeightNarrow;
     controlBar_->setGeometry(0, area.height() - controlHeight, area.width(), controlHeight);
+    const QRect video = videoArea_->geometry();
     if (errorToast_->isVisible()) {
-        errorToast_->setMaximumWidth(qMax(160, area.width() - 64));
-        errorToast_->adjustSize();
-        errorToast_->move((area.width() - errorToast_->width()) / 2,
-                          controlBar_->y() - kToastBottomGap - errorToast_->height());
+        errorToast_->fit(qMax(160, video.width() - 2 * kToastSideGap));
+        errorToast_->move(video.x() + (video.width() - errorToast_->width()) / 2,
+                          video.bottom() + 1 - MeetingErrorToast::kBottomGap -
+                              errorToast_->height());
+    }
+    if (downgrade_->isVisible()) {
+        const int width = qMax(0, video.width() - 2 * DowngradeWarningBar::kSideGap);
+        downgrade_->setGeometry(video.x() + DowngradeWarningBar::kSideGap,
+                                video.y() + DowngradeWarningBar::kTopGap, width,
+                                downgrade_->sizeHint().height());
+    }
+    if (signinPrompt_->isVisible()) {
+        signinPrompt_->adjustSize();
+        signinPrompt_->move(video.x() + (video.width() - signinPrompt_->width()) / 2,
+                            video.y() + SigninPromptCard::kTopGap);
+    }
+    if (handBanner_->isVisible()) {
+        handBanner_->adjustSize();
+        handBanner_->move(video.x() + (video.width() - handBanner_->width()) / 2,
+                          video.y() + HandRaiseBanner::kTopGap);
     }
     // Bottom first, as the layers are listed.
     videoArea_->lower();
     topBar_->raise();
+    handBanner_->raise();
+    signinPrompt_->raise();
+    downgrade_->raise();
     errorToast_->raise();
     controlBar_->raise();
     snack_->place();
@@ -410,7 +474,7 @@ void MeetingRoomPage::onControl(CtrlButton button) {
             notifier.submitSignin();
             break;
         case CtrlButton::signinResults:
-            // The results sheet comes with the room's tools.
+            showSigninResults();
             break;
     }
 }
@@ -497,6 +561,45 @@ void MeetingRoomPage::goToEndPage(const MeetingStats& stats, std::optional<qint6
         return;
     }
     router->pushPage(endPage);
+}
+
+QCoro::Task<void> MeetingRoomPage::submitSignin() {
+    QPointer<MeetingRoomPage> self(this);
+    co_await room().submitSignin();
+    // A failed sign-in keeps the prompt; its button takes another press.
+    if (self) self->signinPrompt_->setPending(false);
+}
+
+QCoro::Task<void> MeetingRoomPage::showSigninResults() {
+    if (resultsSheet_) co_return;
+    QPointer<MeetingRoomPage> self(this);
+    try {
+        co_await room().fetchSigninResults();
+    } catch (const std::exception&) {
+        // The room reports its own failures; the sheet shows what the state holds.
+    }
+    if (!self || resultsSheet_) co_return;
+    auto* content = new SigninResultsSheet(container_, params());
+    resultsSheet_ = new MeetingBottomSheet(this, content);
+    connect(content, &SigninResultsSheet::closeRequested, resultsSheet_.data(),
+            &MeetingBottomSheet::close);
+}
+
+QCoro::Task<void> MeetingRoomPage::onRemoteEnded() {
+    QPointer<MeetingRoomPage> self(this);
+    try {
+        co_await room().leave();
+    } catch (const std::exception&) {
+        // The meeting is over either way; a host's refusal included.
+    }
+    if (!self) co_return;
+    const std::optional<bool> confirmed = co_await showConfirmDialog(
+        this, app::tr(QStringLiteral("meeting.ended")),
+        app::tr(QStringLiteral("meeting.endedByHostTip")), app::tr(QStringLiteral("common.confirm")),
+        ConfirmDialogOptions{.showCancel = false, .barrierDismissible = false});
+    // Nothing but a confirmation ends the dialog; a window that went away takes the page along.
+    if (!self || confirmed != true) co_return;
+    dropPage();
 }
 
 void MeetingRoomPage::dropPage() {

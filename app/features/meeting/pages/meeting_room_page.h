@@ -22,7 +22,13 @@ class ProviderContainer;
 namespace app {
 
 class ChatSnackBar;
+class DowngradeWarningBar;
+class HandBannerTiming;
+class HandRaiseBanner;
+class MeetingBottomSheet;
 class MeetingControlBar;
+class MeetingErrorToast;
+class SigninPromptCard;
 class MeetingRoomNotifier;
 class WhiteboardCanvas;
 class MeetingTopBar;
@@ -71,12 +77,20 @@ public:
     MeetingVideoArea* videoArea() const { return videoArea_; }
     QWidget* waitingView() const { return waiting_; }
     QWidget* endedView() const { return ended_; }
-    QLabel* errorToast() const { return errorToast_; }
+    MeetingErrorToast* errorToast() const { return errorToast_; }
+    DowngradeWarningBar* downgradeWarning() const { return downgrade_; }
+    SigninPromptCard* signinPrompt() const { return signinPrompt_; }
+    HandRaiseBanner* handRaiseBanner() const { return handBanner_; }
+    // The raised hand the banner shows, if any.
+    std::optional<HandRaiseEvent> handBanner() const;
+    // The host's sign-in results sheet while it is open.
+    MeetingBottomSheet* signinResultsSheet() const;
     ChatSnackBar* snackBar() const { return snack_; }
 
     // The ways out: leave (also a back request) and, for the host, end for everybody.
     QCoro::Task<void> leaveMeeting();
     QCoro::Task<void> confirmEndMeeting();
+    QCoro::Task<void> showSigninResults();
 
 signals:
     void layoutIdChanged(const QString& layoutId);
@@ -102,6 +116,10 @@ private:
     QCoro::Task<void> backFromEnded();
     void showSnack(const QString& text, std::chrono::milliseconds duration);
     void buildEndedView(const MeetingRoomState& state);
+    void showHandRaiseBanner(const HandRaiseEvent& event);
+    QCoro::Task<void> submitSignin();
+    // Confirms an end that came from elsewhere and takes the page away; once per page.
+    QCoro::Task<void> onRemoteEnded();
 
     engine::ProviderContainer& container_;
     const qint64 meetingId_;
@@ -116,6 +134,7 @@ private:
     bool wide_ = true;
     room_page::RoomScreen screen_ = room_page::RoomScreen::room;
     bool leaving_ = false;
+    bool remoteEndHandled_ = false;
 
     engine::Subscription watch_;
     QTimer elapsedTimer_;
@@ -125,7 +144,12 @@ private:
     QWidget* whiteboardClose_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
-    QLabel* errorToast_ = nullptr;
+    MeetingErrorToast* errorToast_ = nullptr;
+    DowngradeWarningBar* downgrade_ = nullptr;
+    SigninPromptCard* signinPrompt_ = nullptr;
+    HandRaiseBanner* handBanner_ = nullptr;
+    HandBannerTiming* handTiming_ = nullptr;
+    QPointer<MeetingBottomSheet> resultsSheet_;
     QWidget* waiting_ = nullptr;
     QLabel* waitingText_ = nullptr;
     QWidget* ended_ = nullptr;
