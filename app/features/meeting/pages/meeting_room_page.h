@@ -23,6 +23,7 @@ namespace app {
 
 class ChatSnackBar;
 class MeetingControlBar;
+class MeetingDrawer;
 class MeetingRoomNotifier;
 class WhiteboardCanvas;
 class MeetingTopBar;
@@ -69,6 +70,7 @@ public:
     MeetingTopBar* topBar() const { return topBar_; }
     MeetingControlBar* controlBar() const { return controlBar_; }
     MeetingVideoArea* videoArea() const { return videoArea_; }
+    MeetingDrawer* drawer() const { return drawer_; }
     QWidget* waitingView() const { return waiting_; }
     QWidget* endedView() const { return ended_; }
     QLabel* errorToast() const { return errorToast_; }
@@ -125,6 +127,7 @@ private:
     QWidget* whiteboardClose_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
+    MeetingDrawer* drawer_ = nullptr;
     QLabel* errorToast_ = nullptr;
     QWidget* waiting_ = nullptr;
     QLabel* waitingText_ = nullptr;
