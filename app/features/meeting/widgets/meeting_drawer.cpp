@@ -1,5 +1,6 @@
 #include "features/meeting/widgets/meeting_drawer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -246,6 +247,7 @@ void MeetingDrawer::buildChatPanel(const MeetingRoomState& state) {
     if (!chat_) {
         chat_ = new ChatPage(container_, conversation, true, chatHolder_);
         chat_->setObjectName(QStringLiteral("drawerChat"));
+        chat_->installEventFilter(this);
         chatHolder_->layout()->addWidget(chat_);
         chat_->show();
         clipChat();
@@ -262,6 +264,11 @@ void MeetingDrawer::clipChat() {
     path.addRoundedRect(r, kSheetRadius, kSheetRadius);
     path.addRect(r.adjusted(0, kSheetRadius, 0, 0));  // only the top corners are rounded
     chat_->setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
+}
+
+bool MeetingDrawer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chat_ && event->type() == QEvent::Resize) clipChat();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingDrawer::resizeEvent(QResizeEvent* event) {
@@ -289,7 +296,7 @@ void MeetingDrawer::paintEvent(QPaintEvent*) {
 }
 
 QString MeetingDrawer::lastNotice() const {
-    return notice_->text();
+    return notice_->isVisible() ? notice_->text() : QString();
 }
 
 QCoro::Task<void> MeetingDrawer::confirmKick(qint64 userId, QString name) {

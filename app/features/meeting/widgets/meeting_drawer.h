@@ -72,6 +72,7 @@ public:
     QLabel* chatDisabledLabel() const { return chatDisabled_; }
     ChatPage* chatPage() const { return chat_; }
     QList<ParticipantTile*> tiles() const { return tiles_; }
+    // The notice on screen, empty when none.
     QString lastNotice() const;
 
 signals:
@@ -81,6 +82,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildParticipantList(const MeetingRoomState& state);
