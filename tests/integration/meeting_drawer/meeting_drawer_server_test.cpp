@@ -151,8 +151,7 @@ TEST_F(MeetingDrawerServerTest, ADoubleClickOpensThePrivateChatWhileTheMeetingGo
     openPage(true);
     QTest::mouseDClick(tileOf(bob_), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router_->currentLocation() == QStringLiteral("/im"); }));
-    const std::optional<ConversationModel>& selected =
-        container_->readState(selectedConvProvider);
+    const std::optional<ConversationModel>& selected = container_->readState(selectedConvProvider);
     ASSERT_TRUE(selected.has_value());
     EXPECT_EQ(selected->type, conversation_type::kDirect);
     const testserver::Conversation* stored = server_.store().conversation(selected->id);

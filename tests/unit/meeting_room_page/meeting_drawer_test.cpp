@@ -50,8 +50,7 @@ TEST(ParticipantRulesTest, SortsHostsThenSpeakersThenViewersAndHigherRoles) {
         QList<int> out;
     };
     const Case cases[] = {
-        {"one host, two speakers, three viewers, shuffled", {3, 2, 3, 1, 3, 2},
-         {1, 2, 2, 3, 3, 3}},
+        {"one host, two speakers, three viewers, shuffled", {3, 2, 3, 1, 3, 2}, {1, 2, 2, 3, 3, 3}},
         {"an unknown role sorts with and after the viewers", {4, 3, 1}, {1, 3, 4}},
         {"already in order", {1, 2, 3}, {1, 2, 3}},
         {"empty", {}, {}},
@@ -73,11 +72,20 @@ TEST(ParticipantRulesTest, TheHostButtonsFollowViewerRowHandAndMicrophone) {
         std::vector<HostButton> buttons;
     };
     const Case cases[] = {
-        {"host sees a speaker with the mic on", true, person(2, 2, 1), false,
+        {"host sees a speaker with the mic on",
+         true,
+         person(2, 2, 1),
+         false,
          {HostButton::mute, HostButton::remove}},
-        {"hand up, mic off: approve and remove, no mute", true, person(2, 3, 0, true), false,
+        {"hand up, mic off: approve and remove, no mute",
+         true,
+         person(2, 3, 0, true),
+         false,
          {HostButton::approve, HostButton::remove}},
-        {"hand up, mic on: all three in order", true, person(2, 3, 1, true), false,
+        {"hand up, mic on: all three in order",
+         true,
+         person(2, 3, 1, true),
+         false,
          {HostButton::approve, HostButton::mute, HostButton::remove}},
         {"quiet viewer: remove only", true, person(2, 3), false, {HostButton::remove}},
         {"the host's own row: none", true, person(1, 1, 1, true), true, {}},
@@ -190,6 +198,17 @@ TEST_F(MeetingDrawerTest, TheTabsSwitchAndTheCloseButtonClosesTheDrawer) {
     click(drawer()->closeButton());
     EXPECT_FALSE(page_->drawerTab().has_value());
     EXPECT_FALSE(drawer()->isVisible());
+}
+
+TEST_F(MeetingDrawerTest, EscapeInTheDrawerClosesItWithoutLeavingTheMeeting) {
+    openPage(false);
+    page_->toggleDrawer(QStringLiteral("participants"));
+    settle();
+    drawer()->participantsTab()->setFocus();
+    QTest::keyClick(drawer()->participantsTab(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(page_->drawerTab().has_value());
+    EXPECT_EQ(remote_->leave.calls, 0);
 }
 
 TEST_F(MeetingDrawerTest, WideItIsAColumnBesideTheVideoNarrowASheetBelowTheTopRow) {

@@ -8,15 +8,17 @@ DrawerActionButton::DrawerActionButton(const QString& label, QColor color, QColo
     setObjectName(QStringLiteral("drawerActionButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
-    setStyleSheet(QStringLiteral("#drawerActionButton{color:%1;background:%2;border:1px solid rgba(%3,%4,%5,%6);"
-                                 "border-radius:%7px;padding:0 8px;font-size:%8px;}")
-                      .arg(color.name(), background.name())
-                      .arg(color.red())
-                      .arg(color.green())
-                      .arg(color.blue())
-                      .arg(kOutlineAlpha)
-                      .arg(kHeight / 2)
-                      .arg(kFontSize));
+    setStyleSheet(
+        QStringLiteral(
+            "#drawerActionButton{color:%1;background:%2;border:1px solid rgba(%3,%4,%5,%6);"
+            "border-radius:%7px;padding:0 8px;font-size:%8px;}")
+            .arg(color.name(), background.name())
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(kOutlineAlpha)
+            .arg(kHeight / 2)
+            .arg(kFontSize));
 }
 
 }  // namespace app

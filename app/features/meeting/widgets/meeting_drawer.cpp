@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,9 +102,9 @@ MeetingDrawer::MeetingDrawer(engine::ProviderContainer& container, MeetingRoomPa
     close_->setAccessibleName(app::tr(QStringLiteral("common.close")));
     close_->setFixedSize(kCloseSize, kCloseSize);
     close_->setCursor(Qt::PointingHandCursor);
-    close_->setStyleSheet(QStringLiteral(
-        "QToolButton{border:none;color:#666666;font-size:16px;border-radius:16px;}"
-        "QToolButton:hover,QToolButton:focus{background:#F0F0F0;}"));
+    close_->setStyleSheet(
+        QStringLiteral("QToolButton{border:none;color:#666666;font-size:16px;border-radius:16px;}"
+                       "QToolButton:hover,QToolButton:focus{background:#F0F0F0;}"));
     headerRow->addWidget(close_);
     column->addWidget(header);
     connect(close_, &QToolButton::clicked, this, [this] { emit closeRequested(); });
@@ -204,11 +205,11 @@ void MeetingDrawer::buildParticipantList(const MeetingRoomState& state) {
     }
     for (const ParticipantModel& p : participant_rules::sortedByRole(state.participants)) {
         const bool isMe = p.userId == state.myUserId;
-        auto* tile = new ParticipantTile(p, isMe, host,
-                                         participant_rules::privateChatAllowed(embedded_, isMe),
-                                         listContent_);
-        connect(tile, &ParticipantTile::approveTapped, this,
-                [this](qint64 userId) { container_.read(meetingRoomProvider(params_)).approveHand(userId); });
+        auto* tile = new ParticipantTile(
+            p, isMe, host, participant_rules::privateChatAllowed(embedded_, isMe), listContent_);
+        connect(tile, &ParticipantTile::approveTapped, this, [this](qint64 userId) {
+            container_.read(meetingRoomProvider(params_)).approveHand(userId);
+        });
         connect(tile, &ParticipantTile::muteTapped, this, [this](qint64 userId) {
             container_.read(meetingRoomProvider(params_)).muteParticipant(userId);
         });
@@ -266,6 +267,17 @@ void MeetingDrawer::clipChat() {
     chat_->setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
 }
 
+void MeetingDrawer::keyPressEvent(QKeyEvent* event) {
+    // Escape inside the drawer (the chat's composer among it) closes the drawer; it must not
+    // reach the page, where it asks to leave the meeting.
+    if (event->key() == Qt::Key_Escape) {
+        emit closeRequested();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool MeetingDrawer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == chat_ && event->type() == QEvent::Resize) clipChat();
     return QWidget::eventFilter(watched, event);
@@ -305,9 +317,9 @@ QCoro::Task<void> MeetingDrawer::confirmKick(qint64 userId, QString name) {
     QString title = app::tr(QStringLiteral("meeting.kickTitle"));
     QString text = app::tr(QStringLiteral("meeting.kickConfirm"), {name});
     QString confirm = app::tr(QStringLiteral("meeting.remove"));
-    const std::optional<bool> answer = co_await showConfirmDialog(
-        this, std::move(title), std::move(text), std::move(confirm),
-        ConfirmDialogOptions{.danger = true});
+    const std::optional<bool> answer =
+        co_await showConfirmDialog(this, std::move(title), std::move(text), std::move(confirm),
+                                   ConfirmDialogOptions{.danger = true});
     if (!self || answer != true) co_return;
     container_.read(meetingRoomProvider(params_)).kickParticipant(userId);
 }
@@ -318,8 +330,8 @@ QCoro::Task<void> MeetingDrawer::startPrivateChat(ParticipantModel participant) 
     ImApi& api = container.read(imApiProvider);
     std::optional<ConversationModel> created;
     try {
-        created = co_await api.createConversation(conversation_type::kDirect,
-                                                  ImNewConversation{.targetUserId = participant.userId});
+        created = co_await api.createConversation(
+            conversation_type::kDirect, ImNewConversation{.targetUserId = participant.userId});
     } catch (const std::exception&) {
         created.reset();
     }

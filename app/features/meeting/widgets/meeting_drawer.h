@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "features/meeting/models/meeting_room_params.h"
 #include "features/im/pages/chat_page.h"
+#include "features/meeting/models/meeting_room_params.h"
 #include "features/meeting/models/participant_model.h"
 
 class QLabel;
@@ -37,8 +37,8 @@ public:
 
     static constexpr auto kParticipantsTab = "participants";
     static constexpr auto kChatTab = "chat";
-    static constexpr int kSheetTop = 100;      // the sheet leaves the top bar's first row visible
-    static constexpr int kSheetRadius = 20;    // the sheet's and the chat view's top corners
+    static constexpr int kSheetTop = 100;       // the sheet leaves the top bar's first row visible
+    static constexpr int kSheetRadius = 20;     // the sheet's and the chat view's top corners
     static constexpr int kListBottomGap = 100;  // the last row scrolls clear of the control bar
     static constexpr int kHeaderHeight = 52;
     static constexpr int kTitleSize = 16;
@@ -83,6 +83,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildParticipantList(const MeetingRoomState& state);

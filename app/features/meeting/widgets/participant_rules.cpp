@@ -5,10 +5,9 @@
 namespace app::participant_rules {
 
 QList<ParticipantModel> sortedByRole(QList<ParticipantModel> participants) {
-    std::stable_sort(participants.begin(), participants.end(),
-                     [](const ParticipantModel& a, const ParticipantModel& b) {
-                         return a.role < b.role;
-                     });
+    std::stable_sort(
+        participants.begin(), participants.end(),
+        [](const ParticipantModel& a, const ParticipantModel& b) { return a.role < b.role; });
     return participants;
 }
 

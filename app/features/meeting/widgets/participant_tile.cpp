@@ -23,7 +23,8 @@ constexpr QRgb kMicGrey = 0xFF9E9E9E;
 class MicIcon : public QWidget {
 public:
     MicIcon(bool on, QWidget* parent) : QWidget(parent), on_(on) {
-        setObjectName(on ? QStringLiteral("participantMicOn") : QStringLiteral("participantMicOff"));
+        setObjectName(on ? QStringLiteral("participantMicOn")
+                         : QStringLiteral("participantMicOff"));
         setFixedSize(ParticipantTile::kMicSize, ParticipantTile::kMicSize);
     }
 
@@ -41,8 +42,8 @@ private:
 
 }  // namespace
 
-ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe,
-                                 bool viewerIsHost, bool privateChat, QWidget* parent)
+ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe, bool viewerIsHost,
+                                 bool privateChat, QWidget* parent)
     : QWidget(parent), participant_(participant), isMe_(isMe), privateChat_(privateChat) {
     setObjectName(QStringLiteral("participantTile"));
     setFixedHeight(kHeight);
@@ -54,8 +55,8 @@ ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe,
                                         ? std::nullopt
                                         : std::optional<QString>(participant.avatarUrl),
                                     kAvatarSize, AvatarShape::circle, this));
-    fullName_ = isMe ? app::tr(QStringLiteral("meeting.nameWithMe"), {participant.name})
-                     : participant.name;
+    fullName_ =
+        isMe ? app::tr(QStringLiteral("meeting.nameWithMe"), {participant.name}) : participant.name;
     name_ = new QLabel(this);
     name_->setObjectName(QStringLiteral("participantName"));
     name_->setStyleSheet(QStringLiteral("color:#222222;font-size:%1px;").arg(kNameSize));
@@ -70,9 +71,9 @@ ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe,
     for (HostButton button : participant_rules::hostButtons(viewerIsHost, participant, isMe)) {
         switch (button) {
             case HostButton::approve:
-                approve_ = new DrawerActionButton(app::tr(QStringLiteral("meeting.approve")),
-                                                  QColor(kApproveText),
-                                                  QColor(kApproveBackground), this);
+                approve_ =
+                    new DrawerActionButton(app::tr(QStringLiteral("meeting.approve")),
+                                           QColor(kApproveText), QColor(kApproveBackground), this);
                 connect(approve_, &QPushButton::clicked, this,
                         [this] { emit approveTapped(participant_.userId); });
                 row->addWidget(approve_);
@@ -85,12 +86,11 @@ ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe,
                 row->addWidget(mute_);
                 break;
             case HostButton::remove:
-                remove_ = new DrawerActionButton(app::tr(QStringLiteral("meeting.remove")),
-                                                 QColor(kRemoveText), QColor(kRemoveBackground),
-                                                 this);
-                connect(remove_, &QPushButton::clicked, this, [this] {
-                    emit removeTapped(participant_.userId, participant_.name);
-                });
+                remove_ =
+                    new DrawerActionButton(app::tr(QStringLiteral("meeting.remove")),
+                                           QColor(kRemoveText), QColor(kRemoveBackground), this);
+                connect(remove_, &QPushButton::clicked, this,
+                        [this] { emit removeTapped(participant_.userId, participant_.name); });
                 row->addWidget(remove_);
                 break;
         }
