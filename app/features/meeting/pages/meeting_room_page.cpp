@@ -23,6 +23,7 @@
 #include "features/meeting/widgets/hand_raise_banner.h"
 #include "features/meeting/widgets/meeting_bottom_sheet.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/widgets/meeting_drawer.h"
 #include "features/meeting/widgets/meeting_error_toast.h"
 #include "features/meeting/widgets/signin_prompt_card.h"
 #include "features/meeting/widgets/signin_results_sheet.h"
@@ -141,6 +142,16 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     connect(handBanner_, &HandRaiseBanner::tapped, handTiming_, &HandBannerTiming::dismiss);
     connect(topBar_, &MeetingTopBar::buttonTapped, this, &MeetingRoomPage::onTopBar);
     connect(controlBar_, &MeetingControlBar::tapped, this, &MeetingRoomPage::onControl);
+    drawer_ = new MeetingDrawer(container_, params(), embedded_, roomView_);
+    drawer_->hide();
+    connect(drawer_, &MeetingDrawer::tabSelected, this, [this](const QString& tab) {
+        drawerTab_ = tab;
+        render();
+    });
+    connect(drawer_, &MeetingDrawer::closeRequested, this, [this] {
+        drawerTab_.reset();
+        render();
+    });
 
     waiting_ = new QWidget(this);
     waiting_->setObjectName(QStringLiteral("meetingWaiting"));
@@ -265,6 +276,10 @@ void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
     videoArea_->setState(state);
     showWhiteboard(state);
     controlBar_->setState(state, wide_);
+    if (drawerTab_)
+        drawer_->setModel(state, *drawerTab_,
+                          wide_ ? MeetingDrawer::Form::column : MeetingDrawer::Form::sheet);
+    drawer_->setVisible(drawerTab_.has_value());
     const bool toast = state.error && state.status == RoomStatus::connected;
     if (toast) errorToast_->setText(*state.error);
     errorToast_->setVisible(toast);
@@ -367,11 +382,20 @@ void MeetingRoomPage::buildEndedView(const MeetingRoomState& state) {
 }
 
 void MeetingRoomPage::layoutRoom() {
-    const QRect area = rect();
-    roomView_->setGeometry(area);
-    waiting_->setGeometry(area);
-    if (ended_) ended_->setGeometry(area);
+    const QRect page = rect();
+    roomView_->setGeometry(page);
+    waiting_->setGeometry(page);
+    if (ended_) ended_->setGeometry(page);
+    // The bars and layers belong to the video area, which gives the drawer column its width.
+    const bool column = room_page::drawerBesideVideo(wide_, drawerTab_.has_value());
+    const QRect area(0, 0, std::max(0, page.width() - (column ? room_page::kDrawerWidth : 0)),
+                     page.height());
     videoArea_->setGeometry(area);
+    if (column)
+        drawer_->setGeometry(area.width(), 0, page.width() - area.width(), page.height());
+    else
+        drawer_->setGeometry(0, MeetingDrawer::kSheetTop, area.width(),
+                             std::max(0, area.height() - MeetingDrawer::kSheetTop));
     placeWhiteboardClose();
     const int barHeight = topBar_->heightForWidth(area.width());
     topBar_->setGeometry(0, 0, area.width(), barHeight);
@@ -408,6 +432,7 @@ void MeetingRoomPage::layoutRoom() {
     downgrade_->raise();
     errorToast_->raise();
     controlBar_->raise();
+    drawer_->raise();
     snack_->place();
     snack_->raise();
 }

@@ -27,6 +27,7 @@ class HandBannerTiming;
 class HandRaiseBanner;
 class MeetingBottomSheet;
 class MeetingControlBar;
+class MeetingDrawer;
 class MeetingErrorToast;
 class SigninPromptCard;
 class MeetingRoomNotifier;
@@ -75,6 +76,7 @@ public:
     MeetingTopBar* topBar() const { return topBar_; }
     MeetingControlBar* controlBar() const { return controlBar_; }
     MeetingVideoArea* videoArea() const { return videoArea_; }
+    MeetingDrawer* drawer() const { return drawer_; }
     QWidget* waitingView() const { return waiting_; }
     QWidget* endedView() const { return ended_; }
     MeetingErrorToast* errorToast() const { return errorToast_; }
@@ -144,6 +146,7 @@ private:
     QWidget* whiteboardClose_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
+    MeetingDrawer* drawer_ = nullptr;
     MeetingErrorToast* errorToast_ = nullptr;
     DowngradeWarningBar* downgrade_ = nullptr;
     SigninPromptCard* signinPrompt_ = nullptr;
