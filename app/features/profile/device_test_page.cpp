@@ -225,6 +225,9 @@ QWidget* DeviceTestPage::buildSpeakerSection() {
     hint->setWordWrap(true);
     column->addWidget(hint);
     toneButton_ = new QPushButton(QStringLiteral("▶  ") + t("deviceTest.playTestTone"), card);
+    toneButton_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#2F6BFF;"
+                                              "border:1px solid #2F6BFF;border-radius:6px;"
+                                              "padding:8px;}"));
     connect(toneButton_, &QPushButton::clicked, this, [this] { testSpeaker(); });
     column->addWidget(toneButton_);
     return card;
@@ -243,7 +246,8 @@ QWidget* DeviceTestPage::errorTip(QWidget* parent) {
     if (env_.soundSettings.isAvailable()) {
         auto* settings = new QPushButton(QStringLiteral("⚙ ") + t("deviceTest.goSettings"), tip);
         settings->setObjectName(QLatin1String(kTipSettings));
-        settings->setFlat(true);
+        settings->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                               "color:#2F6BFF;padding:2px 0;}"));
         connect(settings, &QPushButton::clicked, this, &DeviceTestPage::openSoundSettings);
         column->addWidget(settings, 0, Qt::AlignLeft);
     }

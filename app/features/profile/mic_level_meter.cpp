@@ -74,12 +74,19 @@ bool MicLevelMeter::start(const QString& sourceId) {
     // The reading blocks, so it runs off the UI thread; it ends soon after stop() is asked.
     std::thread([api, run, self, device] {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(kSampleRate), 1};
-        int error = 0;
-        pa_simple* stream =
-            api->open(nullptr, "Quenlo", PA_STREAM_RECORD, device.isEmpty() ? nullptr : device.constData(),
-                      "microphone level", &spec, nullptr, nullptr, &error);
-        if (!stream) return;
         std::vector<qint16> chunk(kSampleRate * kChunkMs / 1000);
+        // Small fragments: the server's default would hand over seconds of sound at once.
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(-1);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(chunk.size() * sizeof(qint16));
+        int error = 0;
+        pa_simple* stream = api->open(nullptr, "Quenlo", PA_STREAM_RECORD,
+                                      device.isEmpty() ? nullptr : device.constData(),
+                                      "microphone level", &spec, nullptr, &attr, &error);
+        if (!stream) return;
         while (!run->stop.load()) {
             if (api->read(stream, chunk.data(), chunk.size() * sizeof(qint16), &error) < 0) break;
             const double level = peakLevel(chunk.data(), int(chunk.size()));

@@ -225,7 +225,11 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     auto* scroll = new QScrollArea(body_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:white;}"));
     rowsHost_ = new QWidget(scroll);
+    rowsHost_->setObjectName(QStringLiteral("cameraSourceRows"));
+    rowsHost_->setAttribute(Qt::WA_StyledBackground);
+    rowsHost_->setStyleSheet(QStringLiteral("#cameraSourceRows{background:white;}"));
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(16, 4, 16, 4);
     rows_->setSpacing(8);
@@ -250,6 +254,9 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     count_->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kGrey)));
     footer->addWidget(count_, 1);
     cancel_ = new QPushButton(app::tr(QStringLiteral("common.cancel")), this);
+    cancel_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#606266;"
+                                          "border:1px solid #DCDFE6;border-radius:6px;"
+                                          "padding:6px 18px;}"));
     connect(cancel_, &QPushButton::clicked, this, &ShareCameraSourceDialog::closed);
     footer->addWidget(cancel_);
     add_ = new QPushButton(kAdd, this);
