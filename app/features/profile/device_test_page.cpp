@@ -95,6 +95,7 @@ DeviceTestPage::Environment DeviceTestPage::systemEnvironment() {
 
 DeviceTestPage::DeviceTestPage(Environment env, QWidget* parent)
     : QWidget(parent), env_(std::move(env)) {
+    setObjectName(QStringLiteral("DeviceTestPage"));
     tone_ = std::make_unique<SpeakerTonePlayer>(env_.tonePath);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
