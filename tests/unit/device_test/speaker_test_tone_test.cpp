@@ -67,3 +67,32 @@ TEST(SpeakerTestToneTest, WriteReplacesTheFileAndFailsOnABadFolder) {
 
 }  // namespace
 }  // namespace app::testing
+
+#include "features/profile/speaker_tone_player.h"
+
+namespace app::testing {
+namespace {
+
+TEST(SpeakerTonePlayerTest, ChoosesTheOutputByDescriptionThenByName) {
+    const QList<MpvAudioDevice> devices{{"auto", "Realtek Speakers"},
+                                        {"wasapi/{id-1}", "Headset"},
+                                        {"pulse/sink-2", "Realtek Speakers"},
+                                        {"wasapi/{id-3}", "Monitor"}};
+    const struct {
+        const char* name;
+        QString id, label;
+        std::optional<QString> chosen;
+    } cases[] = {
+        {"by description, never auto", "x", "Realtek Speakers", "pulse/sink-2"},
+        {"by the id behind the prefix", "{id-3}", "Unknown label", "wasapi/{id-3}"},
+        {"pulse sink name", "sink-2", "", "pulse/sink-2"},
+        {"the id itself", "wasapi/{id-1}", "", "wasapi/{id-1}"},
+        {"nothing matches", "nope", "Nope", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpeakerTonePlayer::chooseDevice(devices, c.id, c.label), c.chosen) << c.name;
+    EXPECT_EQ(SpeakerTonePlayer::chooseDevice({}, "x", "y"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace app::testing
