@@ -227,5 +227,23 @@ TEST_F(DeviceTestPageTest, TheMicrophoneLevelMovesWithSound) {
     await(page->toggleMic());
 }
 
+// With PulseAudio's null devices: the tone goes through libmpv to the chosen speaker (the null
+// sink), where the microphone level of its monitor sees it.
+TEST_F(DeviceTestPageTest, TheTonePlaysOnTheChosenSpeaker) {
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio";
+    host_.push_back({QString::fromLatin1(kPulseSink), "QuenloOut", "audiooutput", false});
+    await(settings_.setMic(QString::fromLatin1(kPulseMonitor)));
+    await(settings_.setSpeaker(QString::fromLatin1(kPulseSink)));
+    DeviceTestPage::Environment env = environment();
+    env.makeMeter = [] { return std::make_unique<MicLevelMeter>(); };
+    auto page = open(std::move(env));
+    ASSERT_TRUE(waitUntil([&] { return page->devices().speakers.size() == 2; }));
+    await(page->toggleMic());
+    await(page->testSpeaker());
+    EXPECT_EQ(page->noticeText(), "正在播放测试音…");
+    EXPECT_TRUE(waitUntil([&] { return page->micLevel() > 0.2; }));
+    await(page->toggleMic());
+}
+
 }  // namespace
 }  // namespace app::testing
