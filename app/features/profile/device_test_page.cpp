@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -99,10 +100,15 @@ DeviceTestPage::DeviceTestPage(Environment env, QWidget* parent)
     tone_ = std::make_unique<SpeakerTonePlayer>(env_.tonePath);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    frame_ = new SettingsPageFrame(this);
+    // The page is taller than many windows: it scrolls as a whole.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    frame_ = new SettingsPageFrame(scroll);
     frame_->setTitle(t("profile.deviceTest"));
     connect(frame_, &SettingsPageFrame::backTapped, this, &DeviceTestPage::closeRequested);
-    outer->addWidget(frame_);
+    scroll->setWidget(frame_);
+    outer->addWidget(scroll);
 
     frame_->addContent(sectionTitle(t("deviceTest.camera"), this));
     frame_->addContent(buildCameraSection());
