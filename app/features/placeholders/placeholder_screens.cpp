@@ -25,6 +25,7 @@
 #include "features/meeting/widgets/join_meeting_form.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/placeholders/placeholder_page.h"
+#include "features/profile/device_test_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -157,7 +158,7 @@ QWidget* recordingListPage(engine::ProviderContainer& container, bool mine, bool
 }
 
 QWidget* deviceTestPage(engine::ProviderContainer&) {
-    return settingsPlaceholder(QStringLiteral("DeviceTestPage"));
+    return new DeviceTestPage(DeviceTestPage::systemEnvironment());
 }
 
 QWidget* notificationSettingsPage(engine::ProviderContainer&) {

@@ -22,6 +22,34 @@ constexpr uint64_t kPauseReply = 1;
 constexpr uint64_t kEofReply = 2;
 constexpr uint64_t kWidthReply = 3;
 constexpr uint64_t kHeightReply = 4;
+constexpr uint64_t kAudioDevicesReply = 5;
+constexpr auto kAudioDevicesProperty = "audio-device-list";
+constexpr auto kAudioDeviceProperty = "audio-device";
+
+QString nodeString(const mpv_node& node) {
+    return node.format == MPV_FORMAT_STRING && node.u.string ? QString::fromUtf8(node.u.string)
+                                                             : QString();
+}
+
+// The "audio-device-list" node: an array of maps with "name" and "description".
+QList<MpvAudioDevice> readAudioDevices(const mpv_node& list) {
+    QList<MpvAudioDevice> out;
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list) return out;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node& entry = list.u.list->values[i];
+        if (entry.format != MPV_FORMAT_NODE_MAP || !entry.u.list) continue;
+        MpvAudioDevice device;
+        for (int k = 0; k < entry.u.list->num; ++k) {
+            const char* key = entry.u.list->keys[k];
+            if (!key) continue;
+            if (std::strcmp(key, "name") == 0) device.name = nodeString(entry.u.list->values[k]);
+            else if (std::strcmp(key, "description") == 0)
+                device.description = nodeString(entry.u.list->values[k]);
+        }
+        out.append(device);
+    }
+    return out;
+}
 
 struct Created {
     mpv_handle* handle = nullptr;
@@ -209,6 +237,7 @@ QCoro::Task<bool> MpvPlayer::ensureCreated() {
     api_->observeProperty(handle_, kEofReply, kEofProperty, MPV_FORMAT_FLAG);
     api_->observeProperty(handle_, kWidthReply, kWidthProperty, MPV_FORMAT_INT64);
     api_->observeProperty(handle_, kHeightReply, kHeightProperty, MPV_FORMAT_INT64);
+    api_->observeProperty(handle_, kAudioDevicesReply, kAudioDevicesProperty, MPV_FORMAT_NODE);
     api_->setWakeupCallback(handle_, &MpvCallbackBridge::onWakeup, bridge_);
     api_->renderContextSetUpdateCallback(render_, &MpvCallbackBridge::onRenderUpdate, bridge_);
     co_return true;
@@ -273,6 +302,11 @@ void MpvPlayer::drainEvents() {
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* change = static_cast<const mpv_event_property*>(event->data);
             if (!change || !change->data) break;
+            if (event->reply_userdata == kAudioDevicesReply && change->format == MPV_FORMAT_NODE) {
+                audioDevices_ = readAudioDevices(*static_cast<const mpv_node*>(change->data));
+                emit audioDevicesChanged(audioDevices_);
+                break;
+            }
             const bool wasPlaying = isPlaying();
             if (event->reply_userdata == kPauseReply && change->format == MPV_FORMAT_FLAG) {
                 paused_ = *static_cast<const int*>(change->data) != 0;
@@ -303,6 +337,25 @@ void MpvPlayer::setFlag(const char* name, bool value) {
     if (!handle_) return;
     int flag = value ? 1 : 0;
     api_->setProperty(handle_, name, MPV_FORMAT_FLAG, &flag);
+}
+
+QCoro::Task<bool> MpvPlayer::prepare() {
+    co_return co_await ensureCreated();
+}
+
+QCoro::Task<bool> MpvPlayer::setAudioDevice(QString name) {
+    const std::shared_ptr<bool> alive = alive_;
+    const bool created = co_await ensureCreated();
+    if (!*alive || !created) co_return false;
+    QByteArray value = name.toUtf8();
+    char* text = value.data();
+    co_return api_->setProperty(handle_, kAudioDeviceProperty, MPV_FORMAT_STRING, &text) >= 0;
+}
+
+void MpvPlayer::stop() {
+    if (!handle_) return;
+    const char* args[] = {"stop", nullptr};
+    api_->command(handle_, args);
 }
 
 void MpvPlayer::play() {

@@ -19,6 +19,14 @@ namespace app {
 struct MpvApi;
 class MpvCallbackBridge;
 
+// One audio output as libmpv lists it: its name ("auto" for the automatic choice) and a
+// human-readable description.
+struct MpvAudioDevice {
+    QString name;
+    QString description;
+    friend bool operator==(const MpvAudioDevice&, const MpvAudioDevice&) = default;
+};
+
 // One libmpv player drawn with the software renderer. It never reads mpv's own configuration,
 // scripts or web-video helpers, and opens only http, https and local files, or, when made with a
 // list of network schemes, only addresses of those schemes, and then libmpv's demuxer may not
@@ -52,6 +60,15 @@ public:
     // allowed, libmpv is missing, or the file cannot be played. May be called again (retry).
     QCoro::Task<bool> open(QString url);
 
+    // Starts the core without opening anything; false when libmpv is missing.
+    QCoro::Task<bool> prepare();
+    // The audio outputs libmpv lists now (empty until the core reported them).
+    const QList<MpvAudioDevice>& audioDevices() const { return audioDevices_; }
+    // Plays sound on the output named |name| from now on; false when libmpv refused it.
+    QCoro::Task<bool> setAudioDevice(QString name);
+    // Ends the current file.
+    void stop();
+
     bool isPlaying() const { return opened_ && !paused_ && !completed_; }
     bool isCompleted() const { return completed_; }
     bool isOpened() const { return opened_; }
@@ -69,6 +86,7 @@ signals:
     void playingChanged(bool playing);
     void completedChanged(bool completed);
     void openFinished(quint64 generation, bool ok);
+    void audioDevicesChanged(const QList<MpvAudioDevice>& devices);
 
 private:
     friend class MpvCallbackBridge;
@@ -89,6 +107,7 @@ private:
     bool paused_ = false;
     bool completed_ = false;
     QSize videoSize_;
+    QList<MpvAudioDevice> audioDevices_;
 };
 
 // Carries libmpv's callbacks (from its threads) to the player on the UI thread; outlives the

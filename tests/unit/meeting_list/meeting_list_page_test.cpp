@@ -13,6 +13,7 @@
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
@@ -491,6 +492,22 @@ TEST_F(MeetingListPageTest, InviteAndCameraSourceButtonsReachTheirHooks) {
     const qint64 id = server_.meetings().meetings().last()->id;
     EXPECT_EQ(shared, QList<qint64>{id});
     EXPECT_EQ(cameras, QList<qint64>{id});
+}
+
+TEST_F(MeetingListPageTest, WithoutAHookTheCameraSourceButtonOpensTheDialog) {
+    add("周例会", ts::kInProgress, today(9));
+    MeetingListPage* page = showLoaded(kWide);
+    QList<MeetingRow*> rows = all<MeetingRow>(page);
+    ASSERT_EQ(rows.size(), 1);
+    tap(rows[0]->cameraSourceButton());
+    ShareCameraSourceDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = page->window()->findChild<ShareCameraSourceDialog*>();
+        return dialog && !dialog->isBusy();
+    }));
+    EXPECT_EQ(dialog->title(), "添加监控源到「周例会」");
+    dialog->cancelButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !page->window()->findChild<ShareCameraSourceDialog*>(); }));
 }
 
 }  // namespace

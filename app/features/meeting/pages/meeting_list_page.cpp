@@ -19,6 +19,7 @@
 #include "core/window/sub_window_bus.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
@@ -537,7 +538,11 @@ void MeetingListPage::shareMeeting(const MeetingModel& meeting) {
 }
 
 void MeetingListPage::onAddCameraSource(const MeetingModel& meeting) {
-    if (const MeetingHook& hook = cameraSourceHook()) hook(this, container_, meeting);
+    if (const MeetingHook& hook = cameraSourceHook()) {
+        hook(this, container_, meeting);
+        return;
+    }
+    ShareCameraSourceDialog::showForMeeting(this, container_, meeting.id, meeting.title);
 }
 
 void MeetingListPage::joinFromSubWindow(const QVariant& data) {

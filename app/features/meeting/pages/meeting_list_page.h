@@ -36,7 +36,8 @@ public:
     using MeetingHook =
         std::function<void(QWidget* context, engine::ProviderContainer&, const MeetingModel&)>;
     static void setShareHandler(MeetingHook hook);         // the invite buttons
-    static void setCameraSourceHandler(MeetingHook hook);  // the wide rows' camera-source button
+    // The wide rows' camera-source button; unset, it opens ShareCameraSourceDialog.
+    static void setCameraSourceHandler(MeetingHook hook);
 
     static constexpr auto kMeetingCreatedMessage = "meetingCreated";
     static constexpr auto kJoinMeetingMessage = "joinMeeting";

@@ -1,0 +1,74 @@
+#include "features/profile/speaker_test_tone.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+void putU32(QByteArray& out, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void putU16(QByteArray& out, quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+}  // namespace
+
+qint16 SpeakerTestTone::sample(int i) {
+    double envelope = 1.0;
+    if (i < kFadeSamples) {
+        envelope = double(i) / kFadeSamples;
+    } else if (i > kSampleCount - kFadeSamples) {
+        envelope = double(kSampleCount - i) / kFadeSamples;
+    }
+    const double value =
+        ((envelope * kAmplitude) * std::sin((double(i) / kSampleRate) * kAngularFrequency)) * 32767;
+    // std::round rounds halves away from zero.
+    return qint16(std::clamp(std::round(value), -32768.0, 32767.0));
+}
+
+QByteArray SpeakerTestTone::wavBytes() {
+    constexpr quint32 dataSize = kSampleCount * 2;
+    QByteArray out;
+    out.reserve(kFileSize);
+    out.append("RIFF", 4);
+    putU32(out, 36 + dataSize);
+    out.append("WAVE", 4);
+    out.append("fmt ", 4);
+    putU32(out, 16);
+    putU16(out, 1);  // PCM
+    putU16(out, 1);  // mono
+    putU32(out, kSampleRate);
+    putU32(out, kSampleRate * 2);
+    putU16(out, 2);
+    putU16(out, 16);
+    out.append("data", 4);
+    putU32(out, dataSize);
+    for (int i = 0; i < kSampleCount; ++i) putU16(out, quint16(sample(i)));
+    return out;
+}
+
+QString SpeakerTestTone::defaultPath() {
+    return QDir(QDir::tempPath()).filePath(QLatin1String(kFileName));
+}
+
+void SpeakerTestTone::write(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = wavBytes();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+}  // namespace app

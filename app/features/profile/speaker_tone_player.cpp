@@ -1,0 +1,71 @@
+#include "features/profile/speaker_tone_player.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QPointer>
+#include <stdexcept>
+
+#include "features/profile/speaker_test_tone.h"
+
+namespace app {
+
+SpeakerTonePlayer::SpeakerTonePlayer(QString tonePath, QObject* parent)
+    : QObject(parent),
+      path_(tonePath.isEmpty() ? SpeakerTestTone::defaultPath() : std::move(tonePath)) {}
+
+SpeakerTonePlayer::~SpeakerTonePlayer() = default;
+
+std::optional<QString> SpeakerTonePlayer::chooseDevice(const QList<MpvAudioDevice>& devices,
+                                                       const QString& speakerId,
+                                                       const QString& label) {
+    if (!label.isEmpty()) {
+        for (const MpvAudioDevice& d : devices) {
+            if (d.name.isEmpty() || d.name == QLatin1String("auto")) continue;
+            if (d.description == label) return d.name;
+        }
+    }
+    for (const MpvAudioDevice& d : devices) {
+        if (d.name == speakerId) return d.name;
+        for (const char* prefix : kOutputPrefixes)
+            if (d.name == QLatin1String(prefix) + speakerId) return d.name;
+    }
+    return std::nullopt;
+}
+
+QString SpeakerTonePlayer::ensureToneFile() {
+    if (!toneFile_.isEmpty() && QFileInfo::exists(toneFile_)) return toneFile_;
+    SpeakerTestTone::write(path_);
+    toneFile_ = path_;
+    return toneFile_;
+}
+
+QCoro::Task<QList<MpvAudioDevice>> SpeakerTonePlayer::currentDevices() {
+    if (!player_->audioDevices().isEmpty()) co_return player_->audioDevices();
+    QPointer<MpvPlayer> player = player_.get();
+    const auto next = co_await qCoro(player.data(), &MpvPlayer::audioDevicesChanged,
+                                     std::chrono::milliseconds(kDeviceListWait));
+    if (!player || !next) co_return {};
+    co_return *next;
+}
+
+QCoro::Task<void> SpeakerTonePlayer::play(std::optional<QString> speakerId, QString label) {
+    const QString file = ensureToneFile();
+    if (!player_) player_ = std::make_unique<MpvPlayer>();
+    QPointer<SpeakerTonePlayer> self(this);
+    if (!co_await player_->prepare()) throw std::runtime_error("libmpv is not available");
+    if (!self) co_return;
+    if (speakerId && !speakerId->isEmpty()) {
+        // A failed choice is no failure: the tone plays on the current output.
+        const QList<MpvAudioDevice> devices = co_await currentDevices();
+        if (!self) co_return;
+        if (const auto name = chooseDevice(devices, *speakerId, label))
+            co_await player_->setAudioDevice(*name);
+        if (!self) co_return;
+    }
+    player_->stop();
+    if (!co_await player_->open(file)) {
+        if (self) throw std::runtime_error("the tone file could not be played");
+    }
+}
+
+}  // namespace app

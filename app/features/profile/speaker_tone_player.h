@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "shared/widgets/mpv_player.h"
+
+namespace app {
+
+// Plays the speaker test tone through a libmpv player of its own, on the chosen speaker.
+class SpeakerTonePlayer : public QObject {
+    Q_OBJECT
+public:
+    // How long to wait for libmpv's first list of outputs before playing on the current one.
+    static constexpr std::chrono::milliseconds kDeviceListWait{1000};
+    // libmpv's output names are the audio API's prefix and the endpoint's id.
+    static constexpr const char* kOutputPrefixes[] = {"wasapi/", "pulse/"};
+
+    // |tonePath| empty: the tone file in the temporary folder.
+    explicit SpeakerTonePlayer(QString tonePath = {}, QObject* parent = nullptr);
+    ~SpeakerTonePlayer() override;
+
+    // The output for a speaker: the first real device described as |label|, else the one named
+    // after |speakerId|.
+    static std::optional<QString> chooseDevice(const QList<MpvAudioDevice>& devices,
+                                               const QString& speakerId, const QString& label);
+
+    // The tone file, written again when it is missing. Throws std::runtime_error.
+    QString ensureToneFile();
+    // Stops what plays and starts the tone, on |speakerId|'s output when one matches (none: the
+    // player's current output). Throws std::runtime_error when the tone cannot be played.
+    QCoro::Task<void> play(std::optional<QString> speakerId, QString label);
+
+    MpvPlayer* player() const { return player_.get(); }
+
+private:
+    QCoro::Task<QList<MpvAudioDevice>> currentDevices();
+
+    QString path_;
+    QString toneFile_;
+    std::unique_ptr<MpvPlayer> player_;
+};
+
+}  // namespace app

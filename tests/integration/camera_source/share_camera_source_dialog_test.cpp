@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "core/settings/device_settings.h"
+#include "core/settings/windows_audio_devices.h"
+#include "engine/async/qt_task_runner.h"
+#include "engine/channels/local_message_hub.h"
+#include "engine/media/fake/fake_media_hub.h"
+#include "features/meeting/services/camera_api.h"
+#include "features/meeting/services/camera_source_registrar.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "tests/server/api_codes.h"
+#include "tests/server/meeting_records.h"
+#include "tests/server/meeting_store.h"
+#include "tests/support/fixtures/im/signed_in_server_test.h"
+#include "tests/support/screens.h"
+
+namespace app::testing {
+namespace {
+
+using engine::media::MediaDevice;
+using engine::media::MediaDeviceKind;
+using testing_support::await;
+using testserver::Script;
+
+const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+
+// alice's computer has a capture card, a webcam without a label and two microphones; the capture
+// card is already alice's source in the meeting, and bob shares one of his own.
+class ShareCameraSourceDialogTest : public SignedInServerTest {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
+
+    void SetUp() override {
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        cameras_ = std::make_unique<CameraApi>(*dio_);
+        registrar_ = std::make_unique<CameraSourceRegistrar>(*dio_, *cameras_, settings_);
+        testserver::Meeting m;
+        m.title = QStringLiteral("产品周会");
+        m.hostId = alice_;
+        meetingId_ = server_.meetings().addMeeting(m).id;
+        await(settings_.load(prefs_));
+        testserver::CameraSource mine;
+        mine.sourceType = camera_source_type::kLocalDevice;
+        mine.ownerUserId = alice_;
+        mine.localDeviceId = QStringLiteral("card-1");
+        mine.name = QStringLiteral("主机位");
+        const qint64 mineId = server_.meetings().addCamera(mine).channelId;
+        testserver::CameraSource theirs = mine;
+        theirs.ownerUserId = bob_;
+        theirs.localDeviceId = QStringLiteral("cam-2");
+        theirs.name = QStringLiteral("Bob 的摄像头");
+        const qint64 theirsId = server_.meetings().addCamera(theirs).channelId;
+        server_.meetings().meeting(meetingId_)->cameraChannelIds = {mineId, theirsId};
+    }
+
+    ShareCameraSourceDialog::Sources sources(QList<MediaDevice> devices) {
+        ShareCameraSourceDialog::Sources s;
+        s.mediaDevices = [devices]() -> QCoro::Task<std::optional<QList<MediaDevice>>> {
+            co_return devices;
+        };
+        const std::vector<WasapiDevice> host{
+            {"mic-a", "Line In (Studio Capture)", "audioinput", true},
+            {"mic-b", "Desk Microphone", "audioinput", false},
+            {"spk", "Speakers", "audiooutput", true}};
+        s.hostEndpoints = [host]() -> QCoro::Task<std::optional<std::vector<WasapiDevice>>> {
+            co_return host;
+        };
+        s.playList = [this](qint64 id) -> QCoro::Task<QList<CameraPlayItem>> {
+            co_return co_await cameras_->getCameraPlayList(id);
+        };
+        s.userId = [this] { return alice_; };
+        s.savedIds = [this] { return settings_.monitorSources(); };
+        s.savedLabels = [this] { return settings_.monitorLabels(); };
+        s.save = [this](qint64 id, QStringList ids, QStringList names,
+                        QStringList audio) -> QCoro::Task<void> {
+            co_await registrar_->save(id, ids, names, audio);
+        };
+        return s;
+    }
+
+    std::unique_ptr<ShareCameraSourceDialog> open(QList<MediaDevice> devices) {
+        auto dialog = std::make_unique<ShareCameraSourceDialog>(sources(devices), meetingId_,
+                                                                QStringLiteral("产品周会"));
+        dialog->resize(ShareCameraSourceDialog::kWidth, ShareCameraSourceDialog::kHeight);
+        dialog->show();
+        await(dialog->enumerate());
+        return dialog;
+    }
+
+    const QList<MediaDevice> kDevices{
+        {"card-1", "Studio Capture (HDMI)", MediaDeviceKind::VideoInput},
+        {"cam-2", "", MediaDeviceKind::VideoInput},
+        {"mic-x", "Client Mic", MediaDeviceKind::AudioInput}};
+
+    engine::LocalMessageHub hub_{engine::qtTaskRunner()};
+    WindowsAudioDevices audio_{&hub_.appSide()};
+    std::shared_ptr<engine::media::FakeMediaHub> media_ =
+        std::make_shared<engine::media::FakeMediaHub>();
+    DeviceSettings settings_{[this]() -> WindowsAudioDevices& { return audio_; },
+                             [this] { return media_; }};
+    // Made in SetUp, once the shared client exists.
+    std::unique_ptr<CameraApi> cameras_;
+    std::unique_ptr<CameraSourceRegistrar> registrar_;
+    qint64 meetingId_ = 0;
+};
+
+TEST_F(ShareCameraSourceDialogTest, ListsTheDevicesWithOnlyTheUsersOwnSourceTicked) {
+    auto dialog = open(kDevices);
+    ASSERT_EQ(dialog->devices().size(), 2);
+    EXPECT_EQ(dialog->title(), "添加监控源到「产品周会」");
+    // alice's own source is ticked and named after it; bob's source of the same device id is not.
+    EXPECT_TRUE(dialog->checkBox(0)->isChecked());
+    EXPECT_EQ(dialog->nameField(0)->text(), "主机位");
+    EXPECT_FALSE(dialog->checkBox(1)->isChecked());
+    EXPECT_EQ(dialog->nameField(1)->text(), "视频源 2");
+    // The host's inputs only, and the capture card paired by its name.
+    EXPECT_EQ(dialog->audioOptions().size(), 2);
+    EXPECT_EQ(dialog->audioBox(0)->currentData().toString(), "mic-a");
+    EXPECT_EQ(dialog->audioBox(0)->itemText(0), "无（不推音频）");
+    EXPECT_EQ(dialog->countLabel()->text(), "已选 1 个视频源");
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
+    EXPECT_EQ(dialog->nameField(0)->maxLength(), ShareCameraSourceDialog::kNameLimit);
+    EXPECT_TRUE(dialog->checkBox(0)->hasFocus() || !QApplication::focusWidget());
+    testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog");
+
+    dialog->checkBox(0)->setChecked(false);
+    EXPECT_EQ(dialog->countLabel()->text(), "已选 0 个视频源");
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+}
+
+TEST_F(ShareCameraSourceDialogTest, SavingRegistersBindsAndCloses) {
+    auto dialog = open(kDevices);
+    dialog->checkBox(1)->setChecked(true);
+    dialog->nameField(1)->setText("   ");
+    QSignalSpy saved(dialog.get(), &ShareCameraSourceDialog::saved);
+    await(dialog->saveAndReport());
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(dialog->savedNotice(), "已为「产品周会」添加 2 路监控源");
+    // The blank name falls back to the position among the ticked devices.
+    EXPECT_EQ(settings_.monitorSources(), (QStringList{"card-1", "cam-2"}));
+    EXPECT_EQ(settings_.monitorLabels(), (QStringList{"主机位", "视频源 2"}));
+    EXPECT_EQ(settings_.monitorAudioIds(), (QStringList{"mic-a", ""}));
+    const auto list = await(cameras_->getCameraPlayList(meetingId_));
+    int alices = 0;
+    for (const auto& item : list) alices += item.isMine(alice_) ? 1 : 0;
+    EXPECT_EQ(alices, 2);
+}
+
+TEST_F(ShareCameraSourceDialogTest, ARefusedBindingIsShownAndNothingIsSaved) {
+    server_.script("POST", QStringLiteral("/meetings/%1/cameras").arg(meetingId_),
+                   Script::reply(testserver::api_codes::kForbidden));
+    auto dialog = open(kDevices);
+    QSignalSpy saved(dialog.get(), &ShareCameraSourceDialog::saved);
+    await(dialog->saveAndReport());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("保存失败: ") +
+                                       CameraSourceRegistrar::kBindRefusedMessage);
+    EXPECT_TRUE(settings_.monitorSources().isEmpty());
+    // The choice stays for another try.
+    EXPECT_TRUE(dialog->checkBox(0)->isChecked());
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
+    testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog_error");
+}
+
+TEST_F(ShareCameraSourceDialogTest, WithoutVideoInputsNothingCanBeAdded) {
+    auto dialog = open({});
+    EXPECT_TRUE(dialog->devices().isEmpty());
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog_empty");
+}
+
+}  // namespace
+}  // namespace app::testing
