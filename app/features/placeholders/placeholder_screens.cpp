@@ -25,6 +25,9 @@
 #include "features/meeting/widgets/join_meeting_form.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/placeholders/placeholder_page.h"
+#include "features/profile/chat_history_clearing.h"
+#include "features/profile/profile_edit_page.h"
+#include "features/profile/profile_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -57,8 +60,8 @@ QWidget* meetingListPage(engine::ProviderContainer& container) {
     return new MeetingListPage(container);
 }
 
-QWidget* profilePage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("ProfilePage"));
+QWidget* profilePage(engine::ProviderContainer& container) {
+    return new ProfilePage(container);
 }
 
 QWidget* lockPage(engine::ProviderContainer&) {
@@ -148,8 +151,8 @@ QCoro::Task<void> placeholderDialog(QWidget* context, QString name) {
 
 }  // namespace
 
-QWidget* profileEditPage(engine::ProviderContainer&) {
-    return settingsPlaceholder(QStringLiteral("ProfileEditPage"));
+QWidget* profileEditPage(engine::ProviderContainer& container) {
+    return new ProfileEditPage(container);
 }
 
 QWidget* recordingListPage(engine::ProviderContainer& container, bool mine, bool) {
@@ -173,9 +176,8 @@ QCoro::Task<void> showLockPinDialog(QWidget* context, engine::ProviderContainer&
     co_await placeholderDialog(context, name);
 }
 
-QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer&) {
-    const QString name = QStringLiteral("ClearChatHistoryDialog");
-    co_await placeholderDialog(context, name);
+QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer& container) {
+    co_await ChatHistoryClearing::confirm(context, container);
 }
 
 }  // namespace app::screens
