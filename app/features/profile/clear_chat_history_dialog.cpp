@@ -69,6 +69,11 @@ ClearChatHistoryDialog::ClearChatHistoryDialog(QList<ConversationModel> conversa
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(true);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Window, AppTheme::color(AppTheme::kSurface));
+    list->setPalette(palette);
+    scroll->viewport()->setPalette(palette);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

@@ -264,7 +264,6 @@ QWidget* ProfilePage::buildContent() {
     logout_->setCursor(Qt::PointingHandCursor);
     logout_->setFixedHeight(kLogoutHeight);
     const QColor red(kLogoutColor);
-    logout_->setIcon(glyphIcon(SheetGlyph::chevronLeft, red, 18));
     logout_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1;"
                                           " border-radius: %2px; background: white;"
                                           " font-size: 15px; }"
