@@ -16,6 +16,7 @@
 
 #include "core/i18n/i18n_revision_notifier.h"
 #include "core/i18n/locale_notifier.h"
+#include "core/update/app_build.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/providers/im_environment.h"
@@ -30,6 +31,7 @@
 #include "features/profile/profile_page.h"
 #include "features/profile/profile_page_rules.h"
 #include "features/profile/profile_setting_item.h"
+#include "features/profile/profile_sheet_rules.h"
 #include "features/profile/profile_snack.h"
 #include "features/profile/settings_page_frame.h"
 #include "features/profile/sheet_icon_button.h"
@@ -154,6 +156,35 @@ TEST_F(ProfileScreensTest, TheCardFollowsTheUserAndTheEntriesSayWhatTheyOpen) {
     page()->railButton(1)->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<RecordingListPage*>(top()) != nullptr; }));
     EXPECT_TRUE(qobject_cast<RecordingListPage*>(top())->mine());
+}
+
+TEST_F(ProfileScreensTest, AboutShowsTheVersionAndSignOutAsksFirst) {
+    page()->entry(ProfilePage::kVersion)->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    auto* content = dialog()->card()->findChild<QLabel*>(QStringLiteral("dialogContent"));
+    ASSERT_NE(content, nullptr);
+    const QString text = appVersionText();
+    EXPECT_TRUE(content->text().contains(
+        profile_sheet::aboutVersionLine(text.section(u'+', 0, 0),
+                                        QString::number(buildNumberOf(text)))));
+    EXPECT_TRUE(content->text().contains(app::tr("profile.aboutDesc")));
+    dialog()->finish(ModalOverlay::kDismissed);
+    QCoreApplication::processEvents();
+
+    // Cancelled: still signed in.
+    page()->logoutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    dialog()->card()->findChild<QAbstractButton*>(QStringLiteral("cancelButton"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(user().has_value());
+    EXPECT_EQ(server_->requestCount("POST", "/auth/logout"), 0);
+
+    page()->logoutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    dialog()->card()->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_TRUE(reaches("/login"));
+    EXPECT_FALSE(user().has_value());
+    EXPECT_EQ(server_->requestCount("POST", "/auth/logout"), 1);
 }
 
 TEST_F(ProfileScreensTest, TheEditPageChecksOnSaveAndSavesTrimmedValues) {
