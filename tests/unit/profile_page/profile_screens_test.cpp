@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFuture>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPromise>
@@ -53,6 +54,7 @@ protected:
         AppLoginTest::SetUp();
         if (HasFatalFailure()) return;
         router(kNarrow);
+        beforeSignIn();
         signInByClicks();
         ASSERT_TRUE(reaches("/im"));
         router().go(QStringLiteral("/profile"));
@@ -60,6 +62,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return user().has_value(); }));
         QDir().mkpath(kScreens);
     }
+
+    virtual void beforeSignIn() {}
 
     ProfilePage* page() { return window_->findChild<ProfilePage*>(); }
     std::optional<UserModel> user() { return container().readState(authProvider).user; }
@@ -370,6 +374,24 @@ TEST_F(ProfileScreensTest, ClearingReportsTheConversationThatCouldNotBeCleared) 
     card->clearButton()->click();
     ASSERT_TRUE(waitUntil([&] { return snack() == app::tr("profile.clearChatHistoryDone"); }));
     EXPECT_EQ(await(cache->getClearMark(failing)), newest[1]);
+}
+
+// A user without conversations.
+class ProfileWithoutConversationsTest : public ProfileScreensTest {
+protected:
+    void beforeSignIn() override {
+        server_->script("GET", "/conversations", testserver::Script::reply(0).withData(QJsonArray()));
+    }
+};
+
+TEST_F(ProfileWithoutConversationsTest, ClearingWithoutConversationsOnlySaysSo) {
+    ASSERT_TRUE(waitUntil([&] { return server_->requestCount("GET", "/conversations") > 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(container().readState(conversationListProvider).list.isEmpty());
+    page()->entry(ProfilePage::kClearChatHistory)->click();
+    ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), app::tr("profile.clearChatHistoryEmpty"));
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(ProfileScreensTest, TheLanguageSheetAppliesAtOnceAndClosesAfterThePackCheck) {
