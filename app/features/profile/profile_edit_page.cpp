@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QCoroFuture>
 #include <exception>
@@ -311,6 +312,14 @@ void ProfileEditPage::close() {
     // In the profile sheet the page stack holds it; elsewhere the root navigator does.
     if (SheetPageStack::popContaining(this)) return;
     if (engine::Router* router = mountedRootRouter()) router->pop();
+}
+
+void ProfileEditPage::showEvent(QShowEvent* event) {
+    engine::ConsumerWidget::showEvent(event);
+    if (focused_) return;
+    focused_ = true;
+    // After the page transition, so the field keeps it.
+    QTimer::singleShot(0, name_, [field = name_] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 bool ProfileEditPage::eventFilter(QObject* watched, QEvent* event) {

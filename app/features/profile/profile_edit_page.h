@@ -56,6 +56,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyUser();
@@ -68,6 +69,7 @@ private:
     bool saving_ = false;
     bool uploading_ = false;
     bool picking_ = false;  // the file dialog is open
+    bool focused_ = false;  // the name field took the focus once
     SettingsPageFrame* frame_ = nullptr;
     AvatarWidget* avatar_ = nullptr;
     QWidget* badge_ = nullptr;

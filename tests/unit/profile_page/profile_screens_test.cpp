@@ -195,7 +195,11 @@ TEST_F(ProfileScreensTest, TheEditPageChecksOnSaveAndSavesTrimmedValues) {
     ProfileEditPage* edit = pushEditPage();
     EXPECT_EQ(edit->nameField()->text(), user()->name);
     EXPECT_EQ(edit->phoneField()->text(), user()->phone);
-    EXPECT_EQ(edit->focusProxy(), edit->nameField());
+    EXPECT_TRUE(waitUntil([&] { return edit->nameField()->hasFocus(); }));
+    QTest::keyClick(edit->nameField(), Qt::Key_Tab);
+    EXPECT_TRUE(edit->phoneField()->hasFocus());
+    QTest::keyClick(edit->phoneField(), Qt::Key_Tab);
+    EXPECT_TRUE(edit->saveButton()->hasFocus());
     shot("profile_edit_filled");
 
     const int puts = server_->requestCount("PUT", userPath());
@@ -341,9 +345,13 @@ TEST_F(ProfileScreensTest, ClearingReportsTheConversationThatCouldNotBeCleared) 
     ASSERT_NE(cache, nullptr);
     QList<qint64> newest;
     for (int i = 0; i < 3; ++i) {
-        const ImMessageHistory page = await(remote.listMessages(list[i].id, 1, {}));
+        // The newest message of the whole history, not of some page of it.
+        const ImMessageHistory page = await(remote.listMessages(list[i].id, 500, {}));
         ASSERT_FALSE(page.messages.isEmpty());
-        newest << page.messages.last().id;
+        ASSERT_EQ(page.total, page.messages.size());
+        qint64 top = 0;
+        for (const MessageModel& m : page.messages) top = std::max(top, m.id);
+        newest << top;
     }
     const qint64 failing = list[1].id;
     server_->script("GET", QStringLiteral("/conversations/%1/messages").arg(failing),
