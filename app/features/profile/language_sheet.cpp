@@ -1,6 +1,7 @@
 #include "features/profile/language_sheet.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -14,6 +15,35 @@
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
+
+namespace {
+
+// Holds the sheet at the bottom of the covered area; a tap above it dismisses like the barrier.
+class BottomAnchor : public QWidget {
+public:
+    static constexpr int kTallest = 10000;  // the overlay clamps it to the covered area
+
+    BottomAnchor(QWidget* sheet, std::function<void()> onDismiss)
+        : sheet_(sheet), onDismiss_(std::move(onDismiss)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        column->addWidget(sheet);
+    }
+    QSize sizeHint() const override { return {LanguageSheet::kWidth, kTallest}; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!sheet_->geometry().contains(event->position().toPoint()) && onDismiss_) onDismiss_();
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QWidget* sheet_;
+    std::function<void()> onDismiss_;
+};
+
+}  // namespace
 
 LanguageSheet::LanguageSheet(engine::ProviderContainer& container, PackCheck packCheck,
                              QWidget* parent)
@@ -45,10 +75,15 @@ LanguageSheet::LanguageSheet(engine::ProviderContainer& container, PackCheck pac
 LanguageSheet* LanguageSheet::open(QWidget* context, engine::ProviderContainer& container,
                                    PackCheck packCheck) {
     auto* sheet = new LanguageSheet(container, std::move(packCheck));
-    auto* overlay = new ModalOverlay(context, sheet, kWidth, true);
-    connect(sheet, &LanguageSheet::closeRequested, overlay,
-            [overlay] { overlay->finish(ModalOverlay::kDismissed); });
-    overlay->open();
+    auto overlay = std::make_shared<QPointer<ModalOverlay>>();
+    auto dismiss = [overlay] {
+        if (*overlay) (*overlay)->finish(ModalOverlay::kDismissed);
+    };
+    auto* anchor = new BottomAnchor(sheet, dismiss);
+    *overlay = new ModalOverlay(context, anchor, kWidth, true);
+    connect(sheet, &LanguageSheet::closeRequested, *overlay, dismiss);
+    ModalOverlay* shown = *overlay;
+    shown->open();
     return sheet;
 }
 

@@ -430,6 +430,14 @@ TEST_F(ProfileScreensTest, TheLanguageSheetAppliesAtOnceAndClosesAfterThePackChe
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_GT(container().readState(i18nRevisionProvider), revision);
     EXPECT_EQ(page()->entry(ProfilePage::kLanguage)->subtitle(), chosen.label());
+
+    // A tap above the sheet closes it, as one on the barrier does.
+    page()->entry(ProfilePage::kLanguage)->click();
+    ASSERT_TRUE(waitUntil([&] { return window_->findChild<LanguageSheet*>() != nullptr; }));
+    sheet = window_->findChild<LanguageSheet*>();
+    EXPECT_GT(sheet->y(), 0);  // held at the bottom
+    QTest::mouseClick(sheet->parentWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
 }
 
 }  // namespace
