@@ -69,7 +69,8 @@ QCoro::Task<std::optional<QString>> pickImageFile(QWidget* parent) {
     co_return co_await answer;
 }
 
-QPixmap badgePixmap(int size, int ring, QRgb color) {
+// The blue disc in its white ring, with the camera unless a spinner takes its place.
+QPixmap badgePixmap(int size, int ring, QRgb color, bool camera) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
@@ -80,6 +81,7 @@ QPixmap badgePixmap(int size, int ring, QRgb color) {
     p.drawEllipse(QRectF(0, 0, size, size));
     p.setBrush(QColor(color));
     p.drawEllipse(QRectF(ring, ring, size - 2 * ring, size - 2 * ring));
+    if (!camera) return pixmap;
     // A small camera: body, lens and the raised top.
     const qreal c = size / 2.0;
     p.setBrush(Qt::white);
@@ -119,7 +121,7 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
     avatar_ = new AvatarWidget(QString(), std::nullopt, kAvatarSize, AvatarShape::circle, avatarBox);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new QLabel(avatarBox);
-    static_cast<QLabel*>(badge_)->setPixmap(badgePixmap(kBadgeSize, kBadgeRing, kBadgeColor));
+    static_cast<QLabel*>(badge_)->setPixmap(badgePixmap(kBadgeSize, kBadgeRing, kBadgeColor, true));
     badge_->setFixedSize(kBadgeSize, kBadgeSize);
     badge_->move(kAvatarSize - kBadgeSize, kAvatarSize - kBadgeSize);
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -228,6 +230,8 @@ void ProfileEditPage::setSaving(bool saving) {
 
 void ProfileEditPage::setUploading(bool uploading) {
     uploading_ = uploading;
+    static_cast<QLabel*>(badge_)->setPixmap(
+        badgePixmap(kBadgeSize, kBadgeRing, kBadgeColor, !uploading));
     badgeSpinner_->setVisible(uploading);
     badgeSpinner_->raise();
 }

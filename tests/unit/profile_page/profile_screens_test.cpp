@@ -221,6 +221,7 @@ TEST_F(ProfileScreensTest, TheEditPageChecksOnSaveAndSavesTrimmedValues) {
         edit->phoneField()->setText(c.phone);
         // Nothing is checked while typing.
         EXPECT_FALSE(edit->nameError()->isVisible());
+        if (&c == &refused[0]) shot("profile_edit_empty");
         edit->saveButton()->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(edit->nameError()->isVisible(), c.nameError != nullptr);
