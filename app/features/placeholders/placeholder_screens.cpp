@@ -25,7 +25,10 @@
 #include "features/meeting/widgets/join_meeting_form.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/placeholders/placeholder_page.h"
+#include "features/profile/chat_history_clearing.h"
 #include "features/profile/device_test_page.h"
+#include "features/profile/profile_edit_page.h"
+#include "features/profile/profile_page.h"
 #include "features/profile/profile_sheet_content.h"
 #include "features/profile/sheet_page_stack.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -58,8 +61,8 @@ QWidget* meetingListPage(engine::ProviderContainer& container) {
     return new MeetingListPage(container);
 }
 
-QWidget* profilePage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("ProfilePage"));
+QWidget* profilePage(engine::ProviderContainer& container) {
+    return new ProfilePage(container);
 }
 
 QWidget* lockPage(engine::ProviderContainer&) {
@@ -149,8 +152,8 @@ QCoro::Task<void> placeholderDialog(QWidget* context, QString name) {
 
 }  // namespace
 
-QWidget* profileEditPage(engine::ProviderContainer&) {
-    return settingsPlaceholder(QStringLiteral("ProfileEditPage"));
+QWidget* profileEditPage(engine::ProviderContainer& container) {
+    return new ProfileEditPage(container);
 }
 
 QWidget* recordingListPage(engine::ProviderContainer& container, bool mine, bool) {
@@ -174,9 +177,8 @@ QCoro::Task<void> showLockPinDialog(QWidget* context, engine::ProviderContainer&
     co_await placeholderDialog(context, name);
 }
 
-QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer&) {
-    const QString name = QStringLiteral("ClearChatHistoryDialog");
-    co_await placeholderDialog(context, name);
+QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer& container) {
+    co_await ChatHistoryClearing::confirm(context, container);
 }
 
 }  // namespace app::screens

@@ -120,7 +120,7 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
     struct Row {
         int id;
         const char* page;    // the page pushed on the right panel, or
-        const char* dialog;  // the title of the dialog opened over the sheet
+        const char* dialog;  // the title (or its text key) of the dialog opened over the sheet
     };
     const Row rows[] = {
         {ProfileSheetContent::kEditProfile, "ProfileEditPage", nullptr},
@@ -131,7 +131,7 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
         {ProfileSheetContent::kLockPassword, nullptr, "LockPinDialog"},
         {ProfileSheetContent::kLanguage, "LanguageSettingsPage", nullptr},
         {ProfileSheetContent::kGeneral, "GeneralSettingsPage", nullptr},
-        {ProfileSheetContent::kClearChatHistory, nullptr, "ClearChatHistoryDialog"},
+        {ProfileSheetContent::kClearChatHistory, nullptr, "profile.clearChatHistory"},
         {ProfileSheetContent::kVersion, nullptr, "Tavrin"},
     };
     // All eleven rows in the order of the menu.
@@ -152,7 +152,7 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
             EXPECT_EQ(stack()->depth(), 0);
         } else {
             ASSERT_NE(dialog(), nullptr);
-            EXPECT_EQ(dialogText("dialogTitle"), r.dialog);
+            EXPECT_EQ(dialogText("dialogTitle"), app::tr(QLatin1String(r.dialog)));
             EXPECT_EQ(stack()->depth(), 0);
             closeDialog();
         }
