@@ -57,6 +57,21 @@ QLabel* lockIcon() {
     return label;
 }
 
+// An eye, crossed out while the PIN is hidden.
+QIcon eyeIcon(bool crossed) {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 180), 1.6));
+    p.drawEllipse(QRectF(2, 6, 16, 8));
+    p.setBrush(QColor(255, 255, 255, 180));
+    p.drawEllipse(QRectF(7.5, 7.5, 5, 5));
+    if (crossed) p.drawLine(QPointF(3, 17), QPointF(17, 3));
+    p.end();
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
@@ -95,13 +110,14 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
         "QLineEdit { color: white; background: rgba(255,255,255,20); border: 1px solid "
         "rgba(255,255,255,60); border-radius: 8px; padding: 10px; letter-spacing: 6px; "
         "font-size: 18px; }"));
-    auto* eye = pin_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    auto* eye = pin_->addAction(eyeIcon(true), QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("toggleObscure"));
     eye->setText(QStringLiteral("show"));
     connect(eye, &QAction::triggered, this, [this, eye] {
         const bool hidden = pin_->echoMode() == QLineEdit::Password;
         pin_->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
         eye->setText(hidden ? QStringLiteral("hide") : QStringLiteral("show"));
+        eye->setIcon(eyeIcon(!hidden));
     });
     connect(pin_, &QLineEdit::returnPressed, this, &LockPage::unlock);
     layout->addWidget(pin_);
@@ -116,7 +132,7 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
     unlock_ = new QPushButton(text("lock.unlock"));
     unlock_->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: %1; border: none; border-radius: 8px; "
-        "padding: 12px; font-weight: 600; }")
+        "padding: 12px; font-weight: 600; } QPushButton:disabled { background: rgba(47,107,255,90); }")
                                .arg(rgb(kAccent)));
     connect(unlock_, &QPushButton::clicked, this, &LockPage::unlock);
     layout->addWidget(unlock_);

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QAction>
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/app_stores.h"
 #include "tests/support/fixtures/app/fixed_nav_config.h"
@@ -155,6 +156,11 @@ TEST_F(AppRouterTest, TheLockScreenTakesOnlyDigitsCountsWrongPinsAndOpensWithThe
     ASSERT_NE(lock, nullptr);
     ASSERT_TRUE(waitUntil([&] { return lock->pinField()->hasFocus(); }));
     QLineEdit* pin = lock->pinField();
+    QTest::keyClick(pin, Qt::Key_Tab);
+    EXPECT_TRUE(lock->unlockButton()->hasFocus());
+    QTest::keyClick(lock->unlockButton(), Qt::Key_Tab);
+    EXPECT_TRUE(lock->forgotButton()->hasFocus());
+    pin->setFocus();
 
     QTest::keyClicks(pin, "12a3-4567");
     EXPECT_EQ(pin->text(), "123456") << "digits only, at most six";
@@ -178,6 +184,13 @@ TEST_F(AppRouterTest, TheLockScreenTakesOnlyDigitsCountsWrongPinsAndOpensWithThe
     EXPECT_EQ(lock->statusLabel()->text(), app::tr(QStringLiteral("lock.failCount"), {3}));
 
     QTest::keyClicks(pin, "2468");
+    QAction* eye = pin->findChild<QAction*>("toggleObscure");
+    ASSERT_NE(eye, nullptr);
+    eye->trigger();
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Normal);
+    eye->trigger();
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(pin->text(), "2468");
     QTest::mouseClick(lock->unlockButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return at() == "/im"; }));
     EXPECT_TRUE(LockStorage::sessionUnlocked());
