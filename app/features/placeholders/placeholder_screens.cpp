@@ -19,6 +19,7 @@
 #include "features/im/pages/create_conversation_page.h"
 #include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
+#include "features/profile/lock_page.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/widgets/create_meeting_form.h"
@@ -61,8 +62,8 @@ QWidget* profilePage(engine::ProviderContainer&) {
     return new PlaceholderPage(QStringLiteral("ProfilePage"));
 }
 
-QWidget* lockPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("LockPage"));
+QWidget* lockPage(engine::ProviderContainer& container) {
+    return new LockPage(container);
 }
 
 QWidget* chatTripleLayout(engine::ProviderContainer& container) {
