@@ -1,9 +1,11 @@
 #include "core/storage/lock_storage.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
 
@@ -19,6 +21,11 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     unsigned char diff = 0;
     for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// The derivation takes a good part of a second, so it runs on the pool and the window stays live.
+QCoro::Task<QByteArray> deriveOnWorker(QByteArray password, QByteArray salt, int iterations) {
+    co_return co_await QtConcurrent::run(&LockStorage::pbkdf2Sha256, password, salt, iterations);
 }
 
 }  // namespace
@@ -88,6 +95,24 @@ QString LockStorage::_hash(const QString& pin) {
         .arg(QString::fromLatin1(key.toHex()));
 }
 
+QByteArray LockStorage::kdfSalt() {
+    return QByteArray::fromBase64(
+        prefs_->getString(QLatin1String(kKdfSaltKey)).value_or(QString()).toLatin1());
+}
+
+QString LockStorage::encodeKey(int iterations, const QByteArray& key) {
+    return QStringLiteral("%1$%2$%3")
+        .arg(QLatin1String(kKdfPrefix))
+        .arg(iterations)
+        .arg(QString::fromLatin1(key.toHex()));
+}
+
+QCoro::Task<QString> LockStorage::hashOnWorker(QString pin) {
+    const QByteArray salt = co_await installSalt();
+    const QByteArray key = co_await deriveOnWorker(pin.toUtf8(), salt, kKdfIterations);
+    co_return encodeKey(kKdfIterations, key);
+}
+
 QString LockStorage::storedHash() {
     if (!prefs_) return {};
     return prefs_->getString(QLatin1String(kPinHashKey)).value_or(QString());
@@ -103,8 +128,8 @@ bool LockStorage::needLock() {
 
 QCoro::Task<void> LockStorage::setPin(QString pin) {
     if (prefs_) {
-        co_await installSalt();
-        co_await prefs_->setString(QLatin1String(kPinHashKey), _hash(pin));
+        const QString hash = co_await hashOnWorker(pin);
+        co_await prefs_->setString(QLatin1String(kPinHashKey), hash);
     }
     sessionUnlocked_ = true;
 }
@@ -137,6 +162,28 @@ bool LockStorage::verifyPin(const QString& pin) {
     return true;
 }
 
+QCoro::Task<bool> LockStorage::checkPin(QString pin) {
+    const QString stored = storedHash();
+    if (stored.isEmpty()) co_return false;
+    const QStringList parts = stored.split(u'$');
+    if (parts.size() == 3 && parts[0] == QLatin1String(kKdfPrefix)) {
+        bool ok = false;
+        const int iterations = parts[1].toInt(&ok);
+        if (!ok || iterations < 1) co_return false;
+        const QByteArray key = co_await deriveOnWorker(pin.toUtf8(), kdfSalt(), iterations);
+        co_return sameBytes(key, QByteArray::fromHex(parts[2].toLatin1()));
+    }
+    if (!sameBytes(legacyHash(pin).toLatin1(), stored.toLower().toLatin1())) co_return false;
+    try {
+        const QString hash = co_await hashOnWorker(pin);
+        // Only when nothing replaced the old hash meanwhile.
+        if (storedHash() == stored) co_await prefs_->setString(QLatin1String(kPinHashKey), hash);
+    } catch (...) {
+        // The store keeps the new value in memory and saves it with its next write.
+    }
+    co_return true;
+}
+
 QCoro::Task<void> LockStorage::clearPin() {
     if (prefs_) co_await prefs_->remove(QLatin1String(kPinHashKey));
 }
@@ -162,7 +209,7 @@ qint64 LockStorage::waitRemainingMs() {
 
 QCoro::Task<LockStorage::Attempt> LockStorage::attempt(QString pin) {
     if (waitRemainingMs() > 0) co_return Attempt::MustWait;
-    if (verifyPin(pin)) {
+    if (co_await checkPin(pin)) {
         sessionUnlocked_ = true;
         if (prefs_) {
             co_await prefs_->remove(QLatin1String(kFailCountKey));

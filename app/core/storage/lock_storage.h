@@ -49,7 +49,10 @@ public:
     // Stores the PIN's derived key, then counts the lock as passed.
     static QCoro::Task<void> setPin(QString pin);
     // False without a stored PIN, whatever is typed. A match on a hash of the old form rewrites it.
+    // Runs the derivation on the calling thread: screens use checkPin.
     static bool verifyPin(const QString& pin);
+    // verifyPin with the derivation on a worker thread, so the window keeps answering meanwhile.
+    static QCoro::Task<bool> checkPin(QString pin);
     // Leaves sessionUnlocked as it is.
     static QCoro::Task<void> clearPin();
 
@@ -72,6 +75,9 @@ public:
 
 private:
     static QString _hash(const QString& pin);
+    static QCoro::Task<QString> hashOnWorker(QString pin);
+    static QString encodeKey(int iterations, const QByteArray& key);
+    static QByteArray kdfSalt();
     static QString legacyHash(const QString& pin);
     static QString legacySalt();
     static QString storedHash();

@@ -204,12 +204,15 @@ void LockPage::unlock() {
         setError(text("lock.pinLengthError"));
         return;
     }
+    // The check takes a moment on a worker; the button waits for it.
     busy_ = true;
+    unlock_->setEnabled(false);
     QPointer<LockPage> self(this);
     [](QPointer<LockPage> self, QString pin) -> QCoro::Task<void> {
         const LockStorage::Attempt result = co_await LockStorage::attempt(pin);
         if (!self) co_return;
         self->busy_ = false;
+        self->unlock_->setEnabled(true);
         switch (result) {
         case LockStorage::Attempt::Unlocked:
             emit self->unlocked();

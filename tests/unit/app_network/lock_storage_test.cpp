@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QTimer>
 
 #include "engine/storage/preference_store.h"
 #include "tests/support/await.h"
@@ -118,6 +119,40 @@ TEST_F(LockStorageTest, AnOldHashVerifiesOnceAndIsRewrittenTheNewWay) {
         // The old hash is gone: replaying it no longer matters.
         EXPECT_NE(storedHash(), c.stored);
     }
+}
+
+// The window keeps handling events while a PIN is derived: set, checked right, checked wrong, and
+// an old hash matched and rewritten.
+TEST_F(LockStorageTest, DerivingAKeyLeavesTheEventLoopRunning) {
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    const auto ticksDuring = [&](auto task) {
+        ticks = 0;
+        auto result = await(std::move(task));
+        return std::pair{ticks, result};
+    };
+    const auto [whileSetting, set] = ticksDuring([]() -> QCoro::Task<bool> {
+        co_await LockStorage::setPin("4321");
+        co_return true;
+    }());
+    EXPECT_GE(whileSetting, 3);
+    const auto [whileRight, right] = ticksDuring(LockStorage::checkPin("4321"));
+    EXPECT_TRUE(right);
+    EXPECT_GE(whileRight, 3);
+    const auto [whileWrong, wrong] = ticksDuring(LockStorage::checkPin("4322"));
+    EXPECT_FALSE(wrong);
+    EXPECT_GE(whileWrong, 3);
+
+    await(prefs_->setString(QLatin1String(LockStorage::kPinHashKey), kStoredHashOf1234));
+    const auto [whileRewriting, old] = ticksDuring(LockStorage::checkPin("1234"));
+    EXPECT_TRUE(old);
+    EXPECT_GE(whileRewriting, 3);
+    EXPECT_TRUE(storedHash().value_or("").startsWith("pbkdf2-sha256$"));
+    EXPECT_TRUE(await(LockStorage::checkPin("1234")));
+    EXPECT_FALSE(await(LockStorage::checkPin("1235")));
 }
 
 TEST_F(LockStorageTest, SurroundingSpacesArePartOfThePin) {

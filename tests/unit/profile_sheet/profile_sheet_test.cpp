@@ -120,17 +120,17 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
     struct Row {
         int id;
         const char* page;    // the page pushed on the right panel, or
-        const char* dialog;  // the title of the dialog opened over the sheet
+        QString dialog;      // the title of the dialog opened over the sheet
     };
     const Row rows[] = {
-        {ProfileSheetContent::kEditProfile, "ProfileEditPage", nullptr},
-        {ProfileSheetContent::kRecordings, "RecordingListPage", nullptr},
-        {ProfileSheetContent::kDeviceTest, "DeviceTestPage", nullptr},
-        {ProfileSheetContent::kNotifications, "NotificationSettingsPage", nullptr},
-        {ProfileSheetContent::kPrivacy, "ChangePasswordPage", nullptr},
-        {ProfileSheetContent::kLockPassword, nullptr, "LockPinDialog"},
-        {ProfileSheetContent::kLanguage, "LanguageSettingsPage", nullptr},
-        {ProfileSheetContent::kGeneral, "GeneralSettingsPage", nullptr},
+        {ProfileSheetContent::kEditProfile, "ProfileEditPage", {}},
+        {ProfileSheetContent::kRecordings, "RecordingListPage", {}},
+        {ProfileSheetContent::kDeviceTest, "DeviceTestPage", {}},
+        {ProfileSheetContent::kNotifications, "NotificationSettingsPage", {}},
+        {ProfileSheetContent::kPrivacy, "ChangePasswordPage", {}},
+        {ProfileSheetContent::kLockPassword, nullptr, app::tr("lock.setPin")},
+        {ProfileSheetContent::kLanguage, "LanguageSettingsPage", {}},
+        {ProfileSheetContent::kGeneral, "GeneralSettingsPage", {}},
         {ProfileSheetContent::kClearChatHistory, nullptr, "ClearChatHistoryDialog"},
         {ProfileSheetContent::kVersion, nullptr, "Tavrin"},
     };
