@@ -106,7 +106,12 @@ TEST_F(SecurityScreensTest, LockPageStates) {
     save("lock_page_plain");
     QTest::keyClicks(page->pinField(), "1111");
     QTest::keyClick(page->pinField(), Qt::Key_Return);
+    EXPECT_FALSE(page->unlockButton()->isEnabled()) << "the button waits for the check";
+    QTest::keyClick(page->pinField(), Qt::Key_Return);  // a second Enter meanwhile counts nothing
     ASSERT_TRUE(waitUntil([&] { return page->failCount() == 1; }));
+    EXPECT_TRUE(page->unlockButton()->isEnabled());
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(page->failCount(), 1);
     save("lock_page_wrong_pin");
     for (int i = 2; i <= 5; ++i) {
         page->pinField()->setText("1111");
