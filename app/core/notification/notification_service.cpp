@@ -165,8 +165,10 @@ bool NotificationService::preference(const char* key, bool fallback) const {
     return prefs->getBool(QLatin1String(key)).value_or(fallback);
 }
 
-QCoro::Task<void> NotificationService::onNewMessage(QString body, qint64 conversationId, QString title) {
+QCoro::Task<void> NotificationService::onNewMessage(QString body, qint64 conversationId, QString title,
+                                                    bool meetingInvite) {
     if (!initialized_) co_return;
+    if (meetingInvite && !preference(kMeetingInviteKey, true)) co_return;
     if (!inBackground && currentConversationId == conversationId) co_return;
     if (!preference(kNotifyMessagesKey, true)) co_return;
     if (preference(kQuietHoursKey, false)) {
@@ -183,7 +185,8 @@ QCoro::Task<void> NotificationService::onNewMessage(QString body, qint64 convers
     std::exception_ptr failure;
     try {
         options_.flashTray(title);
-        if (preference(kMessageSoundKey, false) && !inMeeting) _playMsgSound();
+        if (preference(kMessageSoundKey, false) && preference(kNotifySoundKey, true) && !inMeeting)
+            _playMsgSound();
         const engine::Toast toast{conversationTag(conversationId), title, body, payload};
         shownConversations_.insert(conversationId);
         co_await backend->show(toast);

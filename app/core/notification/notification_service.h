@@ -78,6 +78,10 @@ public:
     static constexpr auto kQuietHoursKey = "notify_night_quiet";
     static constexpr auto kShowDetailKey = "notify_show_detail";
     static constexpr auto kMessageSoundKey = "settings_msg_sound";
+    // The notification page's own sound switch: off silences the message sound as well.
+    static constexpr auto kNotifySoundKey = "notify_msg_sound";
+    // Off: a meeting invitation sent in a chat raises no notification.
+    static constexpr auto kMeetingInviteKey = "notify_meeting";
 
     // The run's service, created on first use.
     static NotificationService& instance();
@@ -99,8 +103,10 @@ public:
     // other one still shown.
     void leaveConversation(qint64 id);
 
-    // A message someone else sent; the caller composed |title| and |body|.
-    QCoro::Task<void> onNewMessage(QString body, qint64 conversationId, QString title);
+    // A message someone else sent; the caller composed |title| and |body|. |meetingInvite| marks a
+    // meeting invitation, which follows its own switch as well.
+    QCoro::Task<void> onNewMessage(QString body, qint64 conversationId, QString title,
+                                   bool meetingInvite = false);
     // A call invitation: a toast only while the application is in the background.
     QCoro::Task<void> onIncomingCall(QString body, QString title);
     QCoro::Task<void> cancelIncomingCall();

@@ -19,6 +19,10 @@
 #include "features/im/pages/create_conversation_page.h"
 #include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/im_page.h"
+#include "features/profile/change_password_page.h"
+#include "features/profile/lock_page.h"
+#include "features/profile/notification_settings_page.h"
+#include "features/profile/lock_pin_dialog.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/widgets/create_meeting_form.h"
@@ -65,8 +69,8 @@ QWidget* profilePage(engine::ProviderContainer& container) {
     return new ProfilePage(container);
 }
 
-QWidget* lockPage(engine::ProviderContainer&) {
-    return new PlaceholderPage(QStringLiteral("LockPage"));
+QWidget* lockPage(engine::ProviderContainer& container) {
+    return new LockPage(container);
 }
 
 QWidget* chatTripleLayout(engine::ProviderContainer& container) {
@@ -164,17 +168,16 @@ QWidget* deviceTestPage(engine::ProviderContainer&) {
     return new DeviceTestPage(DeviceTestPage::systemEnvironment());
 }
 
-QWidget* notificationSettingsPage(engine::ProviderContainer&) {
-    return settingsPlaceholder(QStringLiteral("NotificationSettingsPage"));
+QWidget* notificationSettingsPage(engine::ProviderContainer& container) {
+    return new NotificationSettingsPage(container);
 }
 
-QWidget* changePasswordPage(engine::ProviderContainer&) {
-    return settingsPlaceholder(QStringLiteral("ChangePasswordPage"));
+QWidget* changePasswordPage(engine::ProviderContainer& container) {
+    return new ChangePasswordPage(container);
 }
 
 QCoro::Task<void> showLockPinDialog(QWidget* context, engine::ProviderContainer&) {
-    const QString name = QStringLiteral("LockPinDialog");
-    co_await placeholderDialog(context, name);
+    co_await runLockPinDialog(context);
 }
 
 QCoro::Task<void> confirmClearChatHistory(QWidget* context, engine::ProviderContainer& container) {

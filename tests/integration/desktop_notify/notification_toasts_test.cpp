@@ -325,6 +325,60 @@ TEST_F(DesktopNotify, MessageSoundPlaysAtMostOncePerInterval) {
     EXPECT_TRUE(sounds_.first().endsWith(QStringLiteral("sounds/msg.wav")));
 }
 
+// The sound plays only while both the general sound setting and the notification page's sound
+// switch are on.
+TEST_F(DesktopNotify, TheNotificationSoundSwitchSilencesTheMessageSound) {
+    struct Case {
+        std::optional<bool> general;  // none: never written
+        std::optional<bool> notifySwitch;
+        bool plays;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, true}, {true, true, true},   {true, false, false},
+        {false, true, false},       {std::nullopt, true, false}, {false, false, false},
+    };
+    qint64 at = elapsedMs_;
+    int expected = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        at += 10'000;  // beyond the sound interval
+        elapsedMs_ = at;
+        for (const auto& [key, value] : {std::pair{"settings_msg_sound", c.general},
+                                         std::pair{"notify_msg_sound", c.notifySwitch}}) {
+            if (value) await(prefs_->setBool(QLatin1String(key), *value));
+            else await(prefs_->remove(QLatin1String(key)));
+        }
+        message(5, QStringLiteral("Alice"), QStringLiteral("hi"));
+        if (c.plays) ++expected;
+        EXPECT_EQ(sounds_.size(), expected);
+    }
+    EXPECT_EQ(newNotifications().size(), std::size(cases)) << "the toast shows either way";
+}
+
+// The meeting switch governs invitations sent in a chat; other messages follow only their own.
+TEST_F(DesktopNotify, TheMeetingSwitchGovernsMeetingInvitations) {
+    struct Case {
+        std::optional<bool> meetingSwitch;
+        bool invite;
+        bool shows;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, true}, {true, true, true},  {false, true, false},
+        {false, false, true},       {true, false, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        if (c.meetingSwitch) await(prefs_->setBool(QStringLiteral("notify_meeting"), *c.meetingSwitch));
+        else await(prefs_->remove(QStringLiteral("notify_meeting")));
+        newNotifications();
+        await(service_->onNewMessage(QStringLiteral("Weekly sync"), 40 + qint64(i), QStringLiteral("Bob"),
+                                     c.invite));
+        EXPECT_EQ(newNotifications().size(), c.shows ? 1 : 0);
+    }
+}
+
 TEST_F(DesktopNotify, CallAndLocalToastsNeverShareAConversationsNotification) {
     // Conversations whose ids other notification kinds could have used.
     message(999900, QStringLiteral("Big group"), QStringLiteral("one"));

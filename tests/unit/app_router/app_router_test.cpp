@@ -19,6 +19,13 @@
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/saved_login.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "features/profile/lock_page.h"
+#include "core/i18n/i18n.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QAction>
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/app_stores.h"
 #include "tests/support/fixtures/app/fixed_nav_config.h"
@@ -139,6 +146,54 @@ TEST_F(AppRouterTest, AStoredPinLeadsToTheLockButLetsACallThrough) {
     LockStorage::setSessionUnlocked(true);
     EXPECT_EQ(goAndSee("/im"), "/im");
     EXPECT_EQ(goAndSee("/lock"), "/im");
+}
+
+TEST_F(AppRouterTest, TheLockScreenTakesOnlyDigitsCountsWrongPinsAndOpensWithTheRightOne) {
+    storeSession();
+    storePin();
+    ASSERT_EQ(at(), "/lock");
+    auto* lock = qobject_cast<LockPage*>(router().currentPage());
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lock->pinField()->hasFocus(); }));
+    QLineEdit* pin = lock->pinField();
+    QTest::keyClick(pin, Qt::Key_Tab);
+    EXPECT_TRUE(lock->unlockButton()->hasFocus());
+    QTest::keyClick(lock->unlockButton(), Qt::Key_Tab);
+    EXPECT_TRUE(lock->forgotButton()->hasFocus());
+    pin->setFocus();
+
+    QTest::keyClicks(pin, "12a3-4567");
+    EXPECT_EQ(pin->text(), "123456") << "digits only, at most six";
+    pin->clear();
+
+    QTest::keyClicks(pin, "246");
+    QTest::keyClick(pin, Qt::Key_Return);
+    EXPECT_EQ(pin->text(), "246") << "a short PIN is kept";
+    EXPECT_EQ(lock->failCount(), 0);
+    EXPECT_EQ(lock->errorLabel()->text(), app::tr(QStringLiteral("lock.pinLengthError")));
+    EXPECT_EQ(lock->statusLabel()->text(), app::tr(QStringLiteral("lock.enterPinToUnlock")));
+    EXPECT_EQ(at(), "/lock");
+
+    for (int i = 1; i <= 3; ++i) {
+        pin->setText("1111");
+        QTest::keyClick(pin, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return lock->failCount() == i; }));
+        EXPECT_TRUE(pin->text().isEmpty());
+        EXPECT_TRUE(pin->hasFocus());
+    }
+    EXPECT_EQ(lock->statusLabel()->text(), app::tr(QStringLiteral("lock.failCount"), {3}));
+
+    QTest::keyClicks(pin, "2468");
+    QAction* eye = pin->findChild<QAction*>("toggleObscure");
+    ASSERT_NE(eye, nullptr);
+    eye->trigger();
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Normal);
+    eye->trigger();
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(pin->text(), "2468");
+    QTest::mouseClick(lock->unlockButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return at() == "/im"; }));
+    EXPECT_TRUE(LockStorage::sessionUnlocked());
 }
 
 TEST_F(AppRouterTest, EndingTheSessionLeavesTheShellForSignIn) {

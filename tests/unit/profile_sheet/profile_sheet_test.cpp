@@ -128,7 +128,7 @@ TEST_F(ProfileSheetTest, EveryMenuRowReachesItsPageOrDialog) {
         {ProfileSheetContent::kDeviceTest, "DeviceTestPage", nullptr},
         {ProfileSheetContent::kNotifications, "NotificationSettingsPage", nullptr},
         {ProfileSheetContent::kPrivacy, "ChangePasswordPage", nullptr},
-        {ProfileSheetContent::kLockPassword, nullptr, "LockPinDialog"},
+        {ProfileSheetContent::kLockPassword, nullptr, "lock.setPin"},
         {ProfileSheetContent::kLanguage, "LanguageSettingsPage", nullptr},
         {ProfileSheetContent::kGeneral, "GeneralSettingsPage", nullptr},
         {ProfileSheetContent::kClearChatHistory, nullptr, "profile.clearChatHistory"},

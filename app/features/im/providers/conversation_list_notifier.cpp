@@ -215,7 +215,8 @@ void ConversationListNotifier::_onMessageNew(const QJsonObject& data) {
     const bool mentionsMe = !fromMe && me >= 1 && atUsers.contains(me);
 
     if (!fromMe)
-        _notifyNewMessage(conversationId, preview.senderName, preview.displayText(), mentionsMe);
+        _notifyNewMessage(conversationId, preview.senderName, preview.displayText(), mentionsMe,
+                          preview.type == message_type::kMeetingInvite);
 
     _apply(
         [conversationId, preview, fromMe, mentionsMe](QList<ConversationModel> list, bool replay) {
@@ -237,7 +238,8 @@ void ConversationListNotifier::_onMessageNew(const QJsonObject& data) {
 }
 
 void ConversationListNotifier::_notifyNewMessage(qint64 conversationId, const QString& senderName,
-                                                 const QString& previewText, bool mentionsMe) {
+                                                 const QString& previewText, bool mentionsMe,
+                                                 bool meetingInvite) {
     const ConversationModel* conversation = _find(conversationId);
     const bool group = conversation && conversation->isGroup();
     QString body = previewText;
@@ -248,7 +250,7 @@ void ConversationListNotifier::_notifyNewMessage(qint64 conversationId, const QS
                 (conversation->name.isEmpty() ? app::tr(QStringLiteral("im.groupChat"))
                                               : conversation->name);
     }
-    env_.notify(body, conversationId, title);
+    env_.notify(body, conversationId, title, meetingInvite);
 }
 
 void ConversationListNotifier::_onMessageRevoked(const QJsonObject& data) {

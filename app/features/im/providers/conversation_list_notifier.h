@@ -86,7 +86,7 @@ private:
     void _onConversationUpdated(const QJsonObject& data);
     void _scheduleAutoRefresh();
     void _notifyNewMessage(qint64 conversationId, const QString& senderName,
-                           const QString& previewText, bool mentionsMe);
+                           const QString& previewText, bool mentionsMe, bool meetingInvite);
 
     void _apply(Change change);
     void _updateState(ConversationListState state);

@@ -23,12 +23,13 @@ qint64 ImEnvironment::currentUserId() const {
     return user ? user->id : 0;
 }
 
-void ImEnvironment::notify(const QString& body, qint64 conversationId, const QString& title) const {
+void ImEnvironment::notify(const QString& body, qint64 conversationId, const QString& title,
+                           bool meetingInvite) const {
     if (notifyNewMessage) {
         notifyNewMessage(body, conversationId, title);
     } else if (notifications) {
         // Fire and forget: the service decides on its own whether and how to show it.
-        notifications->onNewMessage(body, conversationId, title);
+        notifications->onNewMessage(body, conversationId, title, meetingInvite);
     }
 }
 

@@ -31,7 +31,8 @@ struct ImEnvironment {
 
     // The signed-in user's id; 0 when signed out.
     qint64 currentUserId() const;
-    void notify(const QString& body, qint64 conversationId, const QString& title) const;
+    void notify(const QString& body, qint64 conversationId, const QString& title,
+                bool meetingInvite = false) const;
 };
 
 // The run's environment: ChatCache::instance(), NotificationService::instance() and the user of
