@@ -78,6 +78,12 @@ public:
     QCoro::Task<void> leaveMeeting();
     QCoro::Task<void> confirmEndMeeting();
 
+    // The top bar's tools: the layout choice, the camera-source panel (it only opens it) and the
+    // host's rename of the meeting.
+    QCoro::Task<void> showLayoutDialog();
+    QCoro::Task<void> toggleCameraPanel();
+    QCoro::Task<void> renameMeetingTitle();
+
 signals:
     void layoutIdChanged(const QString& layoutId);
 
