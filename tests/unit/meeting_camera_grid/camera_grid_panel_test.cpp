@@ -251,6 +251,11 @@ TEST_F(CameraGridPanelTest, DrawsLiveTilesAndTheDialog) {
     saveScreen(dialog, "dialog_tiles");
     QTest::mouseClick(panel.tile(kChannel), Qt::LeftButton);
     settle();
+    ASSERT_EQ(panel.view(), View::spotlight);
+    for (int i = 0; i < 3; ++i) {
+        otherTrack_->pushColorFrame(QColor(0x33, 0x66, 0x99));
+        settle(2);
+    }
     saveScreen(dialog, "dialog_spotlight");
 }
 

@@ -81,7 +81,9 @@ TEST(MeetingRename, SendsOnlyANewNonEmptyTrimmedTitle) {
         const std::optional<QString> sent =
             MeetingRenameDialog::titleToSend(QString::fromUtf8(c.current), result);
         EXPECT_EQ(sent.has_value(), c.sent.has_value()) << c.result.value_or("(none)");
-        if (sent && c.sent) EXPECT_EQ(*sent, QString::fromUtf8(*c.sent));
+        if (sent && c.sent) {
+            EXPECT_EQ(*sent, QString::fromUtf8(*c.sent));
+        }
     }
 }
 

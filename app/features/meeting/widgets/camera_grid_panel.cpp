@@ -184,6 +184,10 @@ CameraGridPanel::CameraGridPanel(engine::ProviderContainer& container, CameraGri
     : QWidget(parent), container_(container), config_(std::move(config)), loader_(std::move(loader)),
       pool_(pool) {
     setObjectName(QStringLiteral("cameraGridPanel"));
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    setPalette(dark);
+    setAutoFillBackground(true);
     if (!loader_) {
         engine::ProviderContainer* c = &container_;
         loader_ = [c](qint64 meetingId) -> QCoro::Task<QList<CameraPlayItem>> {
