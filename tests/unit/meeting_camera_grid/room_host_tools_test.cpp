@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "core/network/dio_client.h"
 #include "core/network/token_refresher.h"
@@ -10,7 +11,9 @@
 #include "engine/storage/memory_credential_store.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/pages/meeting_room_page.h"
+#include "features/meeting/widgets/camera_panel_dialog.h"
 #include "features/meeting/widgets/meeting_rename_dialog.h"
+#include "features/meeting/widgets/meeting_tool_button.h"
 #include "features/meeting/widgets/meeting_top_bar.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
@@ -23,9 +26,9 @@ namespace {
 
 using testing_support::await;
 
-// The host renames meeting 7 from the room page; the update goes to the test server, whose
-// meeting 7 is hosted by the signed-in user.
-class MeetingRenameFlowTest : public CameraGridFixture {
+// The host's tools of the room page over the test server, whose meeting 7 is hosted by the
+// signed-in user: the rename and the camera-source panel.
+class RoomHostToolsTest : public CameraGridFixture {
 protected:
     void SetUp() override {
         CameraGridFixture::SetUp();
@@ -99,7 +102,7 @@ protected:
     std::unique_ptr<MeetingRoomPage> page_;
 };
 
-TEST_F(MeetingRenameFlowTest, ANewTitleIsSentTrimmedAndShownInTheTopBar) {
+TEST_F(RoomHostToolsTest, ANewTitleIsSentTrimmedAndShownInTheTopBar) {
     MeetingRoomPage& page = openPage();
     rename(page, QStringLiteral("  季度规划会  "));
     EXPECT_EQ(renames(), 1);
@@ -108,7 +111,7 @@ TEST_F(MeetingRenameFlowTest, ANewTitleIsSentTrimmedAndShownInTheTopBar) {
     EXPECT_EQ(page.topBar()->model().title, QStringLiteral("季度规划会"));
 }
 
-TEST_F(MeetingRenameFlowTest, TheSameTitleOrWhiteSpaceSendsNothing) {
+TEST_F(RoomHostToolsTest, TheSameTitleOrWhiteSpaceSendsNothing) {
     MeetingRoomPage& page = openPage();
     for (const char* text : {"Weekly", "  Weekly ", "", "   "}) {
         rename(page, QString::fromUtf8(text));
@@ -117,7 +120,7 @@ TEST_F(MeetingRenameFlowTest, TheSameTitleOrWhiteSpaceSendsNothing) {
     EXPECT_FALSE(page.snackBar()->isVisible());
 }
 
-TEST_F(MeetingRenameFlowTest, ARefusedUpdateIsShownAndKeepsTheTitle) {
+TEST_F(RoomHostToolsTest, ARefusedUpdateIsShownAndKeepsTheTitle) {
     MeetingRoomPage& page = openPage();
     server_.script(QStringLiteral("PUT"), QStringLiteral("/meetings/{id}"),
                    testserver::Script::reply(40003, QStringLiteral("no")));
@@ -127,6 +130,39 @@ TEST_F(MeetingRenameFlowTest, ARefusedUpdateIsShownAndKeepsTheTitle) {
     EXPECT_EQ(page.snackBar()->text(), QStringLiteral("修改会议名失败: Exception: 接口返回失败"));
     EXPECT_EQ(state().meeting->title, QStringLiteral("Weekly"));
     EXPECT_EQ(page.topBar()->model().title, QStringLiteral("Weekly"));
+}
+
+// The camera button closes the drawer and opens the panel, which loads the meeting's sources from
+// the server; a refused list reads with its code.
+TEST_F(RoomHostToolsTest, TheCameraButtonClosesTheDrawerAndOpensThePanelOverTheServer) {
+    MeetingRoomPage& page = openPage();
+    page.toggleDrawer(QStringLiteral("participants"));
+    ASSERT_TRUE(page.drawerTab());
+    testserver::Script refused = testserver::Script::reply(1001, QStringLiteral("无权查看"));
+    refused.times = 1;
+    server_.script(QStringLiteral("GET"), QStringLiteral("/meetings/{id}/camera-list"), refused);
+    MeetingToolButton* camera = page.topBar()->toolButton(room_page::TopBarButton::camera);
+    ASSERT_NE(camera, nullptr);
+    camera->click();
+    EXPECT_FALSE(page.drawerTab());
+    QCoreApplication::processEvents();
+    ModalOverlay* overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&page));
+    ASSERT_NE(overlay, nullptr);
+    auto* dialog = qobject_cast<CameraPanelDialog*>(overlay->card());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->size(), QSize(CameraPanelDialog::kWidth, CameraPanelDialog::kHeight));
+    CameraGridPanel* panel = dialog->panel();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return panel->view() != CameraGridPanel::View::loading; }));
+    EXPECT_EQ(panel->view(), CameraGridPanel::View::error);
+    EXPECT_EQ(panel->errorText(), std::optional<QString>(QStringLiteral("(1001): 无权查看")));
+
+    panel->messageButton()->click();  // retry, now answered
+    ASSERT_TRUE(testing_support::waitUntil([&] { return panel->view() != CameraGridPanel::View::loading; }));
+    EXPECT_EQ(panel->view(), CameraGridPanel::View::empty);
+    QPointer<ModalOverlay> open(overlay);
+    panel->closeButton()->click();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return open.isNull(); }));
+    EXPECT_FALSE(page.drawerTab());
 }
 
 }  // namespace
