@@ -34,6 +34,10 @@
 #include "features/meeting/widgets/meeting_video_area.h"
 #include "features/meeting/widgets/screen_share_view.h"
 #include "features/meeting/widgets/meeting_top_bar.h"
+#include "features/meeting/services/meeting_api.h"
+#include "features/meeting/widgets/camera_panel_dialog.h"
+#include "features/meeting/widgets/meeting_rename_dialog.h"
+#include "features/meeting/widgets/room_layout_dialog.h"
 #include "features/meeting/whiteboard/whiteboard_canvas.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -152,6 +156,7 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
         drawerTab_.reset();
         render();
     });
+    connect(topBar_, &MeetingTopBar::renameTapped, this, [this] { renameMeetingTitle(); });
 
     waiting_ = new QWidget(this);
     waiting_->setObjectName(QStringLiteral("meetingWaiting"));
@@ -451,8 +456,12 @@ void MeetingRoomPage::onTopBar(TopBarButton button) {
             toggleDrawer(QStringLiteral("chat"));
             break;
         case TopBarButton::layout:
-        case TopBarButton::invite:
+            showLayoutDialog();
+            break;
         case TopBarButton::camera:
+            toggleCameraPanel();
+            break;
+        case TopBarButton::invite:
             // Their dialogs and panel come with the room's tools.
             break;
     }
@@ -634,6 +643,56 @@ void MeetingRoomPage::dropPage() {
     }
     QPointer<engine::Router> router(rootNavigatorKey.router());
     while (router && router->canPop()) router->pop();
+}
+
+QCoro::Task<void> MeetingRoomPage::showLayoutDialog() {
+    QPointer<MeetingRoomPage> self(this);
+    const std::optional<QString> chosen = co_await RoomLayoutDialog::ask(this, layoutId_);
+    if (!self || !chosen) co_return;
+    setLayoutId(*chosen);
+}
+
+QCoro::Task<void> MeetingRoomPage::toggleCameraPanel() {
+    drawerTab_.reset();
+    render();
+    const MeetingRoomState& state = room().state();
+    CameraGridPanelConfig config{
+        .meetingId = meetingId_,
+        .onClose = {},
+        .room = state.room,
+        .myUserId = state.myUserId,
+        .params = params(),
+        .meetingTitle = state.meeting ? state.meeting->title : QString(),
+    };
+    co_await CameraPanelDialog::showOver(this, container_, std::move(config));
+}
+
+QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
+    QPointer<MeetingRoomPage> self(this);
+    engine::ProviderContainer& container = container_;
+    const MeetingRoomState& state = room().state();
+    const qint64 meetingId = state.meeting ? state.meeting->id : meetingId_;
+    const QString current = room_page::displayTitle(state, localTitle_, title_);
+    const std::optional<QString> result = co_await MeetingRenameDialog::ask(this, current);
+    if (!self) co_return;
+    const std::optional<QString> title = MeetingRenameDialog::titleToSend(current, result);
+    if (!title) co_return;
+    try {
+        const bool updated = co_await container.read(meetingApiProvider).updateMeeting(meetingId, *title);
+        if (!updated) throw std::runtime_error("Exception: 接口返回失败");
+    } catch (const std::exception& error) {
+        if (self)
+            self->showSnack(QStringLiteral("修改会议名失败: ") + QString::fromUtf8(error.what()),
+                            kSnackDuration);
+        co_return;
+    }
+    if (!self) co_return;
+    if (room().state().meeting) {
+        room().updateMeetingTitle(*title);
+    } else {
+        localTitle_ = *title;
+        render();
+    }
 }
 
 void MeetingRoomPage::showSnack(const QString& text, std::chrono::milliseconds duration) {

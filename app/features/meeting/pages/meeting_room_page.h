@@ -94,6 +94,12 @@ public:
     QCoro::Task<void> confirmEndMeeting();
     QCoro::Task<void> showSigninResults();
 
+    // The top bar's tools: the layout choice, the camera-source panel (it only opens it) and the
+    // host's rename of the meeting.
+    QCoro::Task<void> showLayoutDialog();
+    QCoro::Task<void> toggleCameraPanel();
+    QCoro::Task<void> renameMeetingTitle();
+
 signals:
     void layoutIdChanged(const QString& layoutId);
 
