@@ -361,8 +361,10 @@ void MeetingRoomPage::onTopBar(TopBarButton button) {
         case TopBarButton::chat:
             toggleDrawer(QStringLiteral("chat"));
             break;
-        case TopBarButton::layout:
         case TopBarButton::invite:
+            showInviteOptions();
+            break;
+        case TopBarButton::layout:
         case TopBarButton::camera:
             // Their dialogs and panel come with the room's tools.
             break;
