@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoroFuture>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,19 +71,16 @@ public:
                                         AvatarShape::circle, this));
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
+        // Members already in the meeting are greyed.
         text->addWidget(new ElidedLabel(user.name, sized(kNameSize),
-                                        QColor::fromRgba(AppTheme::kTextPrimary),
+                                        QColor::fromRgba(disabled ? AppTheme::kTextTertiary
+                                                                  : AppTheme::kTextPrimary),
                                         Qt::AlignLeft | Qt::AlignVCenter, this));
         if (!user.deptName.isEmpty())
             text->addWidget(new ElidedLabel(user.deptName, sized(kDeptSize),
                                             QColor::fromRgba(AppTheme::kTextTertiary),
                                             Qt::AlignLeft | Qt::AlignVCenter, this));
         row->addLayout(text, 1);
-        if (disabled) {
-            auto* grey = new QGraphicsOpacityEffect(this);
-            grey->setOpacity(ContactPickerDialog::kDisabledOpacity);
-            setGraphicsEffect(grey);
-        }
     }
 
 protected:

@@ -29,7 +29,6 @@ public:
     static constexpr int kHeight = 520;
     static constexpr int kRadius = 16;
     static constexpr int kAvatarSize = 36;
-    static constexpr qreal kDisabledOpacity = 0.45;
 
     // Opens over |context|'s window; the chosen ids in ticking order, none on close, cancel or
     // dismissal.
