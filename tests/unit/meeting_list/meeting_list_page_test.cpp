@@ -13,6 +13,7 @@
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
+#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
@@ -491,6 +492,20 @@ TEST_F(MeetingListPageTest, InviteAndCameraSourceButtonsReachTheirHooks) {
     const qint64 id = server_.meetings().meetings().last()->id;
     EXPECT_EQ(shared, QList<qint64>{id});
     EXPECT_EQ(cameras, QList<qint64>{id});
+}
+
+TEST_F(MeetingListPageTest, WithoutAShareHookTheInviteButtonOpensTheSharePage) {
+    add("周例会", ts::kInProgress, today(9));
+    MeetingListPage* page = showLoaded(kWide);
+    QList<MeetingRow*> rows = all<MeetingRow>(page);
+    ASSERT_EQ(rows.size(), 1);
+    tap(rows[0]->secondaryButton());
+    QrCodeSharePage* share = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (share = window_->findChild<QrCodeSharePage*>()) != nullptr; }));
+    EXPECT_EQ(share->meeting().id, server_.meetings().meetings().last()->id);
+    emit share->closed();
+    ASSERT_TRUE(waitUntil([&] { return window_->findChild<QrCodeSharePage*>() == nullptr; }));
 }
 
 }  // namespace
