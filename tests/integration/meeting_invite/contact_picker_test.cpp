@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cctype>
 
 #include "core/network/dio_client.h"
 #include "engine/state/provider_container.h"
@@ -139,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"nothing chosen cannot be confirmed",
                  {"Alice"},
                  {{"", {"Alice"}, kAll, {}, 0}},
-                 {}}));
+                 {}}),
+    [](const auto& info) {
+        std::string id;
+        for (char ch : std::string(info.param.name)) id += std::isalnum(uchar(ch)) ? ch : '_';
+        return id;
+    });
 
 // The dialog as a modal: its ways out without a choice yield nothing.
 TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {

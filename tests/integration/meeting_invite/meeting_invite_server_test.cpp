@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         InviteCase{"refused", testserver::Script::reply(40001, QStringLiteral("no")),
                    QStringLiteral("发送邀请失败"), false},
         InviteCase{"failed", testserver::Script::status(500), QStringLiteral("发送邀请失败: "),
-                   false}));
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingInviteServerTest, APickerClosedWithoutAChoiceSendsNothing) {
     chooseFromInvite(InviteChoiceDialog::kContacts);

@@ -116,6 +116,12 @@ TEST_P(ShareLinks, TheQrCodeReadsBackAsTheJoinLinkAndTheButtonsCopyIt) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "884422117") << "the code needs no host";
 }
 
+std::string linkCaseName(const ::testing::TestParamInfo<LinkCase>& info) {
+    const QString host = QString::fromUtf8(info.param.host);
+    if (host.isEmpty()) return "noServerAddress";
+    return (host.contains(u':') ? "withPort_" : "noPort_") + std::to_string(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ShareLinks,
     ::testing::Values(LinkCase{"meet.example.com", "https://meet.example.com/h5/?code=884422117"},
@@ -123,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"a-rather-long-host-name.video-meetings.example.org:18443",
                                "http://a-rather-long-host-name.video-meetings.example.org:18443"
                                "/h5/?code=884422117"},
-                      LinkCase{"", ""}));
+                      LinkCase{"", ""}),
+    linkCaseName);
 
 TEST_F(QrCodeSharePageTest, TimesShowInLocalTimeUnpadded) {
     EXPECT_EQ(QrCodeSharePage::fmt(QDateTime(QDate(2024, 3, 5), QTime(1, 7), Qt::UTC)),
