@@ -56,9 +56,9 @@ protected:
 struct PickStep {
     const char* query;
     QStringList taps;
-    QStringList shown;      // the rows listed after the taps, in order
-    QStringList ticked;     // among them, those ticked (in the rows' order)
-    int footerCount;        // "已选 N 人"
+    QStringList shown;   // the rows listed after the taps, in order
+    QStringList ticked;  // among them, those ticked (in the rows' order)
+    int footerCount;     // "已选 N 人"
 };
 
 struct PickCase {
@@ -68,13 +68,12 @@ struct PickCase {
     QStringList result;  // what 确定 yields, in order; empty: it cannot be pressed
 };
 
-class PickerSelection : public ContactPickerTest,
-                        public ::testing::WithParamInterface<PickCase> {};
+class PickerSelection : public ContactPickerTest, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(PickerSelection, KeepsTheTickingOrderAcrossSearchesAndSkipsMembers) {
     const PickCase& c = GetParam();
-    const QHash<QString, qint64> ids{{"Alice", alice_}, {"Bob", bob_}, {"Carol", carol_},
-                                     {"Dave", dave_},   {"Erin", erin_}};
+    const QHash<QString, qint64> ids{
+        {"Alice", alice_}, {"Bob", bob_}, {"Carol", carol_}, {"Dave", dave_}, {"Erin", erin_}};
     QHash<qint64, QString> names;
     for (auto it = ids.begin(); it != ids.end(); ++it) names.insert(it.value(), it.key());
     QSet<qint64> existing;
@@ -102,8 +101,7 @@ TEST_P(PickerSelection, KeepsTheTickingOrderAcrossSearchesAndSkipsMembers) {
         }
         EXPECT_EQ(shown, step.shown) << c.name << " / " << step.query;
         EXPECT_EQ(ticked, step.ticked) << c.name << " / " << step.query;
-        EXPECT_EQ(dialog.countLabel()->text(),
-                  QStringLiteral("已选 %1 人").arg(step.footerCount))
+        EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("已选 %1 人").arg(step.footerCount))
             << c.name;
         EXPECT_EQ(dialog.listState(), step.shown.isEmpty() ? "empty" : "rows") << c.name;
     }
@@ -130,17 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Erin"}},
         PickCase{"a search for nobody keeps the earlier count",
                  {},
-                 {{"Sales", {"Erin"}, {"Dave", "Erin"}, {"Erin"}, 1},
-                  {"zzz", {}, {}, {}, 1}},
+                 {{"Sales", {"Erin"}, {"Dave", "Erin"}, {"Erin"}, 1}, {"zzz", {}, {}, {}, 1}},
                  {"Erin"}},
         PickCase{"unticking and ticking again moves a user to the end",
                  {},
                  {{"", {"Carol", "Bob", "Carol", "Carol"}, kAll, {"Bob", "Carol"}, 2}},
                  {"Bob", "Carol"}},
-        PickCase{"nothing chosen cannot be confirmed",
-                 {"Alice"},
-                 {{"", {"Alice"}, kAll, {}, 0}},
-                 {}}),
+        PickCase{
+            "nothing chosen cannot be confirmed", {"Alice"}, {{"", {"Alice"}, kAll, {}, 0}}, {}}),
     [](const auto& info) {
         std::string id;
         for (char ch : std::string(info.param.name)) id += std::isalnum(uchar(ch)) ? ch : '_';
@@ -155,8 +150,9 @@ TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
     for (const char* way : {"close", "cancel", "barrier"}) {
         auto task = ContactPickerDialog::show(&window, *container_, {});
         ModalOverlay* overlay = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (overlay = ModalOverlay::topmostOn(
-                                                ModalOverlay::hostFor(&window))) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
+        }));
         auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));

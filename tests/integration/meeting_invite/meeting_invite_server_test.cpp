@@ -112,7 +112,8 @@ TEST_P(InviteOutcomes, TheChosenContactsAreInvitedAndTheOutcomeShown) {
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         return page_->snackBar()->isVisible() && page_->snackBar()->text().startsWith(c.snack);
-    })) << c.name << ": " << page_->snackBar()->text().toStdString();
+    })) << c.name
+        << ": " << page_->snackBar()->text().toStdString();
     if (c.reachesServer) {
         EXPECT_EQ(invited(), (QList<qint64>{carol_, bob_})) << c.name;
         const auto request =
@@ -126,12 +127,12 @@ TEST_P(InviteOutcomes, TheChosenContactsAreInvitedAndTheOutcomeShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InviteOutcomes,
-    ::testing::Values(
-        InviteCase{"accepted", std::nullopt, QStringLiteral("已向 2 人发送邀请"), true},
-        InviteCase{"refused", testserver::Script::reply(40001, QStringLiteral("no")),
-                   QStringLiteral("发送邀请失败"), false},
-        InviteCase{"failed", testserver::Script::status(500), QStringLiteral("发送邀请失败: "),
-                   false}),
+    ::testing::Values(InviteCase{"accepted", std::nullopt, QStringLiteral("已向 2 人发送邀请"),
+                                 true},
+                      InviteCase{"refused", testserver::Script::reply(40001, QStringLiteral("no")),
+                                 QStringLiteral("发送邀请失败"), false},
+                      InviteCase{"failed", testserver::Script::status(500),
+                                 QStringLiteral("发送邀请失败: "), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingInviteServerTest, APickerClosedWithoutAChoiceSendsNothing) {
@@ -142,9 +143,9 @@ TEST_F(MeetingInviteServerTest, APickerClosedWithoutAChoiceSendsNothing) {
     picker->toggleUser(carol_);
     QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
     QTest::qWait(200);
-    EXPECT_FALSE(lastRequest(QStringLiteral("POST"),
-                             QStringLiteral("/meetings/%1/invite").arg(alices_))
-                     .has_value());
+    EXPECT_FALSE(
+        lastRequest(QStringLiteral("POST"), QStringLiteral("/meetings/%1/invite").arg(alices_))
+            .has_value());
 }
 
 TEST_F(MeetingInviteServerTest, TheQrCodeChoiceOpensTheSharePageForTheRoomsMeeting) {

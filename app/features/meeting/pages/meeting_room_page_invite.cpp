@@ -4,13 +4,13 @@
 #include <QSet>
 #include <exception>
 
+#include "engine/state/provider_container.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/services/meeting_api.h"
 #include "features/meeting/widgets/contact_picker_dialog.h"
 #include "features/meeting/widgets/invite_choice_dialog.h"
-#include "engine/state/provider_container.h"
 
 namespace app {
 
@@ -40,8 +40,8 @@ QCoro::Task<void> MeetingRoomPage::inviteUsers() {
         co_await ContactPickerDialog::show(this, container, existingIds);
     if (!self || !chosen || chosen->isEmpty()) co_return;
     try {
-        const bool sent = co_await container.read(meetingApiProvider)
-                              .inviteUsers(meetingId, *chosen);
+        const bool sent =
+            co_await container.read(meetingApiProvider).inviteUsers(meetingId, *chosen);
         if (!self) co_return;
         if (sent)
             showSnack(QStringLiteral("已向 ") + QString::number(chosen->size()) +

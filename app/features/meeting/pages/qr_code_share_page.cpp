@@ -126,11 +126,9 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
         centred(app::tr(QStringLiteral("meeting.codeColon"), {meeting_.code}), infoStyle, body));
     time_ = centred(timeRange(), infoStyle, body);
     column->addWidget(time_);
-    passwordNotice_ = centred(app::tr(QStringLiteral("meeting.passwordRequired")),
-                              QStringLiteral("font-size:%1px;color:%2;")
-                                  .arg(kInfoSize)
-                                  .arg(rgb(kWarning)),
-                              body);
+    passwordNotice_ =
+        centred(app::tr(QStringLiteral("meeting.passwordRequired")),
+                QStringLiteral("font-size:%1px;color:%2;").arg(kInfoSize).arg(rgb(kWarning)), body);
     passwordNotice_->setVisible(meeting_.hasPassword == 1);
     column->addWidget(passwordNotice_);
 
@@ -152,15 +150,13 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
 
     copyCode_ = actionButton(app::tr(QStringLiteral("meeting.copyCode")),
                              QStyle::SP_FileDialogDetailedView, false, body);
-    copyLink_ =
-        actionButton(app::tr(QStringLiteral("meeting.copyJoinLink")), QStyle::SP_DriveNetIcon, false,
-                     body);
-    share_ = actionButton(app::tr(QStringLiteral("meeting.shareToIM")), QStyle::SP_ArrowForward, true,
-                          body);
+    copyLink_ = actionButton(app::tr(QStringLiteral("meeting.copyJoinLink")),
+                             QStyle::SP_DriveNetIcon, false, body);
+    share_ = actionButton(app::tr(QStringLiteral("meeting.shareToIM")), QStyle::SP_ArrowForward,
+                          true, body);
     copyLink_->setEnabled(link.has_value());
     share_->setEnabled(link.has_value());
-    connect(copyCode_, &QPushButton::clicked, this,
-            [this] { copyToClipboard(meeting_.code); });
+    connect(copyCode_, &QPushButton::clicked, this, [this] { copyToClipboard(meeting_.code); });
     connect(copyLink_, &QPushButton::clicked, this, [this] {
         if (const auto l = joinLink()) copyToClipboard(*l);
     });
@@ -201,7 +197,8 @@ std::optional<QString> QrCodeSharePage::joinLink() const {
 std::optional<QString> QrCodeSharePage::inviteText() const {
     const std::optional<QString> link = joinLink();
     if (!link) return std::nullopt;
-    return app::tr(QStringLiteral("meeting.inviteText"), {meeting_.title, meeting_.code, timeRange(), *link});
+    return app::tr(QStringLiteral("meeting.inviteText"),
+                   {meeting_.title, meeting_.code, timeRange(), *link});
 }
 
 void QrCodeSharePage::copyToClipboard(const QString& text) {

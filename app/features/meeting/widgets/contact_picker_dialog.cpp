@@ -72,10 +72,10 @@ public:
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
         // Members already in the meeting are greyed.
-        text->addWidget(new ElidedLabel(user.name, sized(kNameSize),
-                                        QColor::fromRgba(disabled ? AppTheme::kTextTertiary
-                                                                  : AppTheme::kTextPrimary),
-                                        Qt::AlignLeft | Qt::AlignVCenter, this));
+        text->addWidget(new ElidedLabel(
+            user.name, sized(kNameSize),
+            QColor::fromRgba(disabled ? AppTheme::kTextTertiary : AppTheme::kTextPrimary),
+            Qt::AlignLeft | Qt::AlignVCenter, this));
         if (!user.deptName.isEmpty())
             text->addWidget(new ElidedLabel(user.deptName, sized(kDeptSize),
                                             QColor::fromRgba(AppTheme::kTextTertiary),
@@ -250,8 +250,9 @@ void ContactPickerDialog::rebuild() {
         return;
     }
     for (const ContactUserModel& u : contacts.searchUsers(search_->text().trimmed())) {
-        rows_->addWidget(new PickerRow(u, selection_.hasUser(u.id), isDisabled(u.id),
-                                       [this, id = u.id] { toggleUser(id); }, rowsHost_));
+        rows_->addWidget(new PickerRow(
+            u, selection_.hasUser(u.id), isDisabled(u.id), [this, id = u.id] { toggleUser(id); },
+            rowsHost_));
         shownIds_.append(u.id);
     }
     rows_->addStretch(1);

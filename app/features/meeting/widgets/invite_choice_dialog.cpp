@@ -29,7 +29,9 @@ enum class Glyph { qrCode, addPerson };
 class ChoiceButton : public QAbstractButton {
 public:
     ChoiceButton(Glyph glyph, QString title, QString subtitle, QWidget* parent)
-        : QAbstractButton(parent), glyph_(glyph), title_(std::move(title)),
+        : QAbstractButton(parent),
+          glyph_(glyph),
+          title_(std::move(title)),
           subtitle_(std::move(subtitle)) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -82,8 +84,8 @@ private:
                 p.drawRect(QRectF(at + QPointF(u * 0.4, u * 0.4), QSizeF(2.2 * u, 2.2 * u)));
             p.setPen(Qt::NoPen);
             p.setBrush(accent);
-            for (QPointF m : {QPointF(4.4, 4.4), QPointF(5.8, 5.8), QPointF(4.4, 5.8),
-                              QPointF(5.8, 4.4)})
+            for (QPointF m :
+                 {QPointF(4.4, 4.4), QPointF(5.8, 5.8), QPointF(4.4, 5.8), QPointF(5.8, 4.4)})
                 p.drawRect(QRectF(r.left() + m.x() * u, r.top() + m.y() * u, u, u));
         } else {
             // A head and shoulders with a plus beside them.
@@ -148,8 +150,8 @@ InviteChoiceDialog::InviteChoiceDialog(QWidget* parent) : QWidget(parent) {
     column->addWidget(qrCode_);
     auto* line = new QWidget(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background:%1;margin:0 20px;").arg(QColor::fromRgba(AppTheme::kDivider).name()));
+    line->setStyleSheet(QStringLiteral("background:%1;margin:0 20px;")
+                            .arg(QColor::fromRgba(AppTheme::kDivider).name()));
     column->addWidget(line);
     column->addWidget(contacts_);
     setTabOrder(qrCode_, contacts_);

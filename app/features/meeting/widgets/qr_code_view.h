@@ -12,7 +12,7 @@ class QrCodeView : public QWidget {
 public:
     static constexpr int kSize = 200;
     static constexpr int kRadius = 12;
-    static constexpr int kPadding = 12;     // between the square's edge and the white field
+    static constexpr int kPadding = 12;      // between the square's edge and the white field
     static constexpr int kQuietModules = 2;  // white modules around the code inside the field
     static constexpr QRgb kSquare = 0xFFF3F4F6;
     static constexpr QRgb kModule = 0xFF111111;
