@@ -189,5 +189,27 @@ TEST_F(QrCodeSharePageTest, RendersWithAndWithoutAServerAddress) {
     }
 }
 
+TEST_F(QrCodeSharePageTest, OpensAsADialogThatFitsTheWindowAndClosesByItsButton) {
+    ServerConfig::init(engine::PreferenceStore::inMemory());
+    await(ServerConfig::instance().setHost(QStringLiteral("meet.example.com")));
+    QWidget window;
+    window.resize(900, 820);
+    window.show();
+    auto task = QrCodeSharePage::show(&window, meeting());
+    QrCodeSharePage* page = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (page = window.findChild<QrCodeSharePage*>()) != nullptr; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(page->copyCodeButton()->hasFocus());
+    EXPECT_GE(page->height(),
+              page->shareButton()->mapTo(page, QPoint(0, 0)).y() + page->shareButton()->height())
+        << "the whole body shows when the window has room for it";
+    page->copyLinkButton()->click();
+    testing_support::saveScreen(window, QStringLiteral(QUENLO_SCREENS_DIR), "share_dialog");
+    QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+    await(std::move(task));
+    EXPECT_EQ(window.findChild<QrCodeSharePage*>(), nullptr);
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -169,9 +169,14 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
     outer->addWidget(scroll, 1);
     setTabOrder(copyCode_, copyLink_);
     setTabOrder(copyLink_, share_);
-    // The whole body when there is room: the overlay asks for this height.
-    setMinimumHeight(0);
-    resize(kWidth, header->sizeHint().height() + body->sizeHint().height() + 40);
+    header_ = header;
+    body_ = body;
+}
+
+QSize QrCodeSharePage::sizeHint() const {
+    const QMargins m = layout()->contentsMargins();
+    return {kWidth, m.top() + header_->sizeHint().height() + layout()->spacing() +
+                        body_->sizeHint().height() + m.bottom()};
 }
 
 QString QrCodeSharePage::fmt(const QDateTime& time) {

@@ -9,6 +9,7 @@
 #include "features/meeting/models/meeting_model.h"
 
 class QLabel;
+class QLayout;
 class QPushButton;
 
 namespace app {
@@ -35,6 +36,9 @@ public:
 
     QrCodeSharePage(MeetingModel meeting, const ServerConfig& config, QWidget* parent = nullptr);
     using QWidget::show;
+
+    // The whole body's height: the overlay shows all of it when the window has room.
+    QSize sizeHint() const override;
 
     // Month/day hour:minute in local time, month and day unpadded (3/5 09:07).
     static QString fmt(const QDateTime& time);
@@ -69,6 +73,8 @@ private:
 
     const MeetingModel meeting_;
     const ServerConfig& config_;
+    QLayout* header_ = nullptr;
+    QWidget* body_ = nullptr;
     QrCodeView* qr_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* passwordNotice_ = nullptr;
