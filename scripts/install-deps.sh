@@ -11,6 +11,8 @@ PACKAGES=(
   libsqlite3-dev libmpv-dev libqrencode-dev libzip-dev libpulse-dev
   libgl-dev libxkbcommon-dev libxcb1-dev
   pulseaudio xvfb xauth xdotool dbus dbus-x11 gnome-keyring
+  # Decodes the QR codes the share page draws, in its tests.
+  zbar-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-dejavu-core

@@ -13,6 +13,7 @@
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
+#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
 #include "features/meeting/providers/active_meeting.h"
@@ -508,6 +509,20 @@ TEST_F(MeetingListPageTest, WithoutAHookTheCameraSourceButtonOpensTheDialog) {
     EXPECT_EQ(dialog->title(), "添加监控源到「周例会」");
     dialog->cancelButton()->click();
     EXPECT_TRUE(waitUntil([&] { return !page->window()->findChild<ShareCameraSourceDialog*>(); }));
+}
+
+TEST_F(MeetingListPageTest, WithoutAShareHookTheInviteButtonOpensTheSharePage) {
+    add("周例会", ts::kInProgress, today(9));
+    MeetingListPage* page = showLoaded(kWide);
+    QList<MeetingRow*> rows = all<MeetingRow>(page);
+    ASSERT_EQ(rows.size(), 1);
+    tap(rows[0]->secondaryButton());
+    QrCodeSharePage* share = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (share = window_->findChild<QrCodeSharePage*>()) != nullptr; }));
+    EXPECT_EQ(share->meeting().id, server_.meetings().meetings().last()->id);
+    emit share->closed();
+    ASSERT_TRUE(waitUntil([&] { return window_->findChild<QrCodeSharePage*>() == nullptr; }));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
@@ -534,7 +535,10 @@ QCoro::Task<void> MeetingListPage::joinMeeting(MeetingModel meeting) {
 }
 
 void MeetingListPage::shareMeeting(const MeetingModel& meeting) {
-    if (const MeetingHook& hook = shareHook()) hook(this, container_, meeting);
+    if (const MeetingHook& hook = shareHook())
+        hook(this, container_, meeting);
+    else
+        QrCodeSharePage::show(this, meeting);
 }
 
 void MeetingListPage::onAddCameraSource(const MeetingModel& meeting) {

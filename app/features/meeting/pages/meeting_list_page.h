@@ -32,7 +32,8 @@ public:
     // What the body shows.
     enum class Body { loading, error, list };
 
-    // Hooks for the screens that come with other features; unset, the buttons do nothing.
+    // Hooks for the screens that come with other features; unset, the invite buttons open the
+    // share page and the camera-source button does nothing.
     using MeetingHook =
         std::function<void(QWidget* context, engine::ProviderContainer&, const MeetingModel&)>;
     static void setShareHandler(MeetingHook hook);         // the invite buttons

@@ -455,6 +455,9 @@ void MeetingRoomPage::onTopBar(TopBarButton button) {
         case TopBarButton::chat:
             toggleDrawer(QStringLiteral("chat"));
             break;
+        case TopBarButton::invite:
+            showInviteOptions();
+            break;
         case TopBarButton::layout:
             showLayoutDialog();
             break;

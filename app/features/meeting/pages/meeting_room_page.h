@@ -117,6 +117,9 @@ private:
     void tickElapsed();
     void onControl(room_page::CtrlButton button);
     void onTopBar(room_page::TopBarButton button);
+    // The invite button: the choice, then the share page or the contact picker.
+    QCoro::Task<void> showInviteOptions();
+    QCoro::Task<void> inviteUsers();
     void goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId);
     // Leaves the screen: the active meeting ends when embedded, else the root navigator goes
     // back to its first page.

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cctype>
+
+#include "core/network/dio_client.h"
+#include "engine/state/provider_container.h"
+#include "features/contact/providers/contact_notifier.h"
+#include "features/meeting/widgets/contact_picker_dialog.h"
+#include "shared/widgets/modal_overlay.h"
+#include "tests/support/fixtures/im/signed_in_server_test.h"
+#include "tests/support/screens.h"
+
+namespace app::testing {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+// The picker over the test server's directory: alice, bob and carol, with dave and erin of the
+// sales department.
+class ContactPickerTest : public SignedInServerTest {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
+                                      QStringLiteral(QUENLO_SCREENS_DIR));
+    }
+    static void TearDownTestSuite() { testing_support::tearDownScreens(); }
+
+    void SetUp() override {
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        const qint64 sales = server_.store().addDepartment(QStringLiteral("Sales"), 0, 1).id;
+        dave_ = server_.addUser(QStringLiteral("dave"), QStringLiteral("Dave"),
+                                QStringLiteral("pw-dave"), sales);
+        erin_ = server_.addUser(QStringLiteral("erin"), QStringLiteral("Erin"),
+                                QStringLiteral("pw-erin"), sales);
+        container_ = std::make_unique<engine::ProviderContainer>(
+            std::vector<engine::Override>{dioProvider.overrideWithValue(dio_)});
+    }
+    void TearDown() override {
+        container_.reset();
+        SignedInServerTest::TearDown();
+    }
+
+    qint64 dave_ = 0;
+    qint64 erin_ = 0;
+    std::unique_ptr<engine::ProviderContainer> container_;
+};
+
+// One step of a picking session: type |query|, then tap the rows of |taps| (by user name).
+struct PickStep {
+    const char* query;
+    QStringList taps;
+    QStringList shown;   // the rows listed after the taps, in order
+    QStringList ticked;  // among them, those ticked (in the rows' order)
+    int footerCount;     // "已选 N 人"
+};
+
+struct PickCase {
+    const char* name;
+    QStringList existing;  // members already in the meeting
+    std::vector<PickStep> steps;
+    QStringList result;  // what 确定 yields, in order; empty: it cannot be pressed
+};
+
+class PickerSelection : public ContactPickerTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickerSelection, KeepsTheTickingOrderAcrossSearchesAndSkipsMembers) {
+    const PickCase& c = GetParam();
+    const QHash<QString, qint64> ids{
+        {"Alice", alice_}, {"Bob", bob_}, {"Carol", carol_}, {"Dave", dave_}, {"Erin", erin_}};
+    QHash<qint64, QString> names;
+    for (auto it = ids.begin(); it != ids.end(); ++it) names.insert(it.value(), it.key());
+    QSet<qint64> existing;
+    for (const QString& n : c.existing) existing.insert(ids.value(n));
+    ContactPickerDialog dialog(*container_, existing);
+    dialog.resize(ContactPickerDialog::kWidth, ContactPickerDialog::kHeight);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
+    for (const PickStep& step : c.steps) {
+        dialog.searchField()->setText(QString::fromUtf8(step.query));
+        for (const QString& n : step.taps) {
+            // Through the row as the user taps it.
+            // Rows of earlier drawings go first: they are only marked for deletion.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget* row = nullptr;
+            for (QWidget* w : dialog.findChildren<QWidget*>(QStringLiteral("pickerRow")))
+                if (w->property("userId").toLongLong() == ids.value(n)) row = w;
+            ASSERT_NE(row, nullptr) << n.toStdString();
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 10));
+        }
+        QStringList shown, ticked;
+        for (qint64 id : dialog.shownIds()) {
+            shown << names.value(id);
+            if (dialog.isSelected(id)) ticked << names.value(id);
+        }
+        EXPECT_EQ(shown, step.shown) << c.name << " / " << step.query;
+        EXPECT_EQ(ticked, step.ticked) << c.name << " / " << step.query;
+        EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("已选 %1 人").arg(step.footerCount))
+            << c.name;
+        EXPECT_EQ(dialog.listState(), step.shown.isEmpty() ? "empty" : "rows") << c.name;
+    }
+    QStringList result;
+    for (qint64 id : dialog.selectedIds()) result << names.value(id);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(dialog.confirmButton()->isEnabled(), !c.result.isEmpty()) << c.name;
+}
+
+const QStringList kAll{"Alice", "Bob", "Carol", "Dave", "Erin"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PickerSelection,
+    ::testing::Values(
+        PickCase{"two, then a third found by search, then the search cleared",
+                 {"Alice"},
+                 {{"", {"Bob", "Dave"}, kAll, {"Bob", "Dave"}, 2},
+                  {"car", {"Carol"}, {"Carol"}, {"Carol"}, 3},
+                  {"", {}, kAll, {"Bob", "Carol", "Dave"}, 3}},
+                 {"Bob", "Dave", "Carol"}},
+        PickCase{"members already in the meeting are never ticked",
+                 {"Alice", "Bob"},
+                 {{"", {"Alice", "Bob", "Erin"}, kAll, {"Erin"}, 1}},
+                 {"Erin"}},
+        PickCase{"a search for nobody keeps the earlier count",
+                 {},
+                 {{"Sales", {"Erin"}, {"Dave", "Erin"}, {"Erin"}, 1}, {"zzz", {}, {}, {}, 1}},
+                 {"Erin"}},
+        PickCase{"unticking and ticking again moves a user to the end",
+                 {},
+                 {{"", {"Carol", "Bob", "Carol", "Carol"}, kAll, {"Bob", "Carol"}, 2}},
+                 {"Bob", "Carol"}},
+        PickCase{
+            "nothing chosen cannot be confirmed", {"Alice"}, {{"", {"Alice"}, kAll, {}, 0}}, {}}),
+    [](const auto& info) {
+        std::string id;
+        for (char ch : std::string(info.param.name)) id += std::isalnum(uchar(ch)) ? ch : '_';
+        return id;
+    });
+
+// The dialog as a modal: its ways out without a choice yield nothing.
+TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    for (const char* way : {"close", "cancel", "barrier"}) {
+        auto task = ContactPickerDialog::show(&window, *container_, {});
+        ModalOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
+        }));
+        auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
+        EXPECT_TRUE(dialog->searchField()->hasFocus()) << "the search field takes the keys";
+        dialog->toggleUser(bob_);
+        if (QLatin1String(way) == "close")
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        else if (QLatin1String(way) == "cancel")
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(await(std::move(task)).has_value()) << way;
+    }
+    auto task = ContactPickerDialog::show(&window, *container_, {});
+    ModalOverlay* overlay = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
+    }));
+    auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
+    ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
+    EXPECT_EQ(dialog->selectedIds(), QList<qint64>{}) << "every opening starts empty";
+    dialog->toggleUser(carol_);
+    dialog->toggleUser(bob_);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(await(std::move(task)), (QList<qint64>{carol_, bob_}));
+}
+
+TEST_F(ContactPickerTest, RendersEmptySearchingAndWithSelections) {
+    ContactPickerDialog dialog(*container_, {alice_});
+    dialog.resize(ContactPickerDialog::kWidth, ContactPickerDialog::kHeight);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
+    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_all");
+    dialog.toggleUser(bob_);
+    dialog.toggleUser(dave_);
+    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_selected");
+    dialog.searchField()->setText(QStringLiteral("Sales"));
+    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_searching");
+    dialog.searchField()->setText(QStringLiteral("nobody"));
+    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_empty");
+}
+
+}  // namespace
+}  // namespace app::testing
