@@ -464,9 +464,6 @@ void MeetingRoomPage::onTopBar(TopBarButton button) {
         case TopBarButton::camera:
             toggleCameraPanel();
             break;
-        case TopBarButton::invite:
-            // Their dialogs and panel come with the room's tools.
-            break;
     }
 }
 

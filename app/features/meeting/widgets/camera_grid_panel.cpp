@@ -17,6 +17,7 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/widgets/camera_tile.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
@@ -389,12 +390,16 @@ QCoro::Task<void> CameraGridPanel::load() {
 }
 
 QCoro::Task<void> CameraGridPanel::addMonitorSource() {
-    const AddSourceHook hook = addSourceHook();
-    if (!hook) co_return;
     QPointer<CameraGridPanel> self(this);
-    co_await hook(this, config_.meetingId, config_.meetingTitle, [self] {
+    auto reload = [self] {
         if (self) self->load();
-    });
+    };
+    if (const AddSourceHook hook = addSourceHook()) {
+        co_await hook(this, config_.meetingId, config_.meetingTitle, std::move(reload));
+        co_return;
+    }
+    co_await ShareCameraSourceDialog::showForMeeting(this, container_, config_.meetingId,
+                                                     config_.meetingTitle, std::move(reload));
 }
 
 QCoro::Task<void> CameraGridPanel::toggleCamera(CameraPlayItem item, bool isActive) {
