@@ -20,7 +20,7 @@
 #include "core/update/app_build.h"
 #include "core/update/check_update_manually.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "features/profile/language_sheet.h"
 #include "features/profile/profile_avatar.h"
 #include "features/profile/profile_setting_item.h"

@@ -18,7 +18,7 @@
 #include "core/update/app_build.h"
 #include "core/update/check_update_manually.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "features/profile/general_settings_page.h"
 #include "features/profile/language_settings_page.h"
 #include "features/profile/profile_right_panel.h"

@@ -11,7 +11,7 @@
 #include "features/meeting/widgets/meeting_control_bar.h"
 #include "features/meeting/widgets/meeting_ctrl_button.h"
 #include "features/meeting/widgets/meeting_video_area.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "tests/demo_member/demo_member.h"

@@ -16,7 +16,6 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
-#include "features/placeholders/placeholder_page.h"
 #include "shared/widgets/avatar_widget.h"
 
 namespace app::login_testing {

@@ -7,8 +7,7 @@
 #include "features/im/widgets/message_list_view.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
-#include "features/placeholders/placeholder_page.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 namespace app::login_testing {
 namespace {

@@ -17,8 +17,8 @@
 #include "engine/router/router.h"
 #include "engine/storage/preference_store.h"
 #include "engine/window/window_control.h"
-#include "features/placeholders/placeholder_page.h"
 #include "tests/support/await.h"
+#include "tests/support/stand_in_page.h"
 #include "tests/support/fake_dbus/fake_desktop_bus.h"
 
 namespace app {
@@ -71,7 +71,7 @@ protected:
         engine::RouterConfig config;
         engine::Route home;
         home.path = QStringLiteral("/home");
-        home.builder = [](const engine::RouteState&) { return new PlaceholderPage(QStringLiteral("Home")); };
+        home.builder = [](const engine::RouteState&) { return new testing_support::StandInPage(QStringLiteral("Home")); };
         config.routes.push_back(home);
         config.initialLocation = QStringLiteral("/home");
         config.navigatorKey = &key_;
@@ -97,7 +97,7 @@ protected:
         o.locked = [this] { return locked_; };
         // What the pushed page was built for, without the chat's own machinery.
         o.chatPage = [](const ConversationModel& c) {
-            return new PlaceholderPage(QStringLiteral("ChatPage"),
+            return new testing_support::StandInPage(QStringLiteral("ChatPage"),
                                        {QStringLiteral("conversation: %1").arg(c.id), QStringLiteral("name: ") + c.name,
                                         QStringLiteral("type: %1").arg(c.type)});
         };
@@ -116,13 +116,15 @@ protected:
         await(service_->onNewMessage(body, conversationId, title));
     }
 
-    PlaceholderPage* topPage() const { return qobject_cast<PlaceholderPage*>(router_->currentPage()); }
+    testing_support::StandInPage* topPage() const {
+        return dynamic_cast<testing_support::StandInPage*>(router_->currentPage());
+    }
 
     // The chat pages pushed so far, as "ChatPage <arguments>".
     int chatPagesOnTop() const {
         int count = 0;
         for (QWidget* page = router_->currentPage(); page;) {
-            auto* placeholder = qobject_cast<PlaceholderPage*>(page);
+            auto* placeholder = dynamic_cast<testing_support::StandInPage*>(page);
             if (!placeholder || placeholder->screenName() != QLatin1String("ChatPage")) break;
             ++count;
             router_->pop();

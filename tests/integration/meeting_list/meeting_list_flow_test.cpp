@@ -8,11 +8,11 @@
 #include "features/meeting/pages/meeting_list_page.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
+#include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/widgets/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_card.h"
-#include "features/placeholders/placeholder_page.h"
 #include "tests/integration/app_login/app_login_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/server/demo_data.h"
@@ -134,14 +134,10 @@ TEST_P(MeetingListFlowTest, TheRecordingsButtonOpensEveryonesRecordings) {
     MeetingListPage* page = openTab(GetParam());
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page->recordingsButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
-        QWidget* top = router().currentPage();
-        auto* stand = qobject_cast<PlaceholderPage*>(top);
-        return top && (top->objectName() == "RecordingListPage" ||
-                       (stand && stand->screenName() == "RecordingListPage"));
-    }));
-    if (auto* stand = qobject_cast<PlaceholderPage*>(router().currentPage()))
-        EXPECT_EQ(stand->arguments(), QStringList{QStringLiteral("mine: false")});
+    RecordingListPage* recordings = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (recordings = qobject_cast<RecordingListPage*>(router().currentPage())); }));
+    EXPECT_FALSE(recordings->mine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeetingListFlowTest, ::testing::Values(kNarrow, kWide),

@@ -14,7 +14,6 @@
 #include "core/shell/side_bar_item.h"
 #include "core/update/app_build.h"
 #include "features/meeting/pages/recording_list_page.h"
-#include "features/placeholders/placeholder_page.h"
 #include "features/profile/general_settings_page.h"
 #include "features/profile/language_row.h"
 #include "features/profile/language_settings_page.h"

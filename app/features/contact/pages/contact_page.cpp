@@ -25,7 +25,7 @@
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/services/im_api.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {

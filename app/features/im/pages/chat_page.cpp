@@ -53,7 +53,7 @@
 #include "features/im/widgets/read_receipt_label.h"
 #include "features/im/widgets/read_receipt_sheet.h"
 #include "features/meeting/providers/active_meeting.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/media_saver.h"
 

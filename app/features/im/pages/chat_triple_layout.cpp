@@ -15,7 +15,7 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_panel.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/divider_line.h"
 
 namespace app {

@@ -25,7 +25,7 @@
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_view.h"
 #include "features/im/widgets/conversation_search_field.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 
 namespace app {

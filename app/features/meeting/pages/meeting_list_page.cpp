@@ -32,7 +32,7 @@
 #include "features/meeting/widgets/meeting_card.h"
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "features/meeting/widgets/meeting_row.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/scroll_content.h"
 

@@ -15,15 +15,11 @@ namespace app {
 struct ConversationModel;
 }
 
-namespace app {
-struct ConversationModel;
-}
-
 namespace app::screens {
 
 // The screens the router and the main shell show that other features build. Each builder is the
-// one place its screen is created; until the feature lands it shows a PlaceholderPage with the
-// screen's name and arguments. All are built for |container|'s engine.
+// one place its screen is created, so the core never includes a feature's pages. All are built
+// for |container|'s engine.
 
 // Branch pages.
 QWidget* imPage(engine::ProviderContainer& container);           // "/im", narrow conversation list

@@ -1,7 +1,6 @@
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -28,28 +27,17 @@
 #include "features/meeting/widgets/create_meeting_form.h"
 #include "features/meeting/widgets/join_meeting_form.h"
 #include "features/meeting/pages/meeting_room_page.h"
-#include "features/placeholders/placeholder_page.h"
 #include "features/profile/chat_history_clearing.h"
 #include "features/profile/device_test_page.h"
 #include "features/profile/profile_edit_page.h"
 #include "features/profile/profile_page.h"
 #include "features/profile/profile_sheet_content.h"
-#include "features/profile/sheet_page_stack.h"
-#include "shared/widgets/confirm_dialog.h"
 
 namespace app::screens {
 
 namespace {
 
 constexpr std::chrono::milliseconds kProfileSheetFade{250};
-
-QString argument(const char* name, const QString& value) {
-    return QLatin1String(name) + QLatin1String(": ") + value;
-}
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 }  // namespace
 
@@ -128,33 +116,6 @@ void startCall(engine::ProviderContainer& container, const QString& peerAvatarUr
                const QString& peerName, int callType) {
     container.read(callControllerProvider).startCall(peerAvatarUrl, peerId, peerName, callType);
 }
-
-namespace {
-
-// A stand-in settings page with a way back to the page below it.
-QWidget* settingsPlaceholder(const QString& name, QStringList arguments = {}) {
-    auto* page = new PlaceholderPage(name, std::move(arguments));
-    auto* back = new QPushButton(QStringLiteral("\u2190"), page);
-    back->setObjectName(QStringLiteral("placeholderBack"));
-    back->setFlat(true);
-    back->move(12, 12);
-    QObject::connect(back, &QPushButton::clicked, page, [page] {
-        if (SheetPageStack::popContaining(page)) return;
-        if (engine::Router* router = mountedRootRouter()) router->pop();
-    });
-    return page;
-}
-
-// A stand-in dialog that says which dialog will open here.
-QCoro::Task<void> placeholderDialog(QWidget* context, QString name) {
-    ConfirmDialogOptions options;
-    options.showCancel = false;
-    const QString content;
-    const QString ok = QStringLiteral("OK");
-    co_await showConfirmDialog(context, name, content, ok, options);
-}
-
-}  // namespace
 
 QWidget* profileEditPage(engine::ProviderContainer& container) {
     return new ProfileEditPage(container);
