@@ -19,7 +19,7 @@
 #include "engine/router/router.h"
 #include "engine/state/provider_scope.h"
 #include "engine/storage/preference_store.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 #if defined(Q_OS_WIN)
 #include "engine/notify/windows_toast_backend.h"

@@ -11,7 +11,7 @@
 #include "engine/state/provider_container.h"
 #include "features/auth/pages/login_page.h"
 #include "features/call/pages/call_page.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 namespace app {
 

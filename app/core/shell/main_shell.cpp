@@ -21,7 +21,7 @@
 #include "engine/router/shell_context.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "features/im/providers/conversation_list_notifier.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 namespace app {
 

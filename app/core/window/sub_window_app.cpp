@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/window/frameless_shell.h"
-#include "features/placeholders/placeholder_screens.h"
+#include "features/screens/screens.h"
 
 namespace app {
 namespace {
