@@ -6,8 +6,8 @@
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
-#include "sfu_room_suite.h"
 #include "tests/integration/meeting_media/meeting_member.h"
+#include "tests/integration/meeting_media/meeting_sfu_suite.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 
@@ -26,43 +26,16 @@ constexpr auto kMediaWait = 30s;
 // Members of one meeting of the test server, each a signed-in client of its own: they join over
 // REST with the server's media tokens, follow the meeting over their WebSockets and meet in the
 // LiveKit-protocol test server. The first member hosts; all may speak.
-class MeetingRoomSfuTest : public testing::SfuRoomSuite {
+class MeetingRoomSfuTest : public testing::MeetingSfuSuite {
 protected:
     void SetUp() override {
-        SfuRoomSuite::SetUp();
+        MeetingSfuSuite::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(server_.listen());
-        server_.setMediaRoom({sfu_->url(), QString::fromLatin1(sfu_->apiKey()),
-                              QString::fromLatin1(sfu_->apiSecret())});
-        for (const char* name : {"alice", "bob", "carol"})
-            users_.append(server_.addUser(name, name, QStringLiteral("pw")));
-
-        testserver::Meeting m;
-        // A meeting id of its own, so that its media room is new on the shared media server.
-        m.id = ++lastMeetingId_;
-        m.title = QStringLiteral("Weekly");
-        m.code = QStringLiteral("100200300");
-        m.hostId = users_[0];
-        m.status = testserver::meeting_status::kInProgress;
-        m.startAt = QDateTime::currentDateTime().addSecs(-60);
-        m.actualStartAt = QDateTime::currentDateTimeUtc().addSecs(-60);
-        for (qint64 user : users_) {
-            testserver::MeetingMember member;
-            member.userId = user;
-            member.role = user == users_[0] ? testserver::meeting_role::kHost
-                                            : testserver::meeting_role::kSpeaker;
-            m.members.append(member);
-        }
-        meeting_ = server_.meetings().addMeeting(std::move(m)).id;
+        openMeeting({"alice", "bob", "carol"}, QStringLiteral("Weekly"), QStringLiteral("100200300"));
     }
 
     std::unique_ptr<MeetingMember> join(int index) {
-        auto m = std::make_unique<MeetingMember>(
-            server_, users_[index],
-            MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
-        EXPECT_TRUE(m->online());
-        EXPECT_TRUE(m->open(meeting_)) << "member " << index << " did not join";
-        return m;
+        return joinMember(index, LiveKitEngineOptions::AudioInput::SyntheticTone);
     }
 
     // Every member's tiles show everybody else.
@@ -101,10 +74,6 @@ protected:
         return tracks;
     }
 
-    static inline qint64 lastMeetingId_ = 7000;
-    testserver::TestServer server_;
-    QList<qint64> users_;
-    qint64 meeting_ = 0;
 };
 
 TEST_F(MeetingRoomSfuTest, MembersSeeAndHearEachOtherAndASharedScreen) {

@@ -8,8 +8,8 @@
 
 #include "features/meeting/whiteboard/whiteboard_canvas.h"
 #include "features/meeting/whiteboard/whiteboard_surface.h"
-#include "sfu_room_suite.h"
 #include "tests/integration/meeting_media/meeting_member.h"
+#include "tests/integration/meeting_media/meeting_sfu_suite.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 
@@ -26,41 +26,16 @@ constexpr auto kDataWait = 20s;
 // Two signed-in clients of the test server in one meeting, each with the room's whiteboard over
 // its own media room of the LiveKit-protocol test server: what one draws or clears reaches the
 // other's board through the media server's data packets.
-class WhiteboardSfuTest : public testing::SfuRoomSuite {
+class WhiteboardSfuTest : public testing::MeetingSfuSuite {
 protected:
     void SetUp() override {
-        SfuRoomSuite::SetUp();
+        MeetingSfuSuite::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(server_.listen());
-        server_.setMediaRoom({sfu_->url(), QString::fromLatin1(sfu_->apiKey()),
-                              QString::fromLatin1(sfu_->apiSecret())});
-        for (const char* name : {"alice", "bob"})
-            users_.append(server_.addUser(name, name, QStringLiteral("pw")));
-        testserver::Meeting m;
-        m.id = ++lastMeetingId_;
-        m.title = QStringLiteral("Board");
-        m.code = QStringLiteral("100200301");
-        m.hostId = users_[0];
-        m.status = testserver::meeting_status::kInProgress;
-        m.startAt = QDateTime::currentDateTime().addSecs(-60);
-        m.actualStartAt = QDateTime::currentDateTimeUtc().addSecs(-60);
-        for (qint64 user : users_) {
-            testserver::MeetingMember member;
-            member.userId = user;
-            member.role = user == users_[0] ? testserver::meeting_role::kHost
-                                            : testserver::meeting_role::kSpeaker;
-            m.members.append(member);
-        }
-        meeting_ = server_.meetings().addMeeting(std::move(m)).id;
+        openMeeting({"alice", "bob"}, QStringLiteral("Board"), QStringLiteral("100200301"));
     }
 
     std::unique_ptr<MeetingMember> join(int index) {
-        auto m = std::make_unique<MeetingMember>(
-            server_, users_[index],
-            MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::Silence));
-        EXPECT_TRUE(m->online());
-        EXPECT_TRUE(m->open(meeting_)) << "member " << index << " did not join";
-        return m;
+        return joinMember(index, LiveKitEngineOptions::AudioInput::Silence);
     }
 
     // The member's board as the room page makes it: over its media room, 1000 x 400 to draw on.
@@ -91,10 +66,6 @@ protected:
         return image.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio))) != QColor(Qt::white);
     }
 
-    static inline qint64 lastMeetingId_ = 7500;
-    testserver::TestServer server_;
-    QList<qint64> users_;
-    qint64 meeting_ = 0;
 };
 
 TEST_F(WhiteboardSfuTest, AStrokeDrawnByOneShowsOnTheOthersBoardAndAClearEmptiesIt) {
