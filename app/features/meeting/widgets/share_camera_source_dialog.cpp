@@ -14,15 +14,14 @@
 #include <exception>
 
 #include "core/i18n/i18n.h"
-#include "core/network/api_exception.h"
 #include "core/network/dio_client.h"
-#include "core/network/http_request_error.h"
 #include "core/settings/device_settings.h"
 #include "core/settings/windows_audio_devices.h"
 #include "engine/media/media_engine.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "features/im/pages/chat_snack_bar.h"
+#include "features/im/providers/failure_text.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
@@ -83,19 +82,14 @@ QLabel* glyph(MeetingGlyph g, QRgb color, int size, QWidget* parent) {
     return label;
 }
 
-QString failureText(std::exception_ptr error) {
+// A registration's own failure says what went wrong; the rest read as everywhere else.
+QString sourceFailureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const CameraSourceError& e) {
         return e.message();
-    } catch (const ApiException& e) {
-        return e.toString();
-    } catch (const HttpRequestError& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return failureText(std::current_exception());
     }
 }
 
@@ -341,7 +335,7 @@ QCoro::Task<void> ShareCameraSourceDialog::enumerate() {
         }
         rebuildRows();
     } catch (...) {
-        error_->setText(kEnumerateFailed + failureText(std::current_exception()));
+        error_->setText(kEnumerateFailed + sourceFailureText(std::current_exception()));
         error_->show();
     }
     setBusy(false);
@@ -471,7 +465,7 @@ QCoro::Task<void> ShareCameraSourceDialog::saveAndReport() {
         emit saved();
         co_return;
     }
-    error_->setText(kSaveFailed + failureText(failure));
+    error_->setText(kSaveFailed + sourceFailureText(failure));
     error_->show();
     setBusy(false);
 }
