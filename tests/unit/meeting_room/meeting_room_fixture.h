@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "engine/media/fake/fake_media_hub.h"
@@ -10,6 +11,7 @@
 #include "engine/storage/preference_store.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
+#include "tests/support/fixtures/app/builtin_texts.h"
 #include "tests/unit/meeting_room/fake_meeting_room_remote.h"
 #include "tests/unit/meeting_room/fake_meeting_room_socket.h"
 #include "tests/unit/meeting_room/fake_room_clock.h"
@@ -89,6 +91,21 @@ public:  // open to the tables of cases
     std::unique_ptr<engine::media::FakeMediaHub> hub_;
     std::unique_ptr<engine::ProviderContainer> container_;
     engine::Subscription watch_;
+};
+
+// The room with the shipped texts, for the tests that draw it to PNG files.
+class ShippedTextsRoomFixture : public MeetingRoomFixture {
+protected:
+    static void SetUpTestSuite() {}
+    void SetUp() override {
+        MeetingRoomFixture::SetUp();
+        loadBuiltinTexts(prefs_, texts_.path());
+    }
+    void TearDown() override {
+        MeetingRoomFixture::TearDown();
+        unloadTexts();
+    }
+    QTemporaryDir texts_;
 };
 
 }  // namespace app::testing

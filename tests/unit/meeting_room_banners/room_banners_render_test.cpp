@@ -23,20 +23,8 @@ struct RenderCase {
 
 // Each layer over the room drawn with the shipped texts, to PNG files under the build's screens
 // folder.
-class RoomBannersRenderTest : public MeetingRoomFixture,
-                              public ::testing::WithParamInterface<RenderCase> {
-protected:
-    static void SetUpTestSuite() {}
-    void SetUp() override {
-        MeetingRoomFixture::SetUp();
-        loadBuiltinTexts(prefs_, texts_.path());
-    }
-    void TearDown() override {
-        MeetingRoomFixture::TearDown();
-        unloadTexts();
-    }
-    QTemporaryDir texts_;
-};
+class RoomBannersRenderTest : public ShippedTextsRoomFixture,
+                                     public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(RoomBannersRenderTest, DrawsTheLayer) {
     const RenderCase& c = GetParam();

@@ -19,20 +19,8 @@ struct RenderCase {
 };
 
 // The room drawn with the shipped texts, to PNG files under the build's screens folder.
-class MeetingRoomPageRenderTest : public MeetingRoomFixture,
-                                  public ::testing::WithParamInterface<RenderCase> {
-protected:
-    static void SetUpTestSuite() {}
-    void SetUp() override {
-        MeetingRoomFixture::SetUp();
-        loadBuiltinTexts(prefs_, texts_.path());
-    }
-    void TearDown() override {
-        MeetingRoomFixture::TearDown();
-        unloadTexts();
-    }
-    QTemporaryDir texts_;
-};
+class MeetingRoomPageRenderTest : public ShippedTextsRoomFixture,
+                                         public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(MeetingRoomPageRenderTest, DrawsTheRoom) {
     const RenderCase& c = GetParam();
