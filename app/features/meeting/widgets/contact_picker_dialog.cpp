@@ -1,6 +1,5 @@
 #include "features/meeting/widgets/contact_picker_dialog.h"
 
-#include <QCheckBox>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,10 +15,10 @@
 #include "engine/state/provider_container.h"
 #include "engine/state/watch.h"
 #include "features/contact/providers/contact_notifier.h"
+#include "features/meeting/widgets/checkable_person_row.h"
+#include "features/meeting/widgets/picker_style.h"
 #include "shared/widgets/avatar_widget.h"
-#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
-#include "shared/widgets/elided_label.h"
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
@@ -29,70 +27,11 @@ namespace {
 
 constexpr int kResultConfirm = 1;
 constexpr int kResultCancel = 0;
-constexpr int kTitleSize = 17;
-constexpr int kNameSize = 14;
-constexpr int kDeptSize = 12;
 const auto kTitle = QStringLiteral("邀请参会人");
 const auto kHint = QStringLiteral("搜索姓名/手机号/部门");
 const auto kNoContacts = QStringLiteral("暂无联系人");
 const auto kCancel = QStringLiteral("取消");
 const auto kConfirm = QStringLiteral("确定");
-
-QString rgb(QRgb color) {
-    return QColor::fromRgba(color).name();
-}
-
-QFont sized(int pixels) {
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// A user's row: check box, avatar, name and department. A tap anywhere toggles, unless the row
-// is disabled.
-class PickerRow : public QWidget {
-public:
-    PickerRow(const ContactUserModel& user, bool checked, bool disabled,
-              std::function<void()> toggle, QWidget* parent)
-        : QWidget(parent), toggle_(std::move(toggle)), disabled_(disabled) {
-        setObjectName(QStringLiteral("pickerRow"));
-        setProperty("userId", user.id);
-        if (!disabled) setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 6, 16, 6);
-        row->setSpacing(10);
-        auto* box = new QCheckBox(this);
-        box->setChecked(checked && !disabled);
-        box->setEnabled(!disabled);
-        box->setFocusPolicy(Qt::NoFocus);
-        connect(box, &QCheckBox::clicked, this, [this] { toggle_(); });
-        row->addWidget(box);
-        row->addWidget(new AvatarWidget(user.name, user.avatarUrl, ContactPickerDialog::kAvatarSize,
-                                        AvatarShape::circle, this));
-        auto* text = new QVBoxLayout;
-        text->setSpacing(2);
-        // Members already in the meeting are greyed.
-        text->addWidget(new ElidedLabel(
-            user.name, sized(kNameSize),
-            QColor::fromRgba(disabled ? AppTheme::kTextTertiary : AppTheme::kTextPrimary),
-            Qt::AlignLeft | Qt::AlignVCenter, this));
-        if (!user.deptName.isEmpty())
-            text->addWidget(new ElidedLabel(user.deptName, sized(kDeptSize),
-                                            QColor::fromRgba(AppTheme::kTextTertiary),
-                                            Qt::AlignLeft | Qt::AlignVCenter, this));
-        row->addLayout(text, 1);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QWidget::mouseReleaseEvent(event);
-        if (!disabled_) toggle_();
-    }
-
-private:
-    std::function<void()> toggle_;
-    bool disabled_;
-};
 
 }  // namespace
 
@@ -119,10 +58,7 @@ QCoro::Task<std::optional<QList<qint64>>> ContactPickerDialog::show(
 ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
                                          QSet<qint64> existingIds, QWidget* parent)
     : QWidget(parent), container_(container), existingIds_(std::move(existingIds)) {
-    setObjectName(QStringLiteral("contactPickerDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#contactPickerDialog{background:white;border-radius:%1px;}").arg(kRadius));
+    stylePickerCard(this, QStringLiteral("contactPickerDialog"), kRadius);
     setFixedHeight(kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
@@ -130,11 +66,7 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 0, 12, 0);
-    auto* title = new QLabel(kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
-                             .arg(kTitleSize)
-                             .arg(rgb(AppTheme::kTextPrimary)));
-    header->addWidget(title, 1);
+    header->addWidget(makePickerTitle(kTitle, this), 1);
     auto* close = new CloseButton(14, this);
     close->setObjectName(QStringLiteral("pickerClose"));
     close->setFocusPolicy(Qt::NoFocus);
@@ -143,11 +75,8 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     header->addWidget(close);
     column->addLayout(header);
 
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("pickerSearch"));
+    search_ = makePickerSearch(QStringLiteral("pickerSearch"), this);
     search_->setPlaceholderText(kHint);
-    search_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                       QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
@@ -155,54 +84,26 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     column->addLayout(searchRow);
 
     list_ = new QStackedWidget(this);
-    loadingView_ = new QWidget(list_);
-    auto* ll = new QVBoxLayout(loadingView_);
-    ll->addWidget(new BusySpinner(28, QColor::fromRgba(AppTheme::kPrimary), 16, 12, loadingView_),
-                  0, Qt::AlignCenter);
-    emptyView_ = new QLabel(kNoContacts, list_);
-    emptyView_->setAlignment(Qt::AlignCenter);
-    emptyView_->setStyleSheet(
-        QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
-    auto* scroll = new QScrollArea(list_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rowsHost_ = new QWidget;
-    rowsHost_->setObjectName(QStringLiteral("pickerRows"));
-    rowsHost_->setStyleSheet(QStringLiteral("#pickerRows{background:white;}"));
-    rows_ = new QVBoxLayout(rowsHost_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll->setWidget(rowsHost_);
+    loadingView_ = makePickerLoadingView(list_);
+    emptyView_ = makePickerEmptyView(kNoContacts, list_);
+    QScrollArea* scroll =
+        makePickerRowsScroll(QStringLiteral("pickerRows"), &rowsHost_, &rows_, list_);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
     list_->addWidget(scroll);
     column->addWidget(list_, 1);
 
-    auto* line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(rgb(AppTheme::kDivider)));
-    column->addWidget(line);
+    column->addWidget(makePickerRule(this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 4, 16, 0);
-    count_ = new QLabel(this);
-    count_->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(rgb(AppTheme::kTextBody)));
+    count_ = makePickerCount(this);
     footer->addWidget(count_, 1);
     cancel_ = new QPushButton(kCancel, this);
     confirm_ = new QPushButton(kConfirm, this);
     cancel_->setObjectName(QStringLiteral("pickerCancel"));
     confirm_->setObjectName(QStringLiteral("pickerConfirm"));
-    cancel_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
-            "padding:8px 20px;min-height:20px;}")
-            .arg(rgb(AppTheme::kTextSecondary), rgb(AppTheme::kDivider)));
-    confirm_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
-            "min-height:22px;}"
-            "QPushButton:disabled{background:%2;}")
-            .arg(rgb(AppTheme::kPrimary), rgb(AppTheme::kPrimaryDisabled)));
+    stylePickerCancel(cancel_);
+    stylePickerConfirm(confirm_);
     connect(cancel_, &QPushButton::clicked, this, &ContactPickerDialog::cancelled);
     connect(confirm_, &QPushButton::clicked, this, [this] {
         if (selection_.userCount() > 0) emit confirmed();
@@ -250,9 +151,14 @@ void ContactPickerDialog::rebuild() {
         return;
     }
     for (const ContactUserModel& u : contacts.searchUsers(search_->text().trimmed())) {
-        rows_->addWidget(new PickerRow(
-            u, selection_.hasUser(u.id), isDisabled(u.id), [this, id = u.id] { toggleUser(id); },
-            rowsHost_));
+        // Members already in the meeting are greyed.
+        auto* row = new CheckablePersonRow(
+            selection_.hasUser(u.id), isDisabled(u.id),
+            new AvatarWidget(u.name, u.avatarUrl, kAvatarSize, AvatarShape::circle), u.name,
+            u.deptName, [this, id = u.id] { toggleUser(id); }, rowsHost_);
+        row->setObjectName(QStringLiteral("pickerRow"));
+        row->setProperty("userId", u.id);
+        rows_->addWidget(row);
         shownIds_.append(u.id);
     }
     rows_->addStretch(1);

@@ -1,6 +1,5 @@
 #include "features/meeting/widgets/recording_share_dialog.h"
 
-#include <QCheckBox>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,11 +18,11 @@
 #include "engine/state/provider_container.h"
 #include "engine/state/watch.h"
 #include "features/contact/providers/contact_notifier.h"
+#include "features/meeting/widgets/checkable_person_row.h"
+#include "features/meeting/widgets/picker_style.h"
 #include "features/meeting/widgets/recording_share_tab.h"
 #include "shared/widgets/avatar_widget.h"
-#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
-#include "shared/widgets/elided_label.h"
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
@@ -32,9 +31,6 @@ namespace {
 
 constexpr int kResultSend = 1;
 constexpr int kResultCancel = 0;
-constexpr int kTitleSize = 17;
-constexpr int kNameSize = 14;
-constexpr int kSubtitleSize = 12;
 constexpr int kMessageLineHeight = 22;
 const auto kTitle = QStringLiteral("分享录像");
 const auto kContactsLabel = QStringLiteral("联系人");
@@ -46,16 +42,6 @@ const auto kNoContacts = QStringLiteral("暂无联系人");
 const auto kMessageHint = QStringLiteral("留言（可选）");
 const auto kCancel = QStringLiteral("取消");
 const auto kSend = QStringLiteral("发送");
-
-QString rgb(QRgb color) {
-    return QColor::fromRgba(color).name();
-}
-
-QFont sized(int pixels) {
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // A blue group glyph (two heads) on a light blue disc.
 QLabel* groupDisc(QWidget* parent) {
@@ -81,47 +67,6 @@ QLabel* groupDisc(QWidget* parent) {
     return label;
 }
 
-// A row: check box, avatar, name and an optional grey line below it. A tap anywhere toggles.
-class ShareRow : public QWidget {
-public:
-    ShareRow(bool checked, QWidget* avatar, const QString& name, const QString& subtitle,
-             std::function<void()> toggle, QWidget* parent)
-        : QWidget(parent), toggle_(std::move(toggle)) {
-        setObjectName(QStringLiteral("shareRow"));
-        setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 6, 16, 6);
-        row->setSpacing(10);
-        box_ = new QCheckBox(this);
-        box_->setChecked(checked);
-        box_->setFocusPolicy(Qt::NoFocus);
-        connect(box_, &QCheckBox::clicked, this, [this] { toggle_(); });
-        row->addWidget(box_);
-        avatar->setParent(this);
-        row->addWidget(avatar);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(2);
-        text->addWidget(new ElidedLabel(name, sized(kNameSize),
-                                        QColor::fromRgba(AppTheme::kTextPrimary),
-                                        Qt::AlignLeft | Qt::AlignVCenter, this));
-        if (!subtitle.isEmpty())
-            text->addWidget(new ElidedLabel(subtitle, sized(kSubtitleSize),
-                                            QColor::fromRgba(AppTheme::kTextTertiary),
-                                            Qt::AlignLeft | Qt::AlignVCenter, this));
-        row->addLayout(text, 1);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QWidget::mouseReleaseEvent(event);
-        toggle_();
-    }
-
-private:
-    QCheckBox* box_ = nullptr;
-    std::function<void()> toggle_;
-};
-
 }  // namespace
 
 QCoro::Task<std::optional<RecordingShareResult>> RecordingShareDialog::show(
@@ -146,10 +91,7 @@ QCoro::Task<std::optional<RecordingShareResult>> RecordingShareDialog::show(
 
 RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("recordingShareDialog"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#recordingShareDialog{background:white;border-radius:%1px;}").arg(kRadius));
+    stylePickerCard(this, QStringLiteral("recordingShareDialog"), kRadius);
     setFixedHeight(kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
@@ -160,11 +102,7 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(20, 20));
     header->addWidget(icon);
-    auto* title = new QLabel(kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
-                             .arg(kTitleSize)
-                             .arg(rgb(AppTheme::kTextPrimary)));
-    header->addWidget(title, 1);
+    header->addWidget(makePickerTitle(kTitle, this), 1);
     auto* close = new CloseButton(14, this);
     close->setObjectName(QStringLiteral("shareClose"));
     close->setFocusPolicy(Qt::NoFocus);
@@ -181,10 +119,7 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     tabs->addWidget(groupTab_, 1);
     column->addLayout(tabs);
 
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("shareSearch"));
-    search_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                       QLineEdit::LeadingPosition);
+    search_ = makePickerSearch(QStringLiteral("shareSearch"), this);
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
@@ -192,25 +127,10 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     column->addLayout(searchRow);
 
     list_ = new QStackedWidget(this);
-    loadingView_ = new QWidget(list_);
-    auto* ll = new QVBoxLayout(loadingView_);
-    ll->addWidget(new BusySpinner(28, QColor::fromRgba(AppTheme::kPrimary), 16, 12, loadingView_),
-                  0, Qt::AlignCenter);
-    emptyView_ = new QLabel(list_);
-    emptyView_->setAlignment(Qt::AlignCenter);
-    emptyView_->setStyleSheet(
-        QStringLiteral("color:%1;font-size:14px;").arg(rgb(AppTheme::kTextTertiary)));
-    auto* scroll = new QScrollArea(list_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rowsHost_ = new QWidget;
-    rowsHost_->setObjectName(QStringLiteral("shareRows"));
-    rowsHost_->setStyleSheet(QStringLiteral("#shareRows{background:white;}"));
-    rows_ = new QVBoxLayout(rowsHost_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll->setWidget(rowsHost_);
+    loadingView_ = makePickerLoadingView(list_);
+    emptyView_ = makePickerEmptyView(QString(), list_);
+    QScrollArea* scroll =
+        makePickerRowsScroll(QStringLiteral("shareRows"), &rowsHost_, &rows_, list_);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
     list_->addWidget(scroll);
@@ -229,24 +149,14 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(20, 4, 16, 0);
-    count_ = new QLabel(this);
-    count_->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(rgb(AppTheme::kTextBody)));
+    count_ = makePickerCount(this);
     bottom->addWidget(count_, 1);
     cancel_ = new QPushButton(kCancel, this);
     send_ = new QPushButton(kSend, this);
     send_->setObjectName(QStringLiteral("shareSend"));
     cancel_->setObjectName(QStringLiteral("shareCancel"));
-    cancel_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
-            "padding:8px 20px;min-height:20px;}")
-            .arg(rgb(AppTheme::kTextSecondary), rgb(AppTheme::kDivider)));
-    send_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
-            "min-height:22px;}"
-            "QPushButton:disabled{background:%2;}")
-            .arg(rgb(AppTheme::kPrimary), rgb(AppTheme::kPrimaryDisabled)));
+    stylePickerCancel(cancel_);
+    stylePickerConfirm(send_);
     connect(cancel_, &QPushButton::clicked, this, &RecordingShareDialog::cancelled);
     connect(send_, &QPushButton::clicked, this, [this] {
         if (selection_.count() > 0) emit sent();
@@ -312,18 +222,16 @@ void RecordingShareDialog::rebuild() {
             QWidget* avatar = g.avatarUrl.isEmpty()
                                   ? static_cast<QWidget*>(groupDisc(rowsHost_))
                                   : new AvatarWidget(g.name, g.avatarUrl, kAvatarSize);
-            rows_->addWidget(new ShareRow(
-                selection_.hasGroup(g.id), avatar, g.name, QString(),
-                [this, id = g.id] { toggleGroup(id); }, rowsHost_));
+            addRow(selection_.hasGroup(g.id), avatar, g.name, QString(),
+                   [this, id = g.id] { toggleGroup(id); });
             shownIds_.append(g.id);
         }
     } else {
         for (const ContactUserModel& u : RecordingShareSelection::filterUsers(state.users, query)) {
             auto* avatar = new AvatarWidget(u.name, u.avatarUrl, kAvatarSize);
-            rows_->addWidget(new ShareRow(
-                selection_.hasUser(u.id), avatar, u.name,
-                u.deptName.isEmpty() ? u.phone : u.deptName, [this, id = u.id] { toggleUser(id); },
-                rowsHost_));
+            addRow(selection_.hasUser(u.id), avatar, u.name,
+                   u.deptName.isEmpty() ? u.phone : u.deptName,
+                   [this, id = u.id] { toggleUser(id); });
             shownIds_.append(u.id);
         }
     }
@@ -334,6 +242,14 @@ void RecordingShareDialog::rebuild() {
     } else {
         list_->setCurrentWidget(list_->widget(2));
     }
+}
+
+void RecordingShareDialog::addRow(bool checked, QWidget* avatar, const QString& name,
+                                  const QString& subtitle, std::function<void()> toggle) {
+    auto* row = new CheckablePersonRow(checked, false, avatar, name, subtitle, std::move(toggle),
+                                       rowsHost_);
+    row->setObjectName(QStringLiteral("shareRow"));
+    rows_->addWidget(row);
 }
 
 void RecordingShareDialog::refreshCounts() {

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "features/meeting/widgets/recording_share_result.h"
@@ -68,6 +69,8 @@ signals:
 
 private:
     void rebuild();
+    void addRow(bool checked, QWidget* avatar, const QString& name, const QString& subtitle,
+                std::function<void()> toggle);
     void refreshCounts();
     void limitMessage();
 

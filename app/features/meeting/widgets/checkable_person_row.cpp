@@ -1,0 +1,47 @@
+#include "features/meeting/widgets/checkable_person_row.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "features/meeting/widgets/picker_style.h"
+#include "shared/widgets/elided_label.h"
+
+namespace app {
+
+CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* avatar,
+                                       const QString& name, const QString& subtitle,
+                                       std::function<void()> toggle, QWidget* parent)
+    : QWidget(parent), toggle_(std::move(toggle)), disabled_(disabled) {
+    if (!disabled) setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(10);
+    auto* box = new QCheckBox(this);
+    box->setChecked(checked && !disabled);
+    box->setEnabled(!disabled);
+    box->setFocusPolicy(Qt::NoFocus);
+    connect(box, &QCheckBox::clicked, this, [this] { toggle_(); });
+    row->addWidget(box);
+    avatar->setParent(this);
+    row->addWidget(avatar);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(new ElidedLabel(
+        name, pickerFont(kNameSize),
+        QColor::fromRgba(disabled ? AppTheme::kTextTertiary : AppTheme::kTextPrimary),
+        Qt::AlignLeft | Qt::AlignVCenter, this));
+    if (!subtitle.isEmpty())
+        text->addWidget(new ElidedLabel(subtitle, pickerFont(kSubtitleSize),
+                                        QColor::fromRgba(AppTheme::kTextTertiary),
+                                        Qt::AlignLeft | Qt::AlignVCenter, this));
+    row->addLayout(text, 1);
+}
+
+void CheckablePersonRow::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (!disabled_) toggle_();
+}
+
+}  // namespace app

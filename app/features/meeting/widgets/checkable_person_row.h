@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace app {
+
+// A list row of the meeting's pickers: check box, avatar, name and an optional grey line below
+// it. A tap anywhere toggles, unless the row is disabled; a disabled row is greyed.
+class CheckablePersonRow : public QWidget {
+public:
+    static constexpr int kNameSize = 14;
+    static constexpr int kSubtitleSize = 12;
+
+    // Takes ownership of |avatar|.
+    CheckablePersonRow(bool checked, bool disabled, QWidget* avatar, const QString& name,
+                       const QString& subtitle, std::function<void()> toggle, QWidget* parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> toggle_;
+    bool disabled_;
+};
+
+}  // namespace app

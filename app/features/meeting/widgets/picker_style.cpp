@@ -1,0 +1,118 @@
+#include "features/meeting/widgets/picker_style.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "shared/widgets/busy_spinner.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kTitleSize = 17;
+
+}  // namespace
+
+QString pickerColor(QRgb color) {
+    return QColor::fromRgba(color).name();
+}
+
+QFont pickerFont(int pixels) {
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void stylePickerCard(QWidget* card, const QString& objectName, int radius) {
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#%1{background:white;border-radius:%2px;}").arg(objectName).arg(radius));
+}
+
+QLabel* makePickerTitle(const QString& text, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
+                             .arg(kTitleSize)
+                             .arg(pickerColor(AppTheme::kTextPrimary)));
+    return title;
+}
+
+QLineEdit* makePickerSearch(const QString& objectName, QWidget* parent) {
+    auto* search = new QLineEdit(parent);
+    search->setObjectName(objectName);
+    search->addAction(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                      QLineEdit::LeadingPosition);
+    return search;
+}
+
+QLabel* makePickerEmptyView(const QString& text, QWidget* parent) {
+    auto* empty = new QLabel(text, parent);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;").arg(pickerColor(AppTheme::kTextTertiary)));
+    return empty;
+}
+
+QWidget* makePickerLoadingView(QWidget* parent) {
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    column->addWidget(new BusySpinner(28, QColor::fromRgba(AppTheme::kPrimary), 16, 12, view), 0,
+                      Qt::AlignCenter);
+    return view;
+}
+
+QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
+                                  QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    *host = new QWidget;
+    (*host)->setObjectName(hostName);
+    (*host)->setStyleSheet(QStringLiteral("#%1{background:white;}").arg(hostName));
+    *rows = new QVBoxLayout(*host);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    (*rows)->setSpacing(0);
+    scroll->setWidget(*host);
+    return scroll;
+}
+
+QWidget* makePickerRule(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(pickerColor(AppTheme::kDivider)));
+    return line;
+}
+
+QLabel* makePickerCount(QWidget* parent) {
+    auto* count = new QLabel(parent);
+    count->setStyleSheet(
+        QStringLiteral("color:%1;font-size:13px;").arg(pickerColor(AppTheme::kTextBody)));
+    return count;
+}
+
+void stylePickerCancel(QPushButton* button) {
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
+            "padding:8px 20px;min-height:20px;}")
+            .arg(pickerColor(AppTheme::kTextSecondary), pickerColor(AppTheme::kDivider)));
+}
+
+void stylePickerConfirm(QPushButton* button) {
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
+            "min-height:22px;}"
+            "QPushButton:disabled{background:%2;}")
+            .arg(pickerColor(AppTheme::kPrimary), pickerColor(AppTheme::kPrimaryDisabled)));
+}
+
+}  // namespace app
