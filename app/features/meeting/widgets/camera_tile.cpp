@@ -1,23 +1,16 @@
 #include "features/meeting/widgets/camera_tile.h"
 
-#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 #include "core/i18n/i18n.h"
-#include "engine/media/local_participant.h"
-#include "engine/media/media_room.h"
-#include "engine/media/remote_participant.h"
-#include "engine/media/remote_track_publication.h"
 #include "engine/media/video_track.h"
-#include "engine/media/video_view.h"
 #include "features/meeting/widgets/camera_owner_toggle.h"
+#include "features/meeting/widgets/camera_source_view.h"
 #include "features/meeting/widgets/monitor_source_pool.h"
-#include "features/meeting/widgets/monitor_tile.h"
 #include "shared/widgets/busy_spinner.h"
-#include "shared/widgets/mpv_video_view.h"
 
 namespace app {
 
@@ -43,16 +36,10 @@ void paintCrossedCamera(QPainter& p, const QRectF& box, const QColor& color) {
                QPointF(box.right() - s * 0.1, box.bottom() - s * 0.1));
 }
 
-QRegion roundedRegion(const QSize& size, int radius) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon());
-}
-
 }  // namespace
 
 CameraTile::CameraTile(CameraTileConfig config, QWidget* parent, MonitorSourcePool* pool)
-    : QWidget(parent), config_(std::move(config)), pool_(pool ? pool : &MonitorSourcePool::shared()) {
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("cameraTile"));
     setCursor(Qt::PointingHandCursor);
     overlay_ = new QWidget(this);
@@ -63,31 +50,33 @@ CameraTile::CameraTile(CameraTileConfig config, QWidget* parent, MonitorSourcePo
     connect(toggle_, &QAbstractButton::clicked, this, [this] {
         if (config_.onToggle) config_.onToggle();
     });
+    source_ = std::make_unique<CameraSourceView>(
+        this, config_.item, pool ? pool : &MonitorSourcePool::shared(),
+        CameraSourceView::Options{QStringLiteral("cameraTrackView"),
+                                  QStringLiteral("cameraStreamView")});
+    connect(source_.get(), &CameraSourceView::changed, this, &CameraTile::rebuild);
+    connect(source_.get(), &CameraSourceView::tapped, this, [this] {
+        if (config_.onTap) config_.onTap();
+        emit tapped();
+    });
     // An offline source or one without an address is a placeholder from the start; a capture
     // device is looked up again when the room changes.
     if (!config_.item.isOnline() || config_.item.playUrl.isEmpty())
-        playFailed_ = true;
+        source_->markFailed();
     else if (isCapture())
-        attachTrackByName();
+        source_->attachTrack(config_.room.get());
     else
-        openStream();
+        source_->openStream();
     rebuild();
 }
 
 CameraTile::~CameraTile() {
-    QObject::disconnect(trackListener_);
-    QObject::disconnect(streamListener_);
-    // The views draw from the track and the player: they go first.
-    delete trackView_;
-    trackView_ = nullptr;
-    delete streamView_;
-    streamView_ = nullptr;
-    stream_.reset();
-    if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
+    // The views go before the rest of the tile; the held track and stream are let go.
+    source_.reset();
 }
 
 bool CameraTile::isCapture() const {
-    return config_.item.sourceType == camera_source_type::kLocalDevice;
+    return source_->isCapture();
 }
 
 void CameraTile::setConfig(CameraTileConfig config) {
@@ -101,31 +90,30 @@ void CameraTile::setConfig(CameraTileConfig config) {
     config_.item.playUrl = source.playUrl;
     toggle_->setActive(config_.isActive);
     if (isCapture() && (roomChanged || versionChanged)) {
-        if (roomChanged) letGoOfRoom();
-        attachTrackByName();
+        if (roomChanged) source_->letGoOfRoom();
+        source_->attachTrack(config_.room.get());
     }
     rebuild();
 }
 
-void CameraTile::letGoOfRoom() {
-    // What was held or listened to belongs to the old room.
-    QObject::disconnect(trackListener_);
-    trackListener_ = {};
-    if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
-    subscribed_.reset();
-    setTrack(nullptr);
+std::shared_ptr<engine::media::VideoTrack> CameraTile::track() const {
+    return source_->track();
 }
 
 std::shared_ptr<engine::media::RemoteTrackPublication> CameraTile::subscribedPublication() const {
-    return subscribed_.lock();
+    return source_->subscribedPublication();
+}
+
+bool CameraTile::playFailed() const {
+    return source_->playFailed();
 }
 
 bool CameraTile::showsVideo() const {
-    return isCapture() ? track_ != nullptr : streamView_ != nullptr;
+    return source_->showsVideo();
 }
 
 bool CameraTile::showsSpinner() const {
-    return !isCapture() && !showsVideo() && !playFailed_ && config_.item.isOnline();
+    return !isCapture() && !showsVideo() && !playFailed() && config_.item.isOnline();
 }
 
 QString CameraTile::placeholderKey() const {
@@ -141,108 +129,8 @@ QString CameraTile::ownerStateKey() const {
     return config_.isActive ? QStringLiteral("camera.pushing") : QStringLiteral("camera.notEnabled");
 }
 
-void CameraTile::attachTrackByName() {
-    engine::media::MediaRoom* room = config_.room.get();
-    if (!room) return;
-    const QString name = MonitorTile::trackName(config_.item);
-    // On the owner's computer the track is a local one.
-    if (const auto local = room->localParticipant()) {
-        for (const auto& publication : local->videoTrackPublications()) {
-            if (publication->name() != name) continue;
-            if (auto track = publication->videoTrack()) {
-                setTrack(std::move(track));
-                return;
-            }
-        }
-    }
-    for (const auto& remote : room->remoteParticipants()) {
-        for (const auto& publication : remote->videoTrackPublications()) {
-            if (publication->name() != name) continue;
-            auto remotePublication =
-                std::dynamic_pointer_cast<engine::media::RemoteTrackPublication>(publication);
-            if (!remotePublication) continue;
-            holdPublication(remotePublication);
-            if (auto track = remotePublication->videoTrack()) setTrack(std::move(track));
-            else listenTrackSubscribed();
-            return;
-        }
-    }
-    listenTrackSubscribed();
-}
-
-void CameraTile::listenTrackSubscribed() {
-    engine::media::MediaRoom* room = config_.room.get();
-    if (!room || trackListener_) return;
-    trackListener_ = connect(
-        room, &engine::media::MediaRoom::trackSubscribed, this,
-        [this](std::shared_ptr<engine::media::MediaTrack> track,
-               std::shared_ptr<engine::media::RemoteTrackPublication> publication) {
-            if (!publication || publication->name() != MonitorTile::trackName(config_.item)) return;
-            if (auto video = std::dynamic_pointer_cast<engine::media::VideoTrack>(track)) {
-                setTrack(std::move(video));
-                rebuild();
-            }
-        });
-}
-
-void CameraTile::holdPublication(
-    std::shared_ptr<engine::media::RemoteTrackPublication> publication) {
-    const auto held = subscribed_.lock();
-    if (held == publication) return;
-    if (held) pool_->releaseTrack(held);
-    subscribed_ = publication;
-    pool_->retainTrack(publication);
-}
-
-void CameraTile::openStream() {
-    const QString url = config_.item.playUrl.trimmed();
-    if (!MonitorTile::isAllowedStreamUrl(url)) {
-        qDebug().noquote() << QStringLiteral("[MeetingRoom] camera source %1: address refused")
-                                  .arg(config_.item.channelId);
-        playFailed_ = true;
-        return;
-    }
-    stream_ = pool_->acquireStream(config_.item.channelId, url);
-    if (!stream_) {
-        playFailed_ = true;
-        return;
-    }
-    streamListener_ = connect(stream_.get(), &MonitorStream::stateChanged, this, [this] { rebuild(); });
-}
-
-void CameraTile::setTrack(std::shared_ptr<engine::media::VideoTrack> track) {
-    track_ = std::move(track);
-}
-
 void CameraTile::rebuild() {
-    if (isCapture()) {
-        if (track_ && !trackView_) {
-            trackView_ = new engine::media::VideoView(this);
-            trackView_->setObjectName(QStringLiteral("cameraTrackView"));
-            trackView_->setFit(engine::media::VideoView::Fit::Contain);
-            trackView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            trackView_->show();
-        }
-        if (trackView_) {
-            trackView_->setTrack(track_);
-            trackView_->setVisible(track_ != nullptr);
-        }
-    } else if (stream_) {
-        if (stream_->state() == MonitorStream::State::Playing && !streamView_) {
-            streamView_ = new MpvVideoView(stream_->player(), this);
-            streamView_->setObjectName(QStringLiteral("cameraStreamView"));
-            connect(streamView_, &MpvVideoView::tapped, this, [this] {
-                if (config_.onTap) config_.onTap();
-                emit tapped();
-            });
-            streamView_->show();
-        } else if (stream_->state() == MonitorStream::State::Failed) {
-            // The player is released; this tile does not try again.
-            QObject::disconnect(streamListener_);
-            stream_.reset();
-            playFailed_ = true;
-        }
-    }
+    source_->sync();
     if (showsSpinner() && !spinner_) {
         spinner_ = new BusySpinner(kSpinnerSize, Qt::white, kSpinnerStepMs, kSpinnerStepDegrees, this);
         spinner_->setObjectName(QStringLiteral("cameraTileSpinner"));
@@ -257,11 +145,7 @@ void CameraTile::rebuild() {
 }
 
 void CameraTile::placeChildren() {
-    for (QWidget* view : {static_cast<QWidget*>(trackView_), static_cast<QWidget*>(streamView_)}) {
-        if (!view) continue;
-        view->setGeometry(rect());
-        view->setMask(roundedRegion(size(), kRadius));
-    }
+    source_->place(rect(), kRadius);
     if (spinner_)
         spinner_->setGeometry((width() - kSpinnerSize) / 2, (height() - kSpinnerSize) / 2,
                               kSpinnerSize, kSpinnerSize);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,16 +10,14 @@ namespace engine::media {
 class MediaRoom;
 class RemoteTrackPublication;
 class VideoTrack;
-class VideoView;
 }  // namespace engine::media
 
 namespace app {
 
 class BusySpinner;
 class CameraOwnerToggle;
+class CameraSourceView;
 class MonitorSourcePool;
-class MonitorStream;
-class MpvVideoView;
 
 // What the camera grid gives one of its tiles.
 struct CameraTileConfig {
@@ -73,9 +70,9 @@ public:
     void setConfig(CameraTileConfig config);
     const CameraTileConfig& config() const { return config_; }
 
-    std::shared_ptr<engine::media::VideoTrack> track() const { return track_; }
+    std::shared_ptr<engine::media::VideoTrack> track() const;
     std::shared_ptr<engine::media::RemoteTrackPublication> subscribedPublication() const;
-    bool playFailed() const { return playFailed_; }
+    bool playFailed() const;
     bool showsVideo() const;
     bool showsSpinner() const;
     // The translation key of the placeholder text; empty while video or the spinner shows.
@@ -97,26 +94,12 @@ protected:
 private:
     const Sizes& sizes() const { return config_.spotlight ? kSpotlightSizes : kGridSizes; }
     bool isCapture() const;
-    void attachTrackByName();
-    void listenTrackSubscribed();
-    void openStream();
-    void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
-    void holdPublication(std::shared_ptr<engine::media::RemoteTrackPublication> publication);
-    void letGoOfRoom();
     void rebuild();
     void placeChildren();
     void paintNameStrip(QPainter& p);
 
     CameraTileConfig config_;
-    MonitorSourcePool* pool_;
-    std::shared_ptr<engine::media::VideoTrack> track_;
-    std::weak_ptr<engine::media::RemoteTrackPublication> subscribed_;
-    std::shared_ptr<MonitorStream> stream_;
-    bool playFailed_ = false;
-    QMetaObject::Connection trackListener_;
-    QMetaObject::Connection streamListener_;
-    engine::media::VideoView* trackView_ = nullptr;
-    MpvVideoView* streamView_ = nullptr;
+    std::unique_ptr<CameraSourceView> source_;
     BusySpinner* spinner_ = nullptr;
     QWidget* overlay_ = nullptr;  // the name strip, above the views
     CameraOwnerToggle* toggle_ = nullptr;

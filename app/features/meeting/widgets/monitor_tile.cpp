@@ -1,21 +1,14 @@
 #include "features/meeting/widgets/monitor_tile.h"
 
-#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include "core/i18n/i18n.h"
-#include "engine/media/local_participant.h"
-#include "engine/media/media_room.h"
-#include "engine/media/remote_participant.h"
-#include "engine/media/remote_track_publication.h"
 #include "engine/media/video_track.h"
-#include "engine/media/video_view.h"
-#include "features/meeting/services/meeting_media_options.h"
+#include "features/meeting/widgets/camera_source_view.h"
 #include "features/meeting/widgets/monitor_source_pool.h"
-#include "shared/widgets/mpv_player.h"
-#include "shared/widgets/mpv_video_view.h"
 
 namespace app {
 
@@ -25,7 +18,6 @@ constexpr int kStripHeight = 24;
 constexpr int kStripPadding = 8;
 constexpr int kStripAlpha = 178;  // 70 % black at the bottom
 constexpr int kFaintAlpha = 110;
-constexpr int kSourceTypeCapture = 4;
 
 // The source's name on a dark fade along the bottom, with its online dot.
 class NameStrip : public QWidget {
@@ -83,36 +75,37 @@ void paintCameraOutline(QPainter& p, const QRectF& box, const QColor& color) {
     p.drawPolygon(lens);
 }
 
-QRegion roundedRegion(const QSize& size, int radius) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon());
-}
-
 }  // namespace
 
 MonitorTile::MonitorTile(MonitorTileConfig config, QWidget* parent, MonitorSourcePool* pool)
-    : QWidget(parent), config_(std::move(config)), pool_(pool ? pool : &MonitorSourcePool::shared()) {
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("monitorTile"));
     auto* strip = new NameStrip(this);
     nameStrip_ = strip;
     strip->set(config_.item.name, config_.item.isOnline());
-    if (config_.item.sourceType == kSourceTypeCapture)
-        attachMonitorTrack();
+    // A remote publication found before its track is subscribed is not waited for here.
+    source_ = std::make_unique<CameraSourceView>(
+        this, config_.item, pool ? pool : &MonitorSourcePool::shared(),
+        CameraSourceView::Options{QStringLiteral("monitorTrackView"),
+                                  QStringLiteral("monitorStreamView"), false});
+    connect(source_.get(), &CameraSourceView::changed, this, &MonitorTile::rebuild);
+    connect(source_.get(), &CameraSourceView::tapped, this, [this] {
+        if (config_.onTap) config_.onTap();
+        emit tapped();
+    });
+    if (isCapture())
+        source_->attachTrack(config_.room.get());
     else
-        openStream();
+        source_->openStream();
 }
 
 MonitorTile::~MonitorTile() {
-    QObject::disconnect(trackListener_);
-    QObject::disconnect(streamListener_);
-    // The views draw from the track and the player: they go first.
-    delete trackView_;
-    trackView_ = nullptr;
-    delete streamView_;
-    streamView_ = nullptr;
-    stream_.reset();
-    if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
+    // The views go before the rest of the tile; the held track and stream are let go.
+    source_.reset();
+}
+
+bool MonitorTile::isCapture() const {
+    return source_->isCapture();
 }
 
 void MonitorTile::setConfig(MonitorTileConfig config) {
@@ -126,145 +119,60 @@ void MonitorTile::setConfig(MonitorTileConfig config) {
     config_.item.localDeviceId = source.localDeviceId;
     config_.item.playUrl = source.playUrl;
     static_cast<NameStrip*>(nameStrip_)->set(config_.item.name, config_.item.isOnline());
-    if (config_.item.sourceType == kSourceTypeCapture && (roomChanged || versionChanged)) {
-        if (roomChanged) {
-            // What was held or listened to belongs to the old room.
-            QObject::disconnect(trackListener_);
-            trackListener_ = {};
-            if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
-            subscribed_.reset();
-            setTrack(nullptr);
-        }
-        attachMonitorTrack();
+    if (isCapture() && (roomChanged || versionChanged)) {
+        if (roomChanged) source_->letGoOfRoom();
+        source_->attachTrack(config_.room.get());
     }
     update();
 }
 
 QString MonitorTile::trackName(const CameraPlayItem& item) {
-    return meeting_media::monitorVideoName(item.channelId, item.localDeviceId);
+    return CameraSourceView::trackName(item);
 }
 
 bool MonitorTile::isAllowedStreamUrl(const QString& url) {
-    return MpvPlayer::isAllowedSource(url, MonitorSourcePool::allowedSchemes());
+    return CameraSourceView::isAllowedStreamUrl(url);
+}
+
+std::shared_ptr<engine::media::VideoTrack> MonitorTile::track() const {
+    return source_->track();
 }
 
 std::shared_ptr<engine::media::RemoteTrackPublication> MonitorTile::subscribedPublication() const {
-    return subscribed_.lock();
+    return source_->subscribedPublication();
+}
+
+MonitorStream* MonitorTile::stream() const {
+    return source_->stream();
+}
+
+bool MonitorTile::playFailed() const {
+    return source_->playFailed();
+}
+
+engine::media::VideoView* MonitorTile::videoView() const {
+    return source_->trackView();
+}
+
+MpvVideoView* MonitorTile::streamView() const {
+    return source_->streamView();
 }
 
 bool MonitorTile::showsVideo() const {
-    return config_.item.sourceType == kSourceTypeCapture ? track_ != nullptr : streamView_ != nullptr;
+    return source_->showsVideo();
 }
 
 QString MonitorTile::placeholderKey() const {
     if (showsVideo()) return {};
     const bool online = config_.item.isOnline();
-    if (config_.item.sourceType == kSourceTypeCapture)
+    if (isCapture())
         return online ? QStringLiteral("camera.waitPushing") : QStringLiteral("camera.offline");
-    if (playFailed_) return QStringLiteral("camera.playFailed");
+    if (playFailed()) return QStringLiteral("camera.playFailed");
     return online ? QStringLiteral("camera.loading") : QStringLiteral("camera.offline");
 }
 
-void MonitorTile::attachMonitorTrack() {
-    engine::media::MediaRoom* room = config_.room.get();
-    if (!room) return;
-    const QString name = trackName(config_.item);
-    // On the owner's computer the track is a local one.
-    if (const auto local = room->localParticipant()) {
-        for (const auto& publication : local->videoTrackPublications()) {
-            if (publication->name() != name) continue;
-            if (auto track = publication->videoTrack()) {
-                setTrack(std::move(track));
-                return;
-            }
-        }
-    }
-    for (const auto& remote : room->remoteParticipants()) {
-        for (const auto& publication : remote->videoTrackPublications()) {
-            if (publication->name() != name) continue;
-            auto remotePublication =
-                std::dynamic_pointer_cast<engine::media::RemoteTrackPublication>(publication);
-            if (!remotePublication) continue;
-            holdPublication(remotePublication);
-            if (auto track = remotePublication->videoTrack()) setTrack(std::move(track));
-            return;
-        }
-    }
-    if (trackListener_) return;
-    trackListener_ = connect(
-        room, &engine::media::MediaRoom::trackSubscribed, this,
-        [this](std::shared_ptr<engine::media::MediaTrack> track,
-               std::shared_ptr<engine::media::RemoteTrackPublication> publication) {
-            if (!publication || publication->name() != trackName(config_.item)) return;
-            if (auto video = std::dynamic_pointer_cast<engine::media::VideoTrack>(track))
-                setTrack(std::move(video));
-        });
-}
-
-void MonitorTile::holdPublication(
-    std::shared_ptr<engine::media::RemoteTrackPublication> publication) {
-    const auto held = subscribed_.lock();
-    if (held == publication) return;
-    if (held) pool_->releaseTrack(held);
-    subscribed_ = publication;
-    pool_->retainTrack(publication);
-}
-
-void MonitorTile::openStream() {
-    const QString url = config_.item.playUrl.trimmed();
-    if (url.isEmpty()) return;
-    if (!isAllowedStreamUrl(url)) {
-        qDebug().noquote() << QStringLiteral("[MeetingRoom] camera source %1: address refused")
-                                  .arg(config_.item.channelId);
-        playFailed_ = true;
-        rebuild();
-        return;
-    }
-    stream_ = pool_->acquireStream(config_.item.channelId, url);
-    if (!stream_) {
-        playFailed_ = true;
-        rebuild();
-        return;
-    }
-    streamListener_ = connect(stream_.get(), &MonitorStream::stateChanged, this, [this] { rebuild(); });
-    rebuild();
-}
-
-void MonitorTile::setTrack(std::shared_ptr<engine::media::VideoTrack> track) {
-    if (track == track_) return;
-    track_ = std::move(track);
-    rebuild();
-}
-
 void MonitorTile::rebuild() {
-    if (config_.item.sourceType == kSourceTypeCapture) {
-        if (track_ && !trackView_) {
-            trackView_ = new engine::media::VideoView(this);
-            trackView_->setObjectName(QStringLiteral("monitorTrackView"));
-            trackView_->setFit(engine::media::VideoView::Fit::Contain);
-            trackView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            trackView_->show();
-        }
-        if (trackView_) {
-            trackView_->setTrack(track_);
-            trackView_->setVisible(track_ != nullptr);
-        }
-    } else if (stream_) {
-        if (stream_->state() == MonitorStream::State::Playing && !streamView_) {
-            streamView_ = new MpvVideoView(stream_->player(), this);
-            streamView_->setObjectName(QStringLiteral("monitorStreamView"));
-            connect(streamView_, &MpvVideoView::tapped, this, [this] {
-                if (config_.onTap) config_.onTap();
-                emit tapped();
-            });
-            streamView_->show();
-        } else if (stream_->state() == MonitorStream::State::Failed) {
-            // The player is released; this tile does not try again.
-            QObject::disconnect(streamListener_);
-            stream_.reset();
-            playFailed_ = true;
-        }
-    }
+    source_->sync();
     placeChildren();
     nameStrip_->raise();
     update();
@@ -273,11 +181,7 @@ void MonitorTile::rebuild() {
 void MonitorTile::placeChildren() {
     const int inset = qCeil(kBorderWidth);
     const QRect inner = rect().adjusted(inset, inset, -inset, -inset);
-    for (QWidget* view : {static_cast<QWidget*>(trackView_), static_cast<QWidget*>(streamView_)}) {
-        if (!view) continue;
-        view->setGeometry(inner);
-        view->setMask(roundedRegion(inner.size(), kRadius - inset));
-    }
+    source_->place(inner, kRadius - inset);
     nameStrip_->setGeometry(inner.left(), inner.bottom() + 1 - kStripHeight, inner.width(),
                             kStripHeight);
 }

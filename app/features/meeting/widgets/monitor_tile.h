@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@ class VideoView;
 
 namespace app {
 
+class CameraSourceView;
 class MonitorSourcePool;
 class MonitorStream;
 class MpvVideoView;
@@ -66,15 +65,15 @@ public:
     static bool isAllowedStreamUrl(const QString& url);
 
     // What the tile shows, for tests and the layouts.
-    std::shared_ptr<engine::media::VideoTrack> track() const { return track_; }
+    std::shared_ptr<engine::media::VideoTrack> track() const;
     std::shared_ptr<engine::media::RemoteTrackPublication> subscribedPublication() const;
-    MonitorStream* stream() const { return stream_.get(); }
-    bool playFailed() const { return playFailed_; }
+    MonitorStream* stream() const;
+    bool playFailed() const;
     bool showsVideo() const;
     // The translation key of the placeholder shown; empty while video shows.
     QString placeholderKey() const;
-    engine::media::VideoView* videoView() const { return trackView_; }
-    MpvVideoView* streamView() const { return streamView_; }
+    engine::media::VideoView* videoView() const;
+    MpvVideoView* streamView() const;
 
 signals:
     void tapped();
@@ -86,25 +85,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void attachMonitorTrack();
-    void openStream();
-    void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
-    void holdPublication(std::shared_ptr<engine::media::RemoteTrackPublication> publication);
+    bool isCapture() const;
     void rebuild();
     void placeChildren();
 
     MonitorTileConfig config_;
-    MonitorSourcePool* pool_;
-    std::shared_ptr<engine::media::VideoTrack> track_;
-    std::weak_ptr<engine::media::RemoteTrackPublication> subscribed_;
-    engine::media::MediaRoom* subscribedRoom_ = nullptr;
-    std::shared_ptr<MonitorStream> stream_;
-    bool playFailed_ = false;
-    QMetaObject::Connection trackListener_;
-    QMetaObject::Connection streamListener_;
-    engine::media::VideoView* trackView_ = nullptr;
-    MpvVideoView* streamView_ = nullptr;
-    QWidget* placeholder_ = nullptr;
+    std::unique_ptr<CameraSourceView> source_;
     QWidget* nameStrip_ = nullptr;
     bool pressed_ = false;
 };
