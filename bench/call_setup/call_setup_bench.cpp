@@ -68,6 +68,7 @@ double oneCall(CallClient& alice, CallClient& bob, qint64 aliceId, qint64 bobId)
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    bench_support::limitShortRun("call_setup_bench", bench_support::kShortRunLimitSeconds);
     CallSfu sfu;
     if (!sfu.isRunning()) {
         std::fprintf(stderr, "call_setup_bench: %s\n", qPrintable(sfu.error()));

@@ -118,6 +118,7 @@ void print(const char* label, const std::vector<double>& ms, int tries) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench_support::limitShortRun("media_interop_bench", bench_support::kShortRunLimitSeconds);
     const bool shortRun = bench_support::shortMode();
     auto fail = [&](const QString& why) {
         std::fprintf(stderr, "media_interop_bench: %s\n", qPrintable(why));

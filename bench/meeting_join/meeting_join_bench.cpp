@@ -230,6 +230,7 @@ void printRow(const char* label, double measured, double target, const char* uni
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench_support::limitShortRun("meeting_join_bench", bench_support::kShortRunLimitSeconds);
     SfuProcess sfu;
     if (sfu.url().isEmpty()) {
         std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));

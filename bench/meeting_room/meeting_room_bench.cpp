@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
                        {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
     }
     QApplication app(argc, argv);
+    bench_support::limitShortRun("meeting_room_bench", bench_support::kShortRunLimitSeconds);
     const bool shortRun = bench_support::shortMode();
     const double measure = shortRun ? 3 : 10;
     const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure);

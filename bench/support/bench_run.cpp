@@ -1,7 +1,10 @@
 #include "bench/support/bench_run.h"
 
 #include <QtGlobal>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "features/im/services/sqlite_library.h"
 
@@ -30,6 +33,16 @@ bool sqliteAvailable(const char* program) {
     if (app::SqliteLibrary::instance()) return true;
     std::fprintf(stderr, "%s: the SQLite library is not available\n", program);
     return false;
+}
+
+void limitShortRun(const char* program, int seconds) {
+    if (!shortMode()) return;
+    std::thread([program, seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fprintf(stderr, "%s: the short run did not finish in %d s; stopped\n", program, seconds);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }).detach();
 }
 
 int exitCode(bool targetsMet) {

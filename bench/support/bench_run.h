@@ -16,6 +16,14 @@ void registerTimed(const char* name, void (*fn)(benchmark::State&), double minTi
 // Whether the SQLite library loads; when not, says so on stderr under |program|'s name.
 bool sqliteAvailable(const char* program);
 
+// In the short mode, ends the program after |seconds| whatever it is doing, saying so on stderr
+// under |program|'s name: a smoke run that cannot finish (a loaded machine, media that never
+// arrives) must not hold the test run until its time-out. Helper processes started with
+// testing_support::killWithParent go with it. Does nothing in a full run.
+void limitShortRun(const char* program, int seconds);
+// Well inside the test run's time-out of 300 s for each benchmark.
+inline constexpr int kShortRunLimitSeconds = 180;
+
 // The exit code once the targets are known: a missed one (or one that could not run) fails only
 // a full run.
 int exitCode(bool targetsMet);
