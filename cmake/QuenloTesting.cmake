@@ -17,6 +17,12 @@ function(quenlo_add_gtest name)
   if(ARG_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
+  # A media case runs real encoders and helper processes: it counts as two of CTest's slots, so a
+  # full parallel run never piles so many of them up that condition waits elsewhere time out.
+  set(_slots)
+  if("media" IN_LIST ARG_LABELS)
+    set(_slots PROCESSORS 2)
+  endif()
   set(_values)
   if(ARG_INDEXED_PARAMS)
     set(_values NO_PRETTY_VALUES)
@@ -29,6 +35,7 @@ function(quenlo_add_gtest name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${ARG_TIMEOUT}
       ${_lock}
+      ${_slots}
       # Last: an empty label list must not swallow the next property's name.
       LABELS "${ARG_LABELS}")
 endfunction()

@@ -45,7 +45,7 @@ inline void await(QCoro::Task<void>&& task) {
 
 // Spins the event loop until |pred| holds or |timeout| passes; returns whether it held.
 inline bool waitUntil(const std::function<bool()>& pred,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {

@@ -19,8 +19,10 @@ QString DiagLog::defaultFilePath() {
 }
 
 DiagLog& DiagLog::instance() {
-    static DiagLog log(defaultFilePath());
-    return log;
+    // Never destroyed, so a line logged while the process tears down still has somewhere to go;
+    // every line is flushed as it is written, so nothing waits on a destructor.
+    static DiagLog* log = new DiagLog(defaultFilePath());
+    return *log;
 }
 
 QString DiagLog::formatLine(const QDateTime& at, const QString& tag, const QString& message) {

@@ -24,21 +24,23 @@ QString maskValues(const QString& text, const QRegularExpression& pattern) {
     return out;
 }
 
+// The patterns are never destroyed: lines may still be logged while statics are torn down at
+// exit (a destructor that logs, a worker thread finishing), and they must not meet a dead pattern.
+const QRegularExpression& pattern(const char* source) {
+    return *new QRegularExpression(QString::fromUtf8(source),
+                                   QRegularExpression::CaseInsensitiveOption);
+}
+
 }  // namespace
 
 QString scrubSecrets(const QString& text) {
-    static const QRegularExpression authorization(
-        QStringLiteral(R"re((Authorization"?\s*[:=]\s*)("[^"]*"|[^\r\n,;}]+))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral(R"re((Bearer\s+)([^\s"',;}\]]+))re"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression secretField(
-        QStringLiteral(
-            R"re(((?:access_token|refresh_token|old_password|new_password|password)"?\s*[:=]\s*))re"
-            R"re(("(?:[^"\\]|\\.)*"|[^\s,&;}\]"']+))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression urlToken(QStringLiteral(R"re((token=)([^&\s"'#]+))re"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& authorization =
+        pattern(R"re((Authorization"?\s*[:=]\s*)("[^"]*"|[^\r\n,;}]+))re");
+    static const QRegularExpression& bearer = pattern(R"re((Bearer\s+)([^\s"',;}\]]+))re");
+    static const QRegularExpression& secretField = pattern(
+        R"re(((?:access_token|refresh_token|old_password|new_password|password)"?\s*[:=]\s*))re"
+        R"re(("(?:[^"\\]|\\.)*"|[^\s,&;}\]"']+))re");
+    static const QRegularExpression& urlToken = pattern(R"re((token=)([^&\s"'#]+))re");
 
     QString out = maskValues(text, authorization);
     out = maskValues(out, bearer);
