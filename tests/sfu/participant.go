@@ -262,7 +262,8 @@ func (p *participant) pingWatch(generation int) {
 		silent := time.Since(p.lastSeen) > pingTimeout*time.Second
 		conn := p.conn
 		p.mu.Unlock()
-		if !current {
+		// A lost socket has its own resume window, and a resumed one its own watch.
+		if !current || conn == nil {
 			return
 		}
 		if silent {

@@ -304,3 +304,19 @@ type atomicLevel struct{ v atomic.Uint32 }
 
 func (l *atomicLevel) set(v uint8) { l.v.Store(uint32(v)) }
 func (l *atomicLevel) get() uint8  { return uint8(l.v.Load()) }
+
+func TestPingWatchStopsOnceTheSocketIsLost(t *testing.T) {
+	// The socket went quiet long ago and is already gone: the participant waits for a resume,
+	// and the watch must leave it to that instead of closing a socket it no longer has.
+	p := &participant{identity: "quiet", lastSeen: time.Now().Add(-time.Hour)}
+	done := make(chan struct{})
+	go func() {
+		defer close(done)
+		p.pingWatch(p.socketGeneration)
+	}()
+	select {
+	case <-done:
+	case <-time.After(5 * time.Second):
+		t.Fatal("the watch kept running for a lost socket")
+	}
+}
