@@ -50,25 +50,22 @@ void TitleButton::enterEvent(QEnterEvent*) {
 
 void TitleButton::leaveEvent(QEvent*) {
     setHovering(false);
-    pressed_ = false;
+    tap_.cancel();
 }
 
 void TitleButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
+    tap_.press(*event);
     event->accept();
 }
 
 void TitleButton::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
-    pressed_ = false;
     event->accept();
-    if (tap) emit tapped();
+    if (tap_.release(*event, rect())) emit tapped();
 }
 
 // A double click on a button must not reach the title bar (which would maximise the window).
 void TitleButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
+    tap_.press(*event);
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/tap_gesture.h"
 
 namespace app {
 
@@ -45,7 +46,7 @@ private:
     QColor hoverColor_;
     QColor hoverIconColor_;
     bool hovering_ = false;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app

@@ -29,15 +29,13 @@ void MpvVideoView::paintEvent(QPaintEvent*) {
 }
 
 void MpvVideoView::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    tap_.press(*event);
     event->accept();
 }
 
 void MpvVideoView::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
-    pressed_ = false;
     event->accept();
+    if (tap_.release(*event, rect())) emit tapped();
 }
 
 }  // namespace app

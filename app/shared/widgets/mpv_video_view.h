@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include "shared/widgets/tap_gesture.h"
 
 namespace app {
 
@@ -29,7 +30,7 @@ protected:
 private:
     QPointer<MpvPlayer> player_;
     QImage frame_;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app

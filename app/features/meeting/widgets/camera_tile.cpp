@@ -236,16 +236,13 @@ void CameraTile::resizeEvent(QResizeEvent*) {
 }
 
 void CameraTile::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    tap_.press(*event);
     event->accept();
 }
 
 void CameraTile::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressed_ = false;
     event->accept();
-    if (!click) return;
+    if (!tap_.release(*event, rect())) return;
     if (config_.onTap) config_.onTap();
     emit tapped();
 }

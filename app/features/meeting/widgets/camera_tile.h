@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "features/meeting/models/camera_play_item.h"
+#include "shared/widgets/tap_gesture.h"
 
 namespace engine::media {
 class MediaRoom;
@@ -103,7 +104,7 @@ private:
     BusySpinner* spinner_ = nullptr;
     QWidget* overlay_ = nullptr;  // the name strip, above the views
     CameraOwnerToggle* toggle_ = nullptr;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app

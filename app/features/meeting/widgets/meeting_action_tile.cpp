@@ -113,15 +113,12 @@ void MeetingActionTile::paintEvent(QPaintEvent*) {
 }
 
 void MeetingActionTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
+    tap_.press(*event);
     QWidget::mousePressEvent(event);
 }
 
 void MeetingActionTile::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (tap) emit tapped();
+    if (tap_.release(*event, rect())) emit tapped();
 }
 
 void MeetingActionTile::keyPressEvent(QKeyEvent* event) {

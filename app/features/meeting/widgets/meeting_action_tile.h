@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "shared/widgets/tap_gesture.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ protected:
 private:
     Look look_;
     QString title_;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app

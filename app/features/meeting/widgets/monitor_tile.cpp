@@ -216,16 +216,13 @@ void MonitorTile::resizeEvent(QResizeEvent*) {
 }
 
 void MonitorTile::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    tap_.press(*event);
     event->accept();
 }
 
 void MonitorTile::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressed_ = false;
     event->accept();
-    if (!click) return;
+    if (!tap_.release(*event, rect())) return;
     if (config_.onTap) config_.onTap();
     emit tapped();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "features/meeting/models/camera_play_item.h"
+#include "shared/widgets/tap_gesture.h"
 
 namespace engine::media {
 class MediaRoom;
@@ -92,7 +93,7 @@ private:
     MonitorTileConfig config_;
     std::unique_ptr<CameraSourceView> source_;
     QWidget* nameStrip_ = nullptr;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app

@@ -147,14 +147,12 @@ RecordingCard::RecordingCard(RecordingModel recording, QWidget* parent)
 }
 
 void RecordingCard::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    tap_.press(*event);
     QFrame::mousePressEvent(event);
 }
 
 void RecordingCard::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->pos());
-    pressed_ = false;
-    if (tap && recording_.isPlayable()) emit playRequested();
+    if (tap_.release(*event, rect()) && recording_.isPlayable()) emit playRequested();
     QFrame::mouseReleaseEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include <QFrame>
 
 #include "features/meeting/models/recording_model.h"
+#include "shared/widgets/tap_gesture.h"
 
 class QPushButton;
 
@@ -50,7 +51,7 @@ private:
     RecordingModel recording_;
     QPushButton* play_ = nullptr;
     QPushButton* share_ = nullptr;
-    bool pressed_ = false;
+    TapGesture tap_;
 };
 
 }  // namespace app
