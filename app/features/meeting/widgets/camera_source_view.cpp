@@ -113,6 +113,17 @@ void CameraSourceView::letGoOfRoom() {
     setTrack(nullptr);
 }
 
+void CameraSourceView::follow(CameraPlayItem& item, engine::media::MediaRoom* room,
+                              bool roomChanged, bool versionChanged) {
+    item.channelId = source_.channelId;
+    item.sourceType = source_.sourceType;
+    item.localDeviceId = source_.localDeviceId;
+    item.playUrl = source_.playUrl;
+    if (!isCapture() || !(roomChanged || versionChanged)) return;
+    if (roomChanged) letGoOfRoom();
+    attachTrack(room);
+}
+
 void CameraSourceView::holdPublication(
     std::shared_ptr<engine::media::RemoteTrackPublication> publication) {
     const auto held = subscribed_.lock();

@@ -52,6 +52,10 @@ public:
     void attachTrack(engine::media::MediaRoom* room);
     // Drops what was held or listened to in the room the track came from.
     void letGoOfRoom();
+    // A tile's new settings: |item| stays this view's source (its name and status may change),
+    // and a capture track is looked up again in a new room or after the room changed.
+    void follow(CameraPlayItem& item, engine::media::MediaRoom* room, bool roomChanged,
+                bool versionChanged);
     // Plays the source's address; an empty one stays idle.
     void openStream();
     // Nothing will play (offline, no address); the tile shows why.

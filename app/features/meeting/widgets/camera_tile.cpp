@@ -82,17 +82,9 @@ bool CameraTile::isCapture() const {
 void CameraTile::setConfig(CameraTileConfig config) {
     const bool roomChanged = config.room != config_.room;
     const bool versionChanged = config.roomVersion != config_.roomVersion;
-    const CameraPlayItem source = config_.item;
     config_ = std::move(config);
-    config_.item.channelId = source.channelId;
-    config_.item.sourceType = source.sourceType;
-    config_.item.localDeviceId = source.localDeviceId;
-    config_.item.playUrl = source.playUrl;
+    source_->follow(config_.item, config_.room.get(), roomChanged, versionChanged);
     toggle_->setActive(config_.isActive);
-    if (isCapture() && (roomChanged || versionChanged)) {
-        if (roomChanged) source_->letGoOfRoom();
-        source_->attachTrack(config_.room.get());
-    }
     rebuild();
 }
 

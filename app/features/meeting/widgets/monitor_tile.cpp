@@ -111,18 +111,9 @@ bool MonitorTile::isCapture() const {
 void MonitorTile::setConfig(MonitorTileConfig config) {
     const bool roomChanged = config.room != config_.room;
     const bool versionChanged = config.roomVersion != config_.roomVersion;
-    // The tile stays the one source it was made for; its name and status may change.
-    const CameraPlayItem source = config_.item;
     config_ = std::move(config);
-    config_.item.channelId = source.channelId;
-    config_.item.sourceType = source.sourceType;
-    config_.item.localDeviceId = source.localDeviceId;
-    config_.item.playUrl = source.playUrl;
+    source_->follow(config_.item, config_.room.get(), roomChanged, versionChanged);
     static_cast<NameStrip*>(nameStrip_)->set(config_.item.name, config_.item.isOnline());
-    if (isCapture() && (roomChanged || versionChanged)) {
-        if (roomChanged) source_->letGoOfRoom();
-        source_->attachTrack(config_.room.get());
-    }
     update();
 }
 
