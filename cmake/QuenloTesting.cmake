@@ -1,6 +1,50 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# One precompiled header for every test program: GoogleTest, GoogleMock, Qt Test, QCoro's task and
+# the Qt headers most tests include, parsed once instead of once per test file. It belongs to a
+# small program of its own so that it is built with the same flags as the tests (position-
+# independent executable code). GCC checks each use: a test whose settings differ simply reads
+# the headers themselves.
+add_executable(quenlo_test_pch ${CMAKE_CURRENT_LIST_DIR}/test_pch_anchor.cpp)
+# The Qt modules the application links: Qt Test's header reads which of them a program has.
+target_link_libraries(quenlo_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets Qt6::Network Qt6::WebSockets
+                                              Qt6::Svg Qt6::DBus Qt6::Concurrent Qt6::Test QCoro6::Core)
+target_precompile_headers(quenlo_test_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h>
+  <QtTest/QTest> <QtTest/QSignalSpy>
+  <QtCore/QCoreApplication> <QtCore/QDir> <QtCore/QFile> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+  <QtCore/QJsonObject> <QtCore/QTemporaryDir> <QtCore/QTimer>
+  <QtWidgets/QApplication> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton>
+  <QtWidgets/QWidget>
+  <QCoroTask>
+  <functional> <memory> <optional> <string> <vector>)
+# Qt Test defines its build and source folders per program, which would make the header fit none but its own;
+# no test looks files up through it.
+set(QUENLO_TEST_PCH_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+target_compile_options(quenlo_test_pch PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
+
+# Each test program's sources are compiled a few at a time in one unit, which saves most of the
+# cost of reading the same project headers again for every file. File-local names must therefore
+# stay apart within a program: a file whose helpers would clash keeps them in a namespace named
+# after the file.
+option(QUENLO_UNITY_TESTS "Compile each test program's sources in batches" ON)
+
+# quenlo_add_test_library(<name> SOURCES ... LIBS ... [DEFINITIONS ...])
+# A fixture, fake or helper that several test programs (or benchmarks) share, compiled once. It is
+# built as the test programs are: with their precompiled header, and as code for executables only
+# (the compiler's position-independent default), which is what that header was made for.
+function(quenlo_add_test_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test QCoro6::Core ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
+  target_compile_options(${name} PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
+endfunction()
+
 # quenlo_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [RESOURCE_LOCK <name>] [INDEXED_PARAMS])
 # Builds a GoogleTest executable and registers each of its cases with CTest. Tests run headless.
 # Cases that hold one shared resource (a well-known bus name, say) name it in RESOURCE_LOCK so
@@ -8,8 +52,22 @@ include(GoogleTest)
 # their index where their values print as raw bytes.
 function(quenlo_add_gtest name)
   cmake_parse_arguments(ARG "INDEXED_PARAMS" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  # One test group (unit, integration or e2e) per program: the one it names, else the folder its
+  # module sits in. The test script runs and times the groups one by one.
+  set(_group)
+  foreach(_label IN ITEMS unit integration e2e)
+    if(_label IN_LIST ARG_LABELS)
+      set(_group ${_label})
+    endif()
+  endforeach()
+  if(NOT _group AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/(unit|integration|e2e)/")
+    list(APPEND ARG_LABELS ${CMAKE_MATCH_1})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock quenlo_test_main ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
+  target_compile_options(${name} PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUENLO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -35,7 +93,11 @@ function(quenlo_add_gtest name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${ARG_TIMEOUT}
       ${_lock}
-      ${_slots}
-      # Last: an empty label list must not swallow the next property's name.
-      LABELS "${ARG_LABELS}")
+      ${_slots})
+  # The labels are set on the discovered cases afterwards: gtest_discover_tests keeps only the
+  # first element of a list-valued property. Its list of the program's cases is ${name}_TESTS.
+  set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${_labels_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
 endfunction()

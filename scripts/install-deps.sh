@@ -24,6 +24,8 @@ PACKAGES=(
   libtgowt-dev protobuf-compiler libprotobuf-dev nodejs
   golang-go golang-github-pion-webrtc.v3-dev golang-github-gorilla-websocket-dev
   golang-google-protobuf-dev golang-github-golang-jwt-jwt-dev
+  # The browser peer of the media interop test: the LiveKit JavaScript client in headless Chromium.
+  chromium
 )
 # Some nodejs builds carry npm themselves and conflict with Debian's npm package.
 command -v npm >/dev/null || PACKAGES+=(npm)

@@ -1,17 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test headless: unit, integration and
-# end-to-end tests under CTest (inside a private D-Bus session with a Secret Service, a private
-# Xvfb display and a PulseAudio daemon with null devices), then the codec fuzzer for a bounded time.
+# Installs what is needed, builds, and runs every test headless: the codec fuzzer for a bounded
+# time, the Windows host under Wine, then the unit, integration, end-to-end and benchmark groups
+# under CTest (inside a private D-Bus session with a Secret Service, a private Xvfb display and a
+# PulseAudio daemon with null devices). Each stage's time is printed as it ends and again at the
+# close.
+#
+# The test build is checked for memory errors and undefined behaviour: it is compiled with
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, and any report ends the
+# process that made it, so it fails its test. It is optimised lightly (-O1) with line tables only,
+# which is what the reports need and keeps a two-core build within its time. The benchmarks'
+# short runs run in the same build as smoke runs: they must complete, but their figures, taken
+# under the sanitizers, are not measurements (the README's layout section says where they are
+# measured). QUENLO_TEST_SANITIZE=0 builds
+# without the sanitizers; QUENLO_BUILD_DIR selects another build folder (one that is already
+# configured is used as it is).
+#
+# Arguments go to CTest: `bash scripts/test.sh -R Chat` runs only the matching cases.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUENLO_BUILD_DIR:-$root/build}
+build=${QUENLO_BUILD_DIR:-$root/build-test}
 fuzz_seconds=${QUENLO_FUZZ_SECONDS:-60}
 
+# stage <name> <command...>: runs one stage, prints its time and keeps it for the closing table.
+stage() {
+  local name=$1 start rc=0
+  shift
+  start=$(date +%s)
+  echo "== $name"
+  "$@" || rc=$?
+  local took=$(($(date +%s) - start))
+  printf '%-26s %6d s%s\n' "$name" "$took" "$([ "$rc" = 0 ] || echo "   FAILED (exit $rc)")" >>"$QUENLO_STAGE_LOG"
+  echo "== $name: ${took} s$([ "$rc" = 0 ] || echo ", failed")"
+  return "$rc"
+}
+
 if [ -z "${QUENLO_TEST_ENV:-}" ]; then
-  bash "$root/scripts/install-deps.sh"
-  bash "$root/scripts/build.sh"
+  QUENLO_STAGE_LOG=$(mktemp)
+  export QUENLO_STAGE_LOG QUENLO_RUN_STARTED=$(date +%s)
+  configure=()
+  if [ "${QUENLO_TEST_SANITIZE:-1}" != 0 ]; then
+    configure=(-DQUENLO_SANITIZE=address,undefined
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+               "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+  fi
+  stage install bash "$root/scripts/install-deps.sh"
+  stage build env QUENLO_BUILD_DIR="$build" QUENLO_BUILD_TYPE=RelWithDebInfo \
+    bash "$root/scripts/build.sh" "${configure[@]}"
   # Re-run inside a private session bus so that the keychain tests have a Secret Service.
-  exec env QUENLO_TEST_ENV=1 dbus-run-session -- bash "$0" "$@"
+  exec env QUENLO_TEST_ENV=1 QUENLO_BUILD_DIR="$build" dbus-run-session -- bash "$0" "$@"
 fi
 
 # --- inside the private session ---------------------------------------------------------------
@@ -35,6 +71,15 @@ export XDG_RUNTIME_DIR=$run_dir/xdg
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 export HOME=${QUENLO_TEST_HOME:-$run_dir/home}
 mkdir -p "$HOME"
+QUENLO_STAGE_LOG=${QUENLO_STAGE_LOG:-$run_dir/stages}
+QUENLO_RUN_STARTED=${QUENLO_RUN_STARTED:-$(date +%s)}
+
+# The sanitizers' settings for every program the tests start. A report aborts its process; the leak
+# suppressions name only libraries of others (see the file's header).
+sanitizers=$root/tests/sanitizers
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # Secret Service for the credential-store tests.
 if command -v gnome-keyring-daemon >/dev/null; then
@@ -63,16 +108,42 @@ if command -v pulseaudio >/dev/null; then
   fi
 fi
 
+failed=0
 # The codec decoder takes another program's bytes: fuzz it for a bounded time.
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
-  bash "$root/tests/fuzz/run_fuzz.sh" "$fuzz_seconds" "$build/fuzz"
+  stage fuzz bash "$root/tests/fuzz/run_fuzz.sh" "$fuzz_seconds" "$build/fuzz" || failed=1
 fi
 
 # The Windows host: cross-compiled with mingw-w64 and tested under Wine.
 if [ "${QUENLO_SKIP_WIN32:-0}" != 1 ]; then
-  bash "$root/host/win32/build_and_test.sh" "$build/win32"
+  stage "windows host" bash "$root/host/win32/build_and_test.sh" "$build/win32" || failed=1
 fi
 
-# CTest's summary is the run's closing line.
+# The CTest groups, one after another, each over all the cores. Every test carries one group's
+# label; the last pass runs whatever carries none, so that no test is ever left out.
 cd "$build"
-ctest --output-on-failure -j "${QUENLO_TEST_JOBS:-$(nproc)}" --timeout 300
+groups='^(lint|unit|integration|e2e|bench)$'
+run_group() {
+  local label=$1
+  shift
+  if [ "$label" = other ]; then
+    ctest --output-on-failure -j "${QUENLO_TEST_JOBS:-$(nproc)}" --timeout 300 -LE "$groups" \
+      --no-tests=ignore "$@"
+  else
+    ctest --output-on-failure -j "${QUENLO_TEST_JOBS:-$(nproc)}" --timeout 300 -L "^$label\$" \
+      --no-tests=ignore "$@"
+  fi
+}
+for group in lint unit integration e2e bench other; do
+  stage "tests: $group" run_group "$group" "$@" || failed=1
+done
+
+echo
+echo "== Stages"
+cat "$QUENLO_STAGE_LOG"
+printf '%-26s %6d s\n' "whole run" "$(($(date +%s) - QUENLO_RUN_STARTED))"
+if [ "$failed" != 0 ]; then
+  echo "Some stages failed (see above)."
+  exit 1
+fi
+echo "Every stage passed."

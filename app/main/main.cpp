@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -15,7 +18,6 @@
 #include "core/network/tls_warm_up.h"
 #include "core/notification/notification_service.h"
 #include "core/settings/device_settings.h"
-#include "features/im/widgets/chat_composer.h"
 #include "core/storage/lock_storage.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
@@ -25,24 +27,26 @@
 #include "core/window/window_geometry_saver.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_view.h"
+#include "engine/core/startup_trace.h"
 #include "engine/state/provider_container.h"
 #include "engine/state/provider_scope.h"
 #include "engine/storage/keychain_credential_store.h"
 #include "engine/storage/preference_store.h"
 #include "engine/window/window_control.h"
 #include "features/auth/pages/saved_login.h"
+#include "features/im/widgets/chat_composer.h"
+#include "features/meeting/providers/meeting_room_environment.h"
+#include "features/meeting/services/monitor_input_guard.h"
 #include "main/early_keys.h"
 #include "main/first_window.h"
 #include "main/guarded_zone.h"
 #include "main/notification_calls.h"
 #include "main/quenlo_root.h"
+#include "main/single_instance.h"
 #include "main/stall_watch.h"
 #include "main/start_arguments.h"
-#include "engine/core/startup_trace.h"
 #include "main/text_scale.h"
 #include "main/theme_faces.h"
-#include "features/meeting/providers/meeting_room_environment.h"
-#include "features/meeting/services/monitor_input_guard.h"
 
 namespace app {
 
@@ -50,6 +54,16 @@ namespace {
 
 // The service name of the application's secrets in the platform's credential storage.
 constexpr auto kCredentialService = "Tavrin";
+// After QCoreApplication::exit the process ends once the event loop unwinds; a loop that does not
+// unwind is ended outright after this grace.
+constexpr std::chrono::milliseconds kExitGrace{3000};
+
+bool gFirstWindowShown = false;
+
+void endProcess(int code) {
+    QCoreApplication::exit(code);
+    QTimer::singleShot(kExitGrace, [code] { std::exit(code); });
+}
 
 // The platform's first UI language as text ("zh-Hans-CN"), or none when it reports none.
 std::optional<QString> systemLocaleText() {
@@ -83,8 +97,23 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     // The engine and its view exist before the entry is called: nothing to bind.
     const QPointer<engine::Engine> guard(engine);
 
-    // The preference store, read off the UI thread, and the stored session from the keychain.
+    // One client per user: a later start shows the running client's window and ends.
     const QString prefsPath = engine::PreferenceStore::defaultFilePath();
+    const SingleInstance::Claim claim = co_await SingleInstance::claim(prefsPath, [] {
+        // Before its first window is shown a starting client shows it anyway.
+        if (gFirstWindowShown) TrayService::instance().showAndFocus();
+    });
+    if (claim != SingleInstance::Claim::first) {
+        const bool handedOver = claim == SingleInstance::Claim::handedOver;
+        qInfo().noquote() << (handedOver
+                                  ? "[Main] handed over to the running client"
+                                  : "[Main] the running client did not answer; not starting");
+        endProcess(handedOver ? 0 : 1);
+        co_return;
+    }
+    if (!guard) co_return;
+
+    // The preference store, read off the UI thread, and the stored session from the keychain.
     const bool freshProfile = !QFileInfo::exists(prefsPath);
     const std::shared_ptr<engine::PreferenceStore> prefs = co_await engine::PreferenceStore::open(prefsPath);
     const auto credentials = std::make_shared<engine::KeychainCredentialStore>(QLatin1String(kCredentialService));
@@ -121,6 +150,7 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
         new EarlyKeys(view);
     }
     showFirstWindow(window, plan);
+    gFirstWindowShown = true;
     engine::startupMark("first window shown");
     qInfo().noquote() << QStringLiteral("[Main] %1 window shown after %2 ms")
                              .arg(plan.kind == FirstWindowPlan::Kind::main ? QStringLiteral("main")

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -159,6 +160,14 @@ int main(int argc, char** argv) {
     met = report("scroll one screen (worst)", worst, kScrollTargetMs, "ms") && met;
     met = report("memory growth", growth, kMemoryTargetMb, "MB") && met;
     delete view;
+    // Ends as the client does, through the event loop, which tells the picture downloads still
+    // running to end; what that leaves queued is delivered before the application goes.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     if (shortMode()) return 0;
     return met ? 0 : 1;
 }

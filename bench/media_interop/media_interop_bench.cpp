@@ -1,8 +1,10 @@
 // From connect to the first decoded remote frame: the project's client beside the official
 // LiveKit Node SDK, measured in one run against one test server. A client publishes its
 // 1280x720 simulcast camera; then each client joins in turn, times its first frame and leaves.
-// Prints the median of each. QUENLO_BENCH_SHORT=1 joins each twice and fails on nothing; where
-// npm could not be reached to install the SDK, it exits 77 (skipped).
+// Prints the median of each beside the target. Then the encoder CPU of one such publisher whose
+// two viewers both take the low layer, without and with dynacast (the server's word on which
+// layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails on
+// nothing; where npm could not be reached to install the SDK, it exits 77 (skipped).
 #include "bench/support/bench_run.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/media_room.h"
@@ -15,12 +17,15 @@
 #include "tests/support/await.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 using namespace engine::media;
@@ -28,6 +33,15 @@ using namespace engine::media;
 namespace {
 
 constexpr int kJoins = 5;
+// The client's median is at most this, and never above the SDK's of the same run.
+constexpr double kFirstFrameTargetMs = 600;
+// With dynacast the publisher encodes at most this share of what it does without.
+constexpr double kDynacastCpuTargetShare = 0.5;
+constexpr int kViewers = 2;
+// The server stops a quality nobody wants after 2 s, and layers count as gone 1.5 s later.
+constexpr auto kDynacastSettle = std::chrono::seconds(5);
+constexpr auto kCpuWindow = std::chrono::seconds(10);
+constexpr auto kShortCpuWindow = std::chrono::seconds(3);
 // CTest's SKIP_RETURN_CODE: the SDK could not be installed because npm cannot be reached.
 constexpr int kSkipped = 77;
 constexpr int kShortJoins = 2;
@@ -41,6 +55,23 @@ public:
     bool seen = false;
 };
 
+// CPU seconds of this process's threads named name (libvpx's threads take their queue's name).
+double threadCpuSeconds(const QString& name) {
+    double ticks = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != name.toUtf8()) continue;
+        // After the name: state, then fields 4.., of which utime and stime are the 14th and 15th.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12) ticks += fields[11].toDouble() + fields[12].toDouble();
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 std::unique_ptr<LiveKitMediaEngine> makeEngine() {
     LiveKitEngineOptions options;
     options.loopbackOnly = true;
@@ -51,9 +82,10 @@ std::unique_ptr<LiveKitMediaEngine> makeEngine() {
     return std::make_unique<LiveKitMediaEngine>(options);
 }
 
-RoomOptions roomOptions() {
+RoomOptions roomOptions(bool dynacast = false) {
     RoomOptions options;
     options.adaptiveStream = false;
+    options.dynacast = dynacast;
     options.defaultCameraCaptureOptions.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
     return options;
 }
@@ -97,6 +129,60 @@ std::optional<double> sdkJoin(const SfuProcess& sfu, int n) {
         std::fprintf(stderr, "SDK join %d: no frame\n%s", n, qPrintable(peer.log()));
     peer.leave();
     return ms;
+}
+
+// A 1280x720 simulcast publisher with two viewers on the low layer: the CPU share of one core
+// that its encoder threads take, or nothing when the viewers saw no picture.
+std::optional<double> lowViewersEncoderCpu(const SfuProcess& sfu, bool dynacast) {
+    const QString room = dynacast ? QStringLiteral("cpu-dynacast") : QStringLiteral("cpu-plain");
+    auto publisherEngine = makeEngine();
+    auto publisher = publisherEngine->createRoom(roomOptions(dynacast));
+    std::vector<std::unique_ptr<LiveKitMediaEngine>> engines;
+    std::vector<std::shared_ptr<MediaRoom>> viewers;
+    std::vector<std::unique_ptr<FirstFrame>> probes(kViewers);
+    std::vector<std::shared_ptr<VideoTrack>> tracks(kViewers);
+    std::optional<double> share;
+    try {
+        testing_support::await(publisher->connect(sfu.url(), sfu.token(room, QStringLiteral("publisher"))));
+        testing_support::await(publisher->localParticipant()->setCameraEnabled(true));
+        for (int i = 0; i < kViewers; ++i) {
+            engines.push_back(makeEngine());
+            auto viewer = engines.back()->createRoom(roomOptions());
+            probes[i] = std::make_unique<FirstFrame>();
+            QObject::connect(viewer.get(), &MediaRoom::trackSubscribed, viewer.get(),
+                             [&, i](std::shared_ptr<MediaTrack>, std::shared_ptr<RemoteTrackPublication> pub,
+                                    std::shared_ptr<RemoteParticipant>) {
+                                 if (pub->kind() != TrackKind::Video || tracks[i]) return;
+                                 pub->setVideoQuality(VideoQuality::Low);
+                                 tracks[i] = pub->videoTrack();
+                                 if (tracks[i]) tracks[i]->addSink(probes[i].get());
+                             });
+            testing_support::await(viewer->connect(sfu.url(), sfu.token(room, QStringLiteral("viewer-%1").arg(i))));
+            viewers.push_back(viewer);
+        }
+        const bool seen = testing_support::waitUntil(
+            [&] { return std::all_of(probes.begin(), probes.end(), [](const auto& p) { return p->seen; }); },
+            kFrameTimeout);
+        if (seen) {
+            QTest::qWait(int(std::chrono::milliseconds(kDynacastSettle).count()));
+            const double before = threadCpuSeconds(QStringLiteral("EncoderQueue"));
+            QElapsedTimer wall;
+            wall.start();
+            const auto window = bench_support::shortMode() ? kShortCpuWindow : kCpuWindow;
+            QTest::qWait(int(std::chrono::milliseconds(window).count()));
+            share = (threadCpuSeconds(QStringLiteral("EncoderQueue")) - before) / (wall.elapsed() / 1000.0);
+        } else {
+            std::fprintf(stderr, "dynacast %d: the viewers saw no picture\n", dynacast);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dynacast %d: %s\n", dynacast, e.what());
+    }
+    for (int i = 0; i < kViewers; ++i)
+        if (tracks[i]) tracks[i]->removeSink(probes[i].get());
+    tracks.clear();
+    for (auto& v : viewers) v->dispose();
+    publisher->dispose();
+    return share;
 }
 
 double median(std::vector<double> v) {
@@ -167,5 +253,30 @@ int main(int argc, char** argv) {
     print("project's client", clientMs, joins);
     print("LiveKit Node SDK", sdkMs, joins);
     const bool complete = int(clientMs.size()) == joins && int(sdkMs.size()) == joins;
-    return bench_support::exitCode(complete);
+
+    // The two publishers one after the other, so that neither encodes beside the other.
+    const auto plainCpu = lowViewersEncoderCpu(sfu, false);
+    const auto dynacastCpu = lowViewersEncoderCpu(sfu, true);
+
+    const double clientMedian = clientMs.empty() ? -1 : median(clientMs);
+    const double sdkMedian = sdkMs.empty() ? -1 : median(sdkMs);
+    const bool firstFrameMet = complete && clientMedian <= kFirstFrameTargetMs && clientMedian <= sdkMedian;
+    const bool cpuMet = plainCpu && dynacastCpu && *dynacastCpu <= *plainCpu * kDynacastCpuTargetShare;
+    auto cell = [](std::optional<double> v, const char* unit, double scale) {
+        return v ? QStringLiteral("%1 %2").arg(*v * scale, 0, 'f', 0).arg(QLatin1String(unit)) : QStringLiteral("-");
+    };
+    std::printf("\n%-58s %12s %26s  %s\n", "case", "measured", "target", "result");
+    std::printf("%-58s %12s %26s  %s\n", "client: connect to first remote frame (median)",
+                qPrintable(cell(clientMs.empty() ? std::nullopt : std::optional(clientMedian), "ms", 1)),
+                qPrintable(QStringLiteral("<= %1 ms and <= SDK %2").arg(kFirstFrameTargetMs).arg(cell(sdkMs.empty() ? std::nullopt : std::optional(sdkMedian), "ms", 1))),
+                firstFrameMet ? "met" : "MISSED");
+    std::printf("%-58s %12s %26s\n", "  SDK of the same run (median)",
+                qPrintable(cell(sdkMs.empty() ? std::nullopt : std::optional(sdkMedian), "ms", 1)), "");
+    std::printf("%-58s %12s %26s\n", "720p simulcast publisher, 2 viewers at LOW: encoder CPU",
+                qPrintable(cell(plainCpu, "%", 100)), "without dynacast");
+    std::printf("%-58s %12s %26s  %s\n", "  the same with dynacast",
+                qPrintable(cell(dynacastCpu, "%", 100)),
+                qPrintable(QStringLiteral("<= %1 % of without").arg(kDynacastCpuTargetShare * 100, 0, 'f', 0)),
+                cpuMet ? "met" : "MISSED");
+    return bench_support::exitCode(firstFrameMet && cpuMet);
 }

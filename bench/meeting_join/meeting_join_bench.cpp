@@ -1,10 +1,13 @@
-// From opening a meeting's room to the first decoded frame of a member's camera, and one
-// client's CPU while it receives eight cameras at the tiles' low quality.
+// From opening a meeting's room to the first decoded frame of a member's camera, beside the
+// official LiveKit Node SDK joining the same media room in the same run, and one client's CPU
+// while it receives eight cameras at the tiles' low quality.
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
 #include <atomic>
@@ -20,6 +23,7 @@
 #include "engine/media/video_sink.h"
 #include "engine/media/video_track.h"
 #include "sfu_process.h"
+#include "tests/integration/media_interop/sdk_peer.h"
 #include "tests/integration/meeting_media/meeting_member.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
@@ -34,7 +38,8 @@ using engine::media::TrackSource;
 using testing_support::await;
 using testing_support::waitUntil;
 
-constexpr double kJoinTargetMs = 800;
+// The client's median is at most this, and never above the SDK's of the same run.
+constexpr double kJoinTargetMs = 600;
 constexpr double kReceiveTargetCores = 1.0;
 constexpr int kShortJoins = 3;
 constexpr int kFullJoins = 9;
@@ -130,6 +135,26 @@ double oneJoin(testserver::TestServer& server, qint64 meetingId, qint64 userId,
     member.reset();
     QTest::qWait(300);  // the member's leave reaches both servers
     return decoded ? ms : -1;
+}
+
+// The media room that identity is in, as the media server names it.
+QString mediaRoomOf(const SfuProcess& sfu, const QString& identity) {
+    for (const auto& r : sfu.rooms().value(QStringLiteral("rooms")).toArray()) {
+        for (const auto& p : r.toObject().value(QStringLiteral("participants")).toArray()) {
+            if (p.toObject().value(QStringLiteral("identity")).toString() == identity)
+                return r.toObject().value(QStringLiteral("name")).toString();
+        }
+    }
+    return {};
+}
+
+// The SDK's time from its connect() to the publisher's first decoded frame, in ms, or -1.
+double sdkJoin(const SfuProcess& sfu, const QString& mediaRoom, int n) {
+    SdkPeer peer(sfu, {mediaRoom, QStringLiteral("sdk-%1").arg(n), QString()});
+    const QJsonObject frame = peer.waitFor(QStringLiteral("videoFrame"), {}, kTimeout);
+    peer.leave();
+    QTest::qWait(300);  // the leave reaches the server
+    return frame.isEmpty() ? -1 : frame.value(QStringLiteral("ms")).toDouble();
 }
 
 double medianOf(std::vector<double> values) {
@@ -251,14 +276,29 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= joins; ++i)
         joinMembers.append(server.addUser(QStringLiteral("joiner%1").arg(i), "Joiner", kPassword));
     const qint64 joinMeeting = addMeeting(server, 8001, joinMembers);
-    std::vector<double> times;
+    std::vector<double> times, sdkTimes;
+    bool sdkUnreachable = false;
+    const QString sdkMissing = SdkPeer::unavailableReason(&sdkUnreachable);
+    if (!sdkMissing.isEmpty())
+        std::fprintf(stderr, "meeting_join_bench: no SDK figure: %s\n", qPrintable(sdkMissing));
     {
         MeetingMember publisher(
             server, host,
             MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
         if (publisher.online() && publisher.open(joinMeeting)) {
             await(publisher.room().toggleCam());
+            const QString mediaRoom = mediaRoomOf(sfu, publisher.identity());
             for (int i = 0; i < joins; ++i) {
+                // Alternate who goes first, so that neither always meets a warmer server.
+                const bool sdkFirst = i % 2 == 1;
+                auto sdkTurn = [&] {
+                    if (!sdkMissing.isEmpty() || mediaRoom.isEmpty()) return;
+                    const double ms = sdkJoin(sfu, mediaRoom, i);
+                    std::printf("join %2d: SDK %s\n", i + 1,
+                                ms < 0 ? "no frame" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
+                    if (ms >= 0) sdkTimes.push_back(ms);
+                };
+                if (sdkFirst) sdkTurn();
                 JoinPhases phases;
                 const double ms =
                     oneJoin(server, joinMeeting, joinMembers[i + 1], publisher.identity(), &phases);
@@ -270,6 +310,7 @@ int main(int argc, char** argv) {
                             static_cast<long long>(phases.trackMs));
                 std::fflush(stdout);
                 if (ms >= 0) times.push_back(ms);
+                if (!sdkFirst) sdkTurn();
             }
         } else {
             std::fprintf(stderr, "meeting_join_bench: the publisher did not join\n");
@@ -291,9 +332,15 @@ int main(int argc, char** argv) {
     const double cores = receiveCores(server, receiveMeeting, viewer, publishers, &fps);
 
     std::printf("\n%-52s %12s %12s  %s\n", "case", "measured", "target", "result");
-    const bool joinMet = median >= 0 && median < kJoinTargetMs;
+    const double sdkMedian = medianOf(sdkTimes);
+    const bool joinMet = median >= 0 && median <= kJoinTargetMs && (sdkMedian < 0 || median <= sdkMedian);
     printRow("meeting join, open to first remote frame (median)", median, kJoinTargetMs, "ms",
              joinMet);
+    if (sdkMedian < 0)
+        std::printf("%-52s %12s\n", "  SDK of the same run, connect to first frame", "-");
+    else
+        std::printf("%-52s %9.2f ms %12s  %s\n", "  SDK of the same run, connect to first frame", sdkMedian,
+                    "client <=", median <= sdkMedian ? "met" : "MISSED");
     const bool receiveMet = cores >= 0 && cores < kReceiveTargetCores;
     printRow("CPU receiving 8 cameras at low quality", cores, kReceiveTargetCores, "cores",
              receiveMet);

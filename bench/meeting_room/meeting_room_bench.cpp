@@ -71,7 +71,11 @@ RoomOptions cameraRoomOptions(VideoCaptureFormat format) {
     RoomOptions base;
     base.defaultCameraCaptureOptions.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
     base.defaultCameraCaptureOptions.format = format;
-    return app::meeting_media::roomOptions(base);
+    RoomOptions options = app::meeting_media::roomOptions(base);
+    // The publishers stand in for other people's computers: on this one they encode only the
+    // layers the measured client receives, so that they take as little of its machine as can be.
+    options.dynacast = true;
+    return options;
 }
 
 // --publish URL WIDTH HEIGHT FPS: one media room per token line on stdin, each publishing a

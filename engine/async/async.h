@@ -16,7 +16,9 @@
 //
 // What can be awaited: a reply (AsyncMethodChannel::invoke), a timer (sleepFor), a Qt signal
 // (qCoro(object, &Class::signal), e.g. the next EventStream::eventReceived), network replies
-// and other QCoro awaitables, and other Task<T>s.
+// and other QCoro awaitables, and other Task<T>s. A signal of an object that may be destroyed
+// while the coroutine waits is awaited with nextSignal(object, &Class::signal), which ends then:
+// qCoro's wait would never resume.
 //
 // Lifetime rules:
 //  - After any co_await, |this| and every reference parameter may be dead. Take parameters by
@@ -29,6 +31,7 @@
 
 #include "engine/async/async_method_channel.h"
 #include "engine/async/event_stream.h"
+#include "engine/async/next_signal.h"
 #include "engine/async/qt_task_runner.h"
 #include "engine/async/sleep.h"
 #include "engine/async/variant_conversion.h"

@@ -126,6 +126,8 @@ QCoro::Task<void> DemoMember::run() {
     // A steady tone is what noise suppression removes first.
     roomOptions.defaultAudioCaptureOptions.noiseSuppression = false;
     roomOptions.defaultAudioCaptureOptions.autoGainControl = false;
+    // Several members on one machine: each encodes only the layers someone receives.
+    roomOptions.dynacast = true;
     room_ = engine_->createRoom(roomOptions);
     connect(room_.get(), &MediaRoom::disconnected, this,
             [this](DisconnectReason reason) { emit ended(disconnectReasonName(reason)); });

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/scoped_media_engine.h"
 #include "tests/integration/call_e2e/call_sfu.h"
+#include "tests/integration/call_e2e/synthetic_media_engine.h"
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 
 namespace app::login_testing {
@@ -23,14 +23,7 @@ protected:
         ContactFlowTest::SetUp();
         ASSERT_TRUE(sfu()->isRunning()) << sfu()->error().toStdString();
         server_->setMediaRoom(sfu()->settings());
-        engine::media::LiveKitEngineOptions options;
-        options.loopbackOnly = true;
-        options.syntheticVideo = true;
-        options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::SyntheticTone;
-        options.playAudio = false;
-        options.cpuAdaptation = false;
-        media_ = std::make_unique<engine::media::ScopedMediaEngine>(
-            std::make_shared<engine::media::LiveKitMediaEngine>(options));
+        media_ = testing_media::syntheticMediaEngine();
     }
 
     void TearDown() override {

@@ -65,6 +65,9 @@ type adminParticipant struct {
 	Sid           string              `json:"sid"`
 	Tracks        []adminTrack        `json:"tracks"`
 	Subscriptions []adminSubscription `json:"subscriptions"`
+	// How often each track was subscribed and unsubscribed since the participant joined.
+	Subscribed   map[string]int `json:"subscribed"`
+	Unsubscribed map[string]int `json:"unsubscribed"`
 }
 
 type adminRoom struct {
@@ -77,7 +80,8 @@ func (s *server) writeRooms(w http.ResponseWriter) {
 	for _, rm := range s.roomList() {
 		ar := adminRoom{Name: rm.name, Participants: []adminParticipant{}}
 		for _, p := range rm.all() {
-			ap := adminParticipant{Identity: p.identity, Sid: p.sid, Tracks: []adminTrack{}, Subscriptions: []adminSubscription{}}
+			ap := adminParticipant{Identity: p.identity, Sid: p.sid, Tracks: []adminTrack{}, Subscriptions: []adminSubscription{},
+				Subscribed: map[string]int{}, Unsubscribed: map[string]int{}}
 			for _, t := range p.publishedTracks() {
 				info := t.infoCopy()
 				layers := t.layerNames()
@@ -90,6 +94,12 @@ func (s *server) writeRooms(w http.ResponseWriter) {
 				d.mu.Lock()
 				ap.Subscriptions = append(ap.Subscriptions, adminSubscription{Track: sid, Layer: d.current})
 				d.mu.Unlock()
+			}
+			for sid, n := range p.subscribed {
+				ap.Subscribed[sid] = n
+			}
+			for sid, n := range p.unsubscribed {
+				ap.Unsubscribed[sid] = n
 			}
 			p.mu.Unlock()
 			ar.Participants = append(ar.Participants, ap)

@@ -13,16 +13,20 @@ import (
 
 // downTrack sends one published track to one subscriber. For simulcast it forwards one layer
 // and switches at a keyframe of the next, rewriting sequence numbers, timestamps and VP8
-// picture ids so that the subscriber sees one continuous stream.
+// picture ids so that the subscriber sees one continuous stream. Nothing is forwarded before the
+// subscriber can receive it (its answer bound the track and its connection is up): what went out
+// before would be lost, key frame and all.
 type downTrack struct {
 	track  *publishedTrack
 	sub    *participant
-	local  *webrtc.TrackLocalStaticRTP
+	local  *boundTrack
 	sender *webrtc.RTPSender
 
 	simulcast bool
 
 	mu       sync.Mutex
+	bound    bool
+	ready    bool
 	disabled bool
 	quality  livekitpb.VideoQuality
 	width    uint32
@@ -41,19 +45,80 @@ type downTrack struct {
 	lastSent time.Time
 }
 
+// boundTrack tells its down track when the subscriber's answer binds it.
+type boundTrack struct {
+	*webrtc.TrackLocalStaticRTP
+	onBind func()
+}
+
+func (b *boundTrack) Bind(ctx webrtc.TrackLocalContext) (webrtc.RTPCodecParameters, error) {
+	codec, err := b.TrackLocalStaticRTP.Bind(ctx)
+	if err == nil && b.onBind != nil {
+		// Called inside the subscriber's negotiation: the rest happens outside it.
+		go b.onBind()
+	}
+	return codec, err
+}
+
 func newDownTrack(t *publishedTrack, sub *participant) (*downTrack, error) {
-	local, err := webrtc.NewTrackLocalStaticRTP(t.codec, t.info.Sid, t.owner.sid+"|"+t.info.Sid)
+	static, err := webrtc.NewTrackLocalStaticRTP(t.codec, t.info.Sid, t.owner.sid+"|"+t.info.Sid)
 	if err != nil {
 		return nil, err
 	}
-	sender, err := sub.sub.AddTrack(local)
-	if err != nil {
-		return nil, err
-	}
-	d := &downTrack{track: t, sub: sub, local: local, sender: sender, simulcast: t.kind == webrtc.RTPCodecTypeVideo && t.isSimulcast(),
+	d := &downTrack{track: t, sub: sub, simulcast: t.kind == webrtc.RTPCodecTypeVideo && t.isSimulcast(),
 		quality: livekitpb.VideoQuality_HIGH}
-	go d.readRTCP()
+	d.local = &boundTrack{TrackLocalStaticRTP: static, onBind: d.onBound}
+	if sub.sub != nil {
+		if d.sender, err = sub.sub.AddTrack(d.local); err != nil {
+			return nil, err
+		}
+		go d.readRTCP()
+	}
 	return d, nil
+}
+
+func (d *downTrack) isVideo() bool { return d.track.kind == webrtc.RTPCodecTypeVideo }
+
+func (d *downTrack) onBound() {
+	d.mu.Lock()
+	d.bound = true
+	d.mu.Unlock()
+	if d.sub.subscriberConnected() {
+		d.transportUp()
+	}
+}
+
+// transportUp starts the forwarding once the track is bound and the subscriber's connection is
+// up, and again after the connection came back: the subscriber's decoder starts at a key frame,
+// which is asked of the publisher now rather than when the subscriber misses it.
+func (d *downTrack) transportUp() {
+	d.mu.Lock()
+	if !d.bound {
+		d.mu.Unlock()
+		return
+	}
+	d.ready = true
+	d.current = ""
+	d.mu.Unlock()
+	if !d.simulcast {
+		d.requestKeyframe("")
+		return
+	}
+	d.chooseLayer()
+}
+
+// requestKeyframe asks the publisher for a key frame of rid on behalf of this subscriber, unless
+// it cannot use one now (not ready, or paused).
+func (d *downTrack) requestKeyframe(rid string) {
+	if !d.isVideo() {
+		return
+	}
+	d.mu.Lock()
+	wanted := d.ready && !d.disabled
+	d.mu.Unlock()
+	if wanted {
+		d.track.requestKeyframe(rid)
+	}
 }
 
 func (d *downTrack) readRTCP() {
@@ -65,16 +130,23 @@ func (d *downTrack) readRTCP() {
 		for _, p := range packets {
 			switch p.(type) {
 			case *rtcp.PictureLossIndication, *rtcp.FullIntraRequest:
-				d.mu.Lock()
-				rid := d.current
-				if d.target != d.current {
-					rid = d.target
-				}
-				d.mu.Unlock()
-				d.track.requestKeyframe(rid)
+				d.sub.trace("key frame asked by subscriber")
+				d.onSubscriberKeyframeRequest()
 			}
 		}
 	}
+}
+
+// onSubscriberKeyframeRequest passes the subscriber's request on for the layer it receives or
+// is about to receive.
+func (d *downTrack) onSubscriberKeyframeRequest() {
+	d.mu.Lock()
+	rid := d.current
+	if d.target != d.current {
+		rid = d.target
+	}
+	d.mu.Unlock()
+	d.requestKeyframe(rid)
 }
 
 func (d *downTrack) setSettings(disabled bool, quality livekitpb.VideoQuality, width, height uint32) {
@@ -86,23 +158,37 @@ func (d *downTrack) setSettings(disabled bool, quality livekitpb.VideoQuality, w
 		d.current = ""
 	}
 	d.mu.Unlock()
-	if resumed && !d.simulcast && d.track.kind == webrtc.RTPCodecTypeVideo {
-		d.track.requestKeyframe("")
+	if resumed && !d.simulcast {
+		d.requestKeyframe("")
 	}
 	d.chooseLayer()
+	d.track.subscriptionsChanged()
 }
 
-// chooseLayer picks the layer to forward from the settings and the layers that are active.
+// wantedQuality is the quality this subscriber asks for, or -1 while it is paused.
+func (d *downTrack) wantedQuality() livekitpb.VideoQuality {
+	d.mu.Lock()
+	disabled, quality, width, height := d.disabled, d.quality, d.width, d.height
+	d.mu.Unlock()
+	if disabled {
+		return -1
+	}
+	if width > 0 || height > 0 {
+		return d.track.qualityForSize(width, height)
+	}
+	return quality
+}
+
+// chooseLayer picks the layer to forward from the settings and the layers that are active, and
+// asks for a key frame where the subscriber waits for one.
 func (d *downTrack) chooseLayer() {
 	if !d.simulcast {
 		return
 	}
-	d.mu.Lock()
-	want := d.quality
-	if d.width > 0 || d.height > 0 {
-		want = d.track.qualityForSize(d.width, d.height)
+	want := d.wantedQuality()
+	if want < 0 {
+		return
 	}
-	d.mu.Unlock()
 	rid := d.track.bestLayer(want)
 	if rid == "" {
 		return
@@ -113,26 +199,34 @@ func (d *downTrack) chooseLayer() {
 	needsKeyframe := d.current != rid
 	d.mu.Unlock()
 	if changed || needsKeyframe {
-		d.track.requestKeyframe(rid)
+		d.requestKeyframe(rid)
 	}
 }
 
 func (d *downTrack) write(rid string, pkt *rtp.Packet) {
 	d.mu.Lock()
 	defer d.mu.Unlock()
-	if d.disabled {
+	if d.disabled || !d.ready {
 		return
 	}
 	out := &rtp.Packet{Header: pkt.Header, Payload: pkt.Payload}
 	out.Header.Extension = false
 	out.Header.Extensions = nil
 	if !d.simulcast {
+		if d.lastSent.IsZero() {
+			d.sub.trace("first packet forwarded (%s)", d.track.kind)
+		}
+		d.lastSent = time.Now()
 		_ = d.local.WriteRTP(out)
 		return
 	}
 	vp8, ok := parseVP8(pkt.Payload)
 	if rid != d.current {
-		if rid != d.target || !ok || !vp8.keyframeStart {
+		// A subscriber that has no picture yet starts at the first key frame of a layer up to the
+		// one it wants, and moves up at that one's key frame: the first picture does not wait for
+		// the largest key frame.
+		starting := d.current == "" && d.target != "" && ridQuality(rid) <= ridQuality(d.target)
+		if (rid != d.target && !starting) || !ok || !vp8.keyframeStart {
 			return
 		}
 		d.switchTo(rid, pkt, vp8)
@@ -178,6 +272,9 @@ func (d *downTrack) switchTo(rid string, pkt *rtp.Packet, vp8 vp8Descriptor) {
 		if vp8.tl0Pos >= 0 {
 			d.tl0Off = d.lastTl0 + 1 - pkt.Payload[vp8.tl0Pos]
 		}
+	}
+	if !d.started {
+		d.sub.trace("first key frame forwarded (%s)", rid)
 	}
 	d.started = true
 	d.current = rid

@@ -28,6 +28,7 @@ type participant struct {
 	name          string
 	metadata      string
 	joinedAt      int64
+	accepted      time.Time
 	autoSubscribe bool
 
 	writeMu sync.Mutex
@@ -46,6 +47,8 @@ type participant struct {
 	published         map[string]*publishedTrack
 	publishOrder      []string
 	subscriptions     map[string]*downTrack
+	subscribed        map[string]int // times each track was subscribed, for the tests
+	unsubscribed      map[string]int // and unsubscribed
 	negotiating       bool
 	renegotiate       bool
 	pubRemoteSet      bool
@@ -91,9 +94,10 @@ func (c *dataChannel) opened() {
 func newParticipant(s *server, r *room, conn *websocket.Conn, claims *accessClaims, autoSubscribe bool) (*participant, error) {
 	p := &participant{
 		srv: s, room: r, sid: newID("PA_"), identity: claims.Subject, name: claims.Name, metadata: claims.Metadata,
-		joinedAt: time.Now().Unix(), autoSubscribe: autoSubscribe, conn: conn,
+		joinedAt: time.Now().Unix(), accepted: time.Now(), autoSubscribe: autoSubscribe, conn: conn,
 		subChannels: map[bool]*dataChannel{}, pending: map[string]*livekitpb.TrackInfo{},
 		published: map[string]*publishedTrack{}, subscriptions: map[string]*downTrack{}, lastSeen: time.Now(),
+		subscribed: map[string]int{}, unsubscribed: map[string]int{},
 	}
 	var err error
 	if p.pub, err = s.api.NewPeerConnection(webrtc.Configuration{}); err != nil {
@@ -106,6 +110,15 @@ func newParticipant(s *server, r *room, conn *websocket.Conn, claims *accessClai
 	p.pub.OnICECandidate(func(c *webrtc.ICECandidate) { p.trickle(c, livekitpb.SignalTarget_PUBLISHER) })
 	p.sub.OnICECandidate(func(c *webrtc.ICECandidate) { p.trickle(c, livekitpb.SignalTarget_SUBSCRIBER) })
 	p.pub.OnTrack(p.onTrack)
+	p.sub.OnICEConnectionStateChange(func(s webrtc.ICEConnectionState) { p.trace("subscriber ICE %s", s) })
+	p.sub.OnConnectionStateChange(func(s webrtc.PeerConnectionState) {
+		p.trace("subscriber connection %s", s)
+		if s == webrtc.PeerConnectionStateConnected {
+			for _, d := range p.subscriptionList() {
+				d.transportUp()
+			}
+		}
+	})
 	p.pub.OnDataChannel(func(dc *webrtc.DataChannel) {
 		reliable := dc.Label() == "_reliable"
 		dc.OnMessage(func(msg webrtc.DataChannelMessage) { p.onData(msg.Data, reliable) })
@@ -152,6 +165,7 @@ func (p *participant) start() {
 		PingInterval:      pingInterval,
 		ServerInfo:        &livekitpb.ServerInfo{Version: serverVersion, Protocol: protocolVersion, NodeId: "test-sfu"},
 	}}})
+	p.trace("join response sent")
 	p.mu.Lock()
 	p.joinSent = true
 	early := p.early
@@ -169,10 +183,11 @@ func (p *participant) start() {
 	if p.autoSubscribe {
 		for _, q := range others {
 			for _, t := range q.publishedTracks() {
-				p.subscribe(t)
+				p.addSubscription(t)
 			}
 		}
 	}
+	// One offer with everything: the data channels and the tracks already published.
 	p.negotiateSubscriber(false)
 	p.mu.Lock()
 	generation := p.socketGeneration
@@ -445,11 +460,13 @@ func (p *participant) negotiateSubscriber(iceRestart bool) {
 		p.mu.Unlock()
 		return
 	}
+	p.trace("subscriber offer sent")
 	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Offer{Offer: &livekitpb.SessionDescription{
 		Type: "offer", Sdp: p.sub.LocalDescription().SDP}}})
 }
 
 func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
+	p.trace("subscriber answer received")
 	if err := p.sub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeAnswer, SDP: answer.Sdp}); err != nil {
 		log.Printf("%s: subscriber answer: %v", p.identity, err)
 	}
@@ -642,28 +659,54 @@ func (p *participant) takeAudioLevel() (float32, bool) {
 // --- subscribing ---------------------------------------------------------------------------
 
 func (p *participant) subscribe(t *publishedTrack) {
+	if p.addSubscription(t) {
+		p.negotiateSubscriber(false)
+	}
+}
+
+// addSubscription adds t to what the subscriber connection sends, without offering it yet.
+func (p *participant) addSubscription(t *publishedTrack) bool {
 	p.mu.Lock()
 	if p.closed || p.subscriptions[t.info.Sid] != nil {
 		p.mu.Unlock()
-		return
+		return false
 	}
 	p.mu.Unlock()
 	d, err := newDownTrack(t, p)
 	if err != nil {
 		log.Printf("%s: subscribe %s: %v", p.identity, t.info.Sid, err)
-		return
+		return false
 	}
 	p.mu.Lock()
 	p.subscriptions[t.info.Sid] = d
+	p.subscribed[t.info.Sid]++
 	p.mu.Unlock()
+	p.trace("subscribed to %s", t.info.Sid)
 	t.addDownTrack(d)
-	p.negotiateSubscriber(false)
+	return true
+}
+
+func (p *participant) subscriptionList() []*downTrack {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	out := make([]*downTrack, 0, len(p.subscriptions))
+	for _, d := range p.subscriptions {
+		out = append(out, d)
+	}
+	return out
+}
+
+func (p *participant) subscriberConnected() bool {
+	return p.sub != nil && p.sub.ConnectionState() == webrtc.PeerConnectionStateConnected
 }
 
 func (p *participant) unsubscribe(trackSid string) {
 	p.mu.Lock()
 	d := p.subscriptions[trackSid]
 	delete(p.subscriptions, trackSid)
+	if d != nil {
+		p.unsubscribed[trackSid]++
+	}
 	closed := p.closed
 	p.mu.Unlock()
 	if d == nil {

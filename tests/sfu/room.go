@@ -136,6 +136,8 @@ func (r *room) onTrackPublished(owner *participant, t *publishedTrack) {
 			q.subscribe(t)
 		}
 	}
+	// A track nobody receives is not encoded for long.
+	t.subscriptionsChanged()
 }
 
 // relayData hands a data packet to its destinations (everybody else when it names none).

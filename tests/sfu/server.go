@@ -5,6 +5,7 @@ import (
 	"log"
 	"net"
 	"net/http"
+	"os"
 	"strings"
 	"sync"
 	"time"
@@ -12,6 +13,7 @@ import (
 	"github.com/gorilla/websocket"
 	"github.com/pion/ice/v2"
 	"github.com/pion/interceptor"
+	"github.com/pion/logging"
 	"github.com/pion/sdp/v3"
 	"github.com/pion/webrtc/v3"
 	"google.golang.org/protobuf/proto"
@@ -84,11 +86,21 @@ func newWebRTCAPI() (*webrtc.API, error) {
 	}
 
 	s := webrtc.SettingEngine{}
+	// pion's own warnings (PION_LOG_WARN=all and the like) go to the log, not to standard output,
+	// which carries the listening address.
+	logs := logging.NewDefaultLoggerFactory()
+	logs.Writer = os.Stderr
+	s.LoggerFactory = logs
 	s.SetNetworkTypes([]webrtc.NetworkType{webrtc.NetworkTypeUDP4})
 	s.SetIncludeLoopbackCandidate(true)
 	s.SetIPFilter(func(ip net.IP) bool { return ip.IsLoopback() })
 	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
 	s.SetICETimeouts(3*time.Second, 6*time.Second, time.Second)
+	// ICE lite, as a media server on a reachable address runs: clients check and nominate, and a
+	// pair is up as soon as their check is answered. A full agent would nominate itself, at its
+	// next round of checks (every 200 ms), and a second late for a client whose first check
+	// came before its trickled candidate (a peer-reflexive pair).
+	s.SetLite(true)
 	return webrtc.NewAPI(webrtc.WithMediaEngine(m), webrtc.WithInterceptorRegistry(registry), webrtc.WithSettingEngine(s)), nil
 }
 
@@ -106,7 +118,33 @@ func (s *server) routes() http.Handler {
 		}
 		_, _ = w.Write([]byte("OK"))
 	})
-	return mux
+	return allowCrossOrigin(mux)
+}
+
+// allowCrossOrigin lets a page of any origin read the answers, as a LiveKit server does: a
+// browser client reads why its join failed (/rtc/v1/validate, /rtc/validate), and must see the
+// 404 of /rtc/v1/validate to fall back to /rtc. Tokens travel as bearer values, never as cookies,
+// so no origin gains anything it could not send itself.
+func allowCrossOrigin(next http.Handler) http.Handler {
+	return http.HandlerFunc(func(w http.ResponseWriter, r *http.Request) {
+		if r.Header.Get("Origin") == "" {
+			next.ServeHTTP(w, r)
+			return
+		}
+		h := w.Header()
+		h.Set("Access-Control-Allow-Origin", "*")
+		h.Add("Vary", "Origin")
+		if r.Method == http.MethodOptions && r.Header.Get("Access-Control-Request-Method") != "" {
+			h.Set("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
+			if asked := r.Header.Get("Access-Control-Request-Headers"); asked != "" {
+				h.Set("Access-Control-Allow-Headers", asked)
+			}
+			h.Set("Access-Control-Max-Age", "600")
+			w.WriteHeader(http.StatusNoContent)
+			return
+		}
+		next.ServeHTTP(w, r)
+	})
 }
 
 func tokenOf(r *http.Request) string {

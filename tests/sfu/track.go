@@ -3,6 +3,7 @@ package main
 import (
 	"errors"
 	"io"
+	"strings"
 	"sync"
 	"time"
 
@@ -18,6 +19,15 @@ import (
 // A layer counts as sent while its packets keep coming.
 const layerActiveWindow = 1500 * time.Millisecond
 
+// The publisher is asked for a key frame of a layer at most once in this time; a request that
+// comes sooner is sent when the time is up, unless a key frame came meanwhile.
+const keyframeRequestInterval = 200 * time.Millisecond
+
+// How long a quality nobody wants any more is still encoded before the publisher is told to stop
+// it, so that a subscriber that steps down and back up again finds it there. A quality someone
+// starts to want is asked for at once.
+var qualityDropDelay = 2 * time.Second
+
 // publishedTrack is one track a participant sends; a simulcast video track has one layer per
 // rid ("q", "h", "f" for low, medium and high), others one layer without a rid.
 type publishedTrack struct {
@@ -32,13 +42,22 @@ type publishedTrack struct {
 	layers   map[string]*layer
 	downs    map[string]*downTrack // by subscriber sid
 	lastPLI  map[string]time.Time
+	pliLater map[string]*time.Timer
 	levelExt uint8
+	// Sends a key frame request for a layer's SSRC to the publisher.
+	writePLI func(ssrc uint32)
+
+	// What the publisher was last told to encode, and the pending drop to a lower quality.
+	toldQuality  livekitpb.VideoQuality
+	qualityTimer *time.Timer
 }
 
 type layer struct {
-	rid        string
-	remote     *webrtc.TrackRemote
-	lastPacket time.Time
+	rid          string
+	ssrc         uint32
+	remote       *webrtc.TrackRemote
+	lastPacket   time.Time
+	lastKeyframe time.Time
 }
 
 func ridQuality(rid string) livekitpb.VideoQuality {
@@ -52,8 +71,13 @@ func ridQuality(rid string) livekitpb.VideoQuality {
 }
 
 func newPublishedTrack(owner *participant, cid string, info *livekitpb.TrackInfo, kind webrtc.RTPCodecType, codec webrtc.RTPCodecCapability) *publishedTrack {
-	return &publishedTrack{owner: owner, cid: cid, kind: kind, codec: codec, info: info,
-		layers: map[string]*layer{}, downs: map[string]*downTrack{}, lastPLI: map[string]time.Time{}}
+	t := &publishedTrack{owner: owner, cid: cid, kind: kind, codec: codec, info: info,
+		layers: map[string]*layer{}, downs: map[string]*downTrack{}, lastPLI: map[string]time.Time{},
+		pliLater: map[string]*time.Timer{}, toldQuality: livekitpb.VideoQuality_HIGH}
+	t.writePLI = func(ssrc uint32) {
+		_ = owner.pub.WriteRTCP([]rtcp.Packet{&rtcp.PictureLossIndication{MediaSSRC: ssrc}})
+	}
+	return t
 }
 
 func (t *publishedTrack) infoCopy() *livekitpb.TrackInfo {
@@ -89,7 +113,7 @@ func (t *publishedTrack) isSimulcast() bool {
 }
 
 func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
-	l := &layer{rid: remote.RID(), remote: remote}
+	l := &layer{rid: remote.RID(), ssrc: uint32(remote.SSRC()), remote: remote}
 	t.mu.Lock()
 	t.layers[l.rid] = l
 	if t.kind == webrtc.RTPCodecTypeAudio {
@@ -153,16 +177,29 @@ func (t *publishedTrack) readLoop(l *layer) {
 				}
 			}
 		}
+		if t.kind == webrtc.RTPCodecTypeVideo {
+			if v, ok := parseVP8(pkt.Payload); ok && v.keyframeStart {
+				t.mu.Lock()
+				l.lastKeyframe = now
+				asked := t.lastPLI[l.rid]
+				t.mu.Unlock()
+				t.owner.trace("key frame from the publisher (%s) %dms after the last request", l.rid, now.Sub(asked).Milliseconds())
+			}
+		}
 		for _, d := range downs {
 			d.write(l.rid, pkt)
 		}
 	}
 }
 
+// How often the layer watch looks again; a subscriber that waits for a key frame (one was
+// asked for and lost, or never came) asks again this often.
+const layerWatchInterval = 250 * time.Millisecond
+
 // watchLayers moves subscribers to another layer when the one they receive stops or a better
 // one starts, for as long as the track is published.
 func (t *publishedTrack) watchLayers() {
-	ticker := time.NewTicker(500 * time.Millisecond)
+	ticker := time.NewTicker(layerWatchInterval)
 	defer ticker.Stop()
 	for range ticker.C {
 		if t.owner.publishedTrack(t.info.Sid) != t {
@@ -193,12 +230,97 @@ func (t *publishedTrack) addDownTrack(d *downTrack) {
 	t.downs[d.sub.sid] = d
 	t.mu.Unlock()
 	d.chooseLayer()
+	t.subscriptionsChanged()
 }
 
 func (t *publishedTrack) removeDownTrack(subscriberSid string) {
 	t.mu.Lock()
 	delete(t.downs, subscriberSid)
 	t.mu.Unlock()
+	t.subscriptionsChanged()
+}
+
+// subscriptionsChanged tells the publisher of a video track which qualities to encode: every
+// one up to the best that an unpaused subscriber wants, none when nobody watches. More is asked
+// for at once; less only when it has held for qualityDropDelay.
+func (t *publishedTrack) subscriptionsChanged() {
+	if t.kind != webrtc.RTPCodecTypeVideo {
+		return
+	}
+	wanted := t.wantedQuality()
+	t.mu.Lock()
+	told := t.toldQuality
+	switch {
+	case wanted == told:
+		if t.qualityTimer != nil {
+			t.qualityTimer.Stop()
+			t.qualityTimer = nil
+		}
+		t.mu.Unlock()
+	case wanted > told:
+		if t.qualityTimer != nil {
+			t.qualityTimer.Stop()
+			t.qualityTimer = nil
+		}
+		t.toldQuality = wanted
+		t.mu.Unlock()
+		t.tellQualities(wanted)
+	default:
+		if t.qualityTimer == nil {
+			t.qualityTimer = time.AfterFunc(qualityDropDelay, func() {
+				t.mu.Lock()
+				t.qualityTimer = nil
+				t.mu.Unlock()
+				t.dropQuality()
+			})
+		}
+		t.mu.Unlock()
+	}
+}
+
+func (t *publishedTrack) dropQuality() {
+	if t.owner.publishedTrack(t.info.Sid) != t {
+		return
+	}
+	wanted := t.wantedQuality()
+	t.mu.Lock()
+	if wanted >= t.toldQuality {
+		t.mu.Unlock()
+		t.subscriptionsChanged()
+		return
+	}
+	t.toldQuality = wanted
+	t.mu.Unlock()
+	t.tellQualities(wanted)
+}
+
+// wantedQuality is the best quality an unpaused subscriber wants, or -1.
+func (t *publishedTrack) wantedQuality() livekitpb.VideoQuality {
+	best := livekitpb.VideoQuality(-1)
+	for _, d := range t.downTracks() {
+		if q := d.wantedQuality(); q > best {
+			best = q
+		}
+	}
+	return best
+}
+
+func (t *publishedTrack) tellQualities(best livekitpb.VideoQuality) {
+	qualities := func() []*livekitpb.SubscribedQuality {
+		out := []*livekitpb.SubscribedQuality{}
+		for q := livekitpb.VideoQuality_LOW; q <= livekitpb.VideoQuality_HIGH; q++ {
+			out = append(out, &livekitpb.SubscribedQuality{Quality: q, Enabled: q <= best})
+		}
+		return out
+	}
+	codec := strings.ToLower(strings.TrimPrefix(t.codec.MimeType, "video/"))
+	t.owner.trace("qualities told for %s: up to %v", t.info.Sid, best)
+	t.owner.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_SubscribedQualityUpdate{
+		SubscribedQualityUpdate: &livekitpb.SubscribedQualityUpdate{
+			TrackSid:            t.info.Sid,
+			SubscribedQualities: qualities(),
+			SubscribedCodecs:    []*livekitpb.SubscribedCodec{{Codec: codec, Qualities: qualities()}},
+		}}})
 }
 
 func (t *publishedTrack) videoSSRCs() []uint32 {
@@ -209,7 +331,7 @@ func (t *publishedTrack) videoSSRCs() []uint32 {
 	defer t.mu.RUnlock()
 	out := make([]uint32, 0, len(t.layers))
 	for _, l := range t.layers {
-		out = append(out, uint32(l.remote.SSRC()))
+		out = append(out, l.ssrc)
 	}
 	return out
 }
@@ -257,22 +379,43 @@ func (t *publishedTrack) qualityForSize(width, height uint32) livekitpb.VideoQua
 func (t *publishedTrack) requestKeyframe(rid string) {
 	t.mu.Lock()
 	l := t.layers[rid]
-	if l == nil || time.Since(t.lastPLI[rid]) < 200*time.Millisecond {
+	if l == nil {
 		t.mu.Unlock()
 		return
 	}
-	t.lastPLI[rid] = time.Now()
-	ssrc := uint32(l.remote.SSRC())
+	now := time.Now()
+	if since := now.Sub(t.lastPLI[rid]); since < keyframeRequestInterval {
+		if t.pliLater[rid] == nil {
+			t.pliLater[rid] = time.AfterFunc(keyframeRequestInterval-since, func() {
+				t.mu.Lock()
+				delete(t.pliLater, rid)
+				answered := l.lastKeyframe.After(now)
+				t.mu.Unlock()
+				if !answered {
+					t.requestKeyframe(rid)
+				}
+			})
+		}
+		t.mu.Unlock()
+		return
+	}
+	t.lastPLI[rid] = now
+	ssrc := l.ssrc
 	t.mu.Unlock()
-	_ = t.owner.pub.WriteRTCP([]rtcp.Packet{&rtcp.PictureLossIndication{MediaSSRC: ssrc}})
+	t.owner.trace("key frame asked of the publisher (%s)", rid)
+	t.writePLI(ssrc)
 }
 
+// layerNames are the layers whose packets are coming now.
 func (t *publishedTrack) layerNames() []string {
 	t.mu.RLock()
 	defer t.mu.RUnlock()
+	now := time.Now()
 	out := []string{}
-	for rid := range t.layers {
-		out = append(out, rid)
+	for rid, l := range t.layers {
+		if now.Sub(l.lastPacket) <= layerActiveWindow {
+			out = append(out, rid)
+		}
 	}
 	return out
 }

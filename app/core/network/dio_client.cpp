@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -16,16 +17,26 @@
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
 #include "core/utils/diag_log.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 
 namespace app {
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const {
-        if (object) object->deleteLater();
+// Deletes the reply from the event loop when the request ends, unless it went already (with the
+// client's QNetworkAccessManager).
+struct ReplyHolder {
+    QPointer<QNetworkReply> reply;
+    ~ReplyHolder() {
+        if (reply) reply->deleteLater();
     }
 };
+
+HttpRequestError clientGone(const HttpRequestOptions& options) {
+    return HttpRequestError(HttpErrorKind::cancel,
+                            QStringLiteral("the HTTP client went before the request ended"),
+                            options);
+}
 
 QByteArray encodeJson(const QJsonValue& value) {
     if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
@@ -95,7 +106,12 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     if (settings_.directConnection) network_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // The requests in flight see the client gone first; their replies go with the access manager,
+    // and each wait ends from the event loop with a cancellation.
+    life_.reset();
+    network_.reset();
+}
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
     interceptors_.push_back(std::move(interceptor));
@@ -105,25 +121,35 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     if (options.baseUrl.isEmpty()) options.baseUrl = settings_.baseUrl;
     // Interceptors added while this request runs apply from the next one on.
     const auto chain = interceptors_;
+    // The interceptors reach the client, its tokens and its refresher: once the client is gone
+    // none of them runs again, and nothing of the client is touched.
+    const std::weak_ptr<Life> alive = life_;
 
     std::optional<HttpRequestError> failure;
     std::optional<HttpResponse> response;
     try {
-        for (const auto& interceptor : chain) co_await interceptor->onRequest(options);
+        for (const auto& interceptor : chain) {
+            co_await interceptor->onRequest(options);
+            if (alive.expired()) throw clientGone(options);
+        }
         response = co_await transmit(options);
     } catch (const HttpRequestError& error) {
         failure = error;
     }
+    if (alive.expired()) throw clientGone(options);
 
     if (failure) {
         for (const auto& interceptor : chain) {
-            if (auto resolved = co_await interceptor->onError(*failure))
-                co_return std::move(*resolved);
+            auto resolved = co_await interceptor->onError(*failure);
+            if (alive.expired()) throw clientGone(options);
+            if (resolved) co_return std::move(*resolved);
         }
         throw *failure;
     }
-    for (const auto& interceptor : chain)
+    for (const auto& interceptor : chain) {
         response = co_await interceptor->onResponse(std::move(*response));
+        if (alive.expired()) throw clientGone(options);
+    }
     co_return std::move(*response);
 }
 
@@ -202,7 +228,9 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequestOptions options) {
     } else {
         rawReply = network_->sendCustomRequest(request, options.method);
     }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
+    const ReplyHolder reply{rawReply};
+    const std::weak_ptr<Life> alive = life_;
+    const std::chrono::milliseconds connectLimit = settings_.connectTimeout;
 
     // The timer doubles as the context of every connection below, so they end with this call.
     QTimer connectTimer;
@@ -258,10 +286,13 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequestOptions options) {
                              abortLater();
                          });
     }
-    if (settings_.connectTimeout.count() > 0) connectTimer.start(settings_.connectTimeout);
+    if (connectLimit.count() > 0) connectTimer.start(connectLimit);
 
-    co_await rawReply;
+    // Unlike a plain co_await of the reply, the wait also ends when the reply goes unfinished
+    // (with the client).
+    if (!rawReply->isFinished()) co_await engine::nextSignal(rawReply, &QNetworkReply::finished);
     connectTimer.stop();
+    if (alive.expired() || !reply.reply) throw clientGone(options);
 
     if (state.cancelled) {
         throw HttpRequestError(HttpErrorKind::cancel, QStringLiteral("the request was cancelled"),
@@ -270,7 +301,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequestOptions options) {
     if (state.connectTimedOut) {
         throw HttpRequestError(
             HttpErrorKind::connectionTimeout,
-            QStringLiteral("not connected within %1 ms").arg(settings_.connectTimeout.count()),
+            QStringLiteral("not connected within %1 ms").arg(connectLimit.count()),
             options);
     }
     const auto networkError = rawReply->error();

@@ -24,7 +24,8 @@ class TokenStorage;
 // The HTTP client of the REST API over QNetworkAccessManager: a base URL, default headers, time
 // limits and a chain of interceptors. Replies with a status from 200 to 299 succeed; everything
 // else fails with HttpRequestError. Certificates are checked with the platform's standard
-// validation.
+// validation. A request still in flight when the client goes fails with a cancellation, from the
+// event loop, without its interceptors.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -77,8 +78,12 @@ signals:
     void signInRequired();
 
 private:
+    struct Life {};
+
     QCoro::Task<HttpResponse> transmit(HttpRequestOptions options);
 
+    // Expires when the client goes: a request resumed after that touches nothing of it.
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
     Settings settings_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;

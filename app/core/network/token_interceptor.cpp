@@ -66,6 +66,8 @@ QCoro::Task<HttpResponse> TokenInterceptor::onResponse(HttpResponse response) {
             QStringLiteral("onResponse %1: 20002 token expired, refreshing").arg(path));
     bool refreshed = false;
     if (!isRetried(response.request)) refreshed = co_await refresher_.refreshAccessToken();
+    // The client went meanwhile, and its tokens and refresher may have gone with it.
+    if (!owner_) co_return response;
     if (!refreshed) co_return co_await _sessionDead(std::move(response));
 
     diagLog(QStringLiteral("AUTH"),
@@ -96,6 +98,7 @@ QCoro::Task<std::optional<HttpResponse>> TokenInterceptor::onError(HttpRequestEr
     HttpRequestOptions again = error.request();
     again.extra.insert(QLatin1String(kRetriedMark), true);
     const bool refreshed = co_await refresher_.refreshAccessToken();
+    if (!owner_) co_return std::nullopt;
     if (!refreshed) {
         co_await clearTokens();
         if (owner_) emit owner_->sessionEnded();

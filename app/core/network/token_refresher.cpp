@@ -1,6 +1,5 @@
 #include "core/network/token_refresher.h"
 
-#include <QCoroSignal>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -8,6 +7,7 @@
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
 #include "core/utils/diag_log.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 
 namespace app {
@@ -44,7 +44,8 @@ QCoro::Task<bool> TokenRefresher::refreshAccessToken() {
         runFlight(flight);
     }
     QPointer<TokenRefresher> self(this);
-    while (!flight->done && self) co_await qCoro(this, &TokenRefresher::refreshFinished);
+    while (!flight->done && self)
+        co_await engine::nextSignal(this, &TokenRefresher::refreshFinished);
     co_return flight->refreshed;
 }
 

@@ -1,6 +1,5 @@
 #include "core/network/ws_client.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include "core/network/token_refresher.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 
 namespace app {
@@ -91,7 +91,7 @@ QCoro::Task<void> WsClient::connect() {
     setStatus(WsStatus::connecting);
     // The token goes into the URL exactly as stored.
     _openChannel(QUrl(config_.wsBaseUrl() + QStringLiteral("?token=") + *token));
-    while (self && attemptPending_) co_await qCoro(this, &WsClient::attemptFinished);
+    while (self && attemptPending_) co_await engine::nextSignal(this, &WsClient::attemptFinished);
 }
 
 QCoro::Task<void> WsClient::_ensureFreshToken() {

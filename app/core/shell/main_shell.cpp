@@ -64,10 +64,10 @@ MainShell::MainShell(engine::ShellContext& context, engine::ProviderContainer& c
     returnButton_ = new ReturnMeetingButton(QString(), contentArea_);
     returnButton_->hide();
 
-    connect(sideBar_, &SideBar::selected, this, &MainShell::onSideBarSelect);
+    connect(sideBar_, &SideBar::selected, this, &MainShell::onNavSelect);
     connect(sideBar_, &SideBar::avatarTapped, this, &MainShell::openProfileSheet);
     connect(sideBar_, &SideBar::settingsTapped, this, &MainShell::openProfileSheet);
-    connect(bottomBar_, &BottomBar::tapped, this, &MainShell::goBranch);
+    connect(bottomBar_, &BottomBar::tapped, this, &MainShell::onNavSelect);
     connect(returnButton_, &QAbstractButton::clicked, this,
             [this] { read(activeMeetingProvider).setVisible(true); });
     connect(&context, &engine::ShellContext::currentIndexChanged, this, &MainShell::rebuild);
@@ -136,7 +136,8 @@ void MainShell::rebuild() {
         bottomBar_->setModel(entries, shell::displayIndex(entries, current), unread);
     }
     applyContent(wide_ ? shell::contentFor(current) : shell::Content::branchPage);
-    applyMeeting(wide_ ? container().readState(activeMeetingProvider) : std::nullopt);
+    // Both layouts hold the active meeting: a meeting never goes on out of sight.
+    applyMeeting(container().readState(activeMeetingProvider));
     layoutContentArea();
 }
 
@@ -195,11 +196,19 @@ void MainShell::applyMeeting(const std::optional<ActiveMeeting>& meeting) {
 
 void MainShell::layoutContentArea() {
     const QRect area = contentArea_->rect();
-    branchStack_->setGeometry(area);
-    if (meetingRoom_) meetingRoom_->setGeometry(area);
     const QSize button = returnButton_->sizeHint();
-    returnButton_->setGeometry(area.right() + 1 - kReturnButtonMargin - button.width(),
-                               area.bottom() + 1 - kReturnButtonMargin - button.height(),
+    // While the way back to a hidden meeting shows, the pages end above it, so that it covers
+    // nothing of theirs (the last row of a list, a send button, the sign-out button).
+    QRect pages = area;
+    if (!returnButton_->isHidden())
+        pages.setBottom(area.bottom() - kReturnButtonMargin - button.height() - kReturnButtonGap);
+    branchStack_->setGeometry(pages);
+    if (meetingRoom_) meetingRoom_->setGeometry(area);
+    // Narrow pages keep their own floating button in the bottom-right corner: the way back to
+    // the meeting sits in the middle there.
+    const int left = wide_ ? area.right() + 1 - kReturnButtonMargin - button.width()
+                           : area.left() + (area.width() - button.width()) / 2;
+    returnButton_->setGeometry(left, area.bottom() + 1 - kReturnButtonMargin - button.height(),
                                button.width(), button.height());
     returnButton_->raise();
 }
@@ -218,7 +227,7 @@ void MainShell::scheduleCorrection() {
     });
 }
 
-void MainShell::onSideBarSelect(int branchIndex) {
+void MainShell::onNavSelect(int branchIndex) {
     const shell::SelectOutcome outcome =
         shell::sidebarSelect(branchIndex, container().readState(activeMeetingProvider));
     if (outcome.setMeetingVisible)

@@ -22,14 +22,18 @@ class ReturnMeetingButton;
 class SideBar;
 
 // The frame around the four branches of the shell route. At 900 px and more: the dark side bar
-// beside the wide content (the chat layout, the contacts layout or the branch's own page), with a
-// meeting embedded in the window and a button that brings it back while it is hidden. Narrower:
-// the current branch's pages above a bottom bar. It also loads the server's navigation switches
-// after its first frame.
+// beside the wide content (the chat layout, the contacts layout or the branch's own page).
+// Narrower: the current branch's pages above a bottom bar. In both, the active meeting covers the
+// content while it is visible, and a button brings it back while it is hidden; the bars' entries
+// hide and show it the same way. So a window narrowed during a meeting keeps it on screen, with
+// its media, instead of dropping the page and leaving the room running unseen. It also loads the
+// server's navigation switches after its first frame.
 class MainShell : public engine::ConsumerWidget {
     Q_OBJECT
 public:
     static constexpr int kReturnButtonMargin = 20;
+    // Between the pages and the return button above it.
+    static constexpr int kReturnButtonGap = 8;
 
     MainShell(engine::ShellContext& context, engine::ProviderContainer& container,
               QWidget* parent = nullptr);
@@ -47,7 +51,7 @@ public:
     BottomBar* bottomBar() const { return bottomBar_; }
     // The wide layout's content beside the side bar (the branch's page stack in the narrow one).
     QWidget* content() const;
-    // The embedded meeting screen, while the wide layout holds one.
+    // The embedded meeting screen, while there is an active meeting.
     QWidget* meetingRoom() const { return meetingRoom_; }
     ReturnMeetingButton* returnMeetingButton() const { return returnButton_; }
 
@@ -62,7 +66,8 @@ private:
     void applyMeeting(const std::optional<ActiveMeeting>& meeting);
     void layoutContentArea();
     void scheduleCorrection();
-    void onSideBarSelect(int branchIndex);
+    // A tap on an entry of either bar: the active meeting is hidden or brought back first.
+    void onNavSelect(int branchIndex);
     void openProfileSheet();
     bool currentlyWide() const;
 

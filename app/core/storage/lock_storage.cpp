@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
+#include <exception>
 
 #include "engine/storage/preference_store.h"
 
@@ -212,15 +213,31 @@ QCoro::Task<LockStorage::Attempt> LockStorage::attempt(QString pin) {
     if (co_await checkPin(pin)) {
         sessionUnlocked_ = true;
         if (prefs_) {
-            co_await prefs_->remove(QLatin1String(kFailCountKey));
-            co_await prefs_->remove(QLatin1String(kWaitUntilKey));
+            try {
+                co_await prefs_->remove(QLatin1String(kFailCountKey));
+                co_await prefs_->remove(QLatin1String(kWaitUntilKey));
+            } catch (const std::exception&) {
+                // The count is gone from memory and the store saves that with its next write;
+                // nothing here lets a guess through.
+            }
         }
         co_return Attempt::Unlocked;
     }
     if (prefs_) {
         const int failures = failCount() + 1;
-        co_await prefs_->setInt(QLatin1String(kFailCountKey), failures);
-        co_await prefs_->setInt(QLatin1String(kWaitUntilKey), now() + waitAfterFailures(failures));
+        // Both change memory at once, so the wait holds in this run even when saving fails.
+        QCoro::Task<void> count = prefs_->setInt(QLatin1String(kFailCountKey), failures);
+        QCoro::Task<void> wait =
+            prefs_->setInt(QLatin1String(kWaitUntilKey), now() + waitAfterFailures(failures));
+        std::exception_ptr failure;
+        for (QCoro::Task<void>* write : {&count, &wait}) {
+            try {
+                co_await std::move(*write);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
     }
     co_return Attempt::Wrong;
 }

@@ -56,7 +56,9 @@ public:
     // Leaves sessionUnlocked as it is.
     static QCoro::Task<void> clearPin();
 
-    // One try at the lock screen: refused while a wait runs, otherwise counted when wrong.
+    // One try at the PIN (the lock screen, and the PIN dialog of the settings): refused while a
+    // wait runs, otherwise counted when wrong. Throws PreferenceWriteError when a wrong try could
+    // not be saved (it is counted in memory and saved with the next write).
     enum class Attempt { Unlocked, Wrong, MustWait };
     static QCoro::Task<Attempt> attempt(QString pin);
     static int failCount();

@@ -1,9 +1,9 @@
 #include "core/storage/token_storage.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 #include "core/utils/diag_log.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 #include "engine/storage/credential_store.h"
 #include "engine/storage/preference_store.h"
@@ -112,7 +112,8 @@ QCoro::Task<void> TokenStorage::persist(std::optional<QString> access,
                                         std::optional<QString> refresh, PrefsCleanup cleanup) {
     QPointer<TokenStorage> self(this);
     const quint64 ticket = issuedTickets_++;
-    while (self && servedTickets_ != ticket) co_await qCoro(this, &TokenStorage::writeTurnFinished);
+    while (self && servedTickets_ != ticket)
+        co_await engine::nextSignal(this, &TokenStorage::writeTurnFinished);
     if (!self) co_return;
 
     // Hands the turn on however this write ends, a thrown preference error included.

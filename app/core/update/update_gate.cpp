@@ -1,6 +1,5 @@
 #include "core/update/update_gate.h"
 
-#include <QCoroTimer>
 #include <QEvent>
 #include <QTimer>
 
@@ -58,14 +57,14 @@ bool UpdateGate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void UpdateGate::afterFirstFrame() {
-    // The first frame is painted once the event loop turns after the show.
-    QTimer::singleShot(0, this, [this] { _check(); });
+    // The first frame is painted once the event loop turns after the show, well within the delay.
+    // The timer is the gate's: a gate that goes first takes its check with it.
+    QTimer::singleShot(kCheckDelay, this, [this] { _check(); });
 }
 
 QCoro::Task<void> UpdateGate::_check() {
     QPointer<UpdateGate> self(this);
-    co_await QCoro::sleepFor(kCheckDelay);
-    if (!self || !shell_) co_return;
+    if (!shell_) co_return;
     UpdateService& service = container_.read(updateServiceProvider);
     const UpdateCheck result = co_await service.check();
     if (!self || !shell_ || !result.info) co_return;

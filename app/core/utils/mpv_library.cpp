@@ -35,8 +35,8 @@ std::optional<QString> findMpvLibrary(const QStringList& candidates) {
     for (const QString& name : candidates) {
         QLibrary library(name);
         if (library.load()) {
-            // Only a check: the player loads it again when it plays something.
-            library.unload();
+            // Stays loaded: the player uses it when it plays something, and unloading it would
+            // leave what its dependencies set up when they loaded behind, unreachable.
             return name;
         }
     }

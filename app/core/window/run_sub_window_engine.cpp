@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "core/window/sub_window_app.h"
 #include "core/window/sub_window_bus.h"
 #include "core/window/sub_window_bus_client.h"
+#include "engine/async/sleep.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_view.h"
 #include "engine/state/provider_container.h"
@@ -31,9 +33,24 @@ namespace {
 
 constexpr auto kCredentialService = "Tavrin";
 constexpr auto kPageKey = "page";
+constexpr std::chrono::milliseconds kLockPollInterval{500};
 
 std::optional<qint64> gWindowId;
 QPointer<engine::WindowControl> gWindow;
+
+// Asks the main window about its lock while the page lives, and shows the page only while the
+// main window is past it. No answer (no main window, or none that knows) counts as locked.
+QCoro::Task<void> followMainWindowLock(QPointer<SubWindowApp> root, qint64 windowId) {
+    while (root) {
+        const std::optional<QJsonValue> reply = co_await SubWindowBusClient::query(
+            QLatin1String(SubWindowBus::kLockStateMethod), windowId);
+        if (!root) co_return;
+        const bool locked = !reply || !reply->isObject() ||
+                            reply->toObject().value(QLatin1String("locked")).toBool(true);
+        root->setLocked(locked);
+        co_await engine::sleepFor(kLockPollInterval);
+    }
+}
 
 // Closing for good ends the secondary window's process (its host quits with its window).
 void closeWindow(engine::WindowControl* window) {
@@ -137,7 +154,10 @@ QCoro::Task<void> runSubWindowEngine(engine::Engine* engine, QStringList args) {
     if (!view) throw std::runtime_error("the engine has no view to fill");
     auto* container = new engine::ProviderContainer();
     engine::ProviderScope::setRoot(container);
-    auto* root = new SubWindowApp(window, *container, *windowLayout, start.page, start.arguments);
+    // With a PIN stored, the page waits for the main window to be past its lock.
+    const bool followsLock = LockStorage::hasPin();
+    auto* root = new SubWindowApp(window, *container, *windowLayout, start.page, start.arguments,
+                                  followsLock);
     engine::ProviderScope::attach(root, container);
     view->setContent(root);
     engine->addShutdownHook([root = QPointer<SubWindowApp>(root), container] {
@@ -150,6 +170,7 @@ QCoro::Task<void> runSubWindowEngine(engine::Engine* engine, QStringList args) {
     window->focus();
     const QVariant ready = QVariantMap{{QLatin1String(kPageKey), start.page}};
     QString readyMethod = QLatin1String(SubWindowBus::kReadyMethod);
+    if (followsLock) followMainWindowLock(root, start.windowId);
     co_await sendToMainWindow(readyMethod, ready);
 }
 

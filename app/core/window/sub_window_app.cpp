@@ -17,28 +17,47 @@ QCoro::Task<void> reportAndClose(QString method, QVariant arguments) {
 }  // namespace
 
 SubWindowApp::SubWindowApp(engine::WindowControl* window, engine::ProviderContainer& container,
-                           SubWindowSpec windowLayout, QString page, QVariantMap args, QWidget* parent)
+                           SubWindowSpec windowLayout, QString page, QVariantMap args, bool locked,
+                           QWidget* parent)
     : QWidget(parent),
+      container_(container),
       windowLayout_(std::move(windowLayout)),
       page_(std::move(page)),
-      args_(std::move(args)) {
+      args_(std::move(args)),
+      locked_(!locked) {
     setObjectName(QStringLiteral("subWindowApp"));
     shell_ = new FramelessShell(window, windowLayout_.title, [] { closeCurrentSubWindow(); },
                                 /*resizable=*/false, this);
-    auto* home = new QWidget;
-    home->setObjectName(QStringLiteral("subWindowHome"));
-    home->setAutoFillBackground(true);
-    QPalette palette = home->palette();
+    home_ = new QWidget;
+    home_->setObjectName(QStringLiteral("subWindowHome"));
+    home_->setAutoFillBackground(true);
+    QPalette palette = home_->palette();
     palette.setColor(QPalette::Window, Qt::white);
-    home->setPalette(palette);
-    auto* homeLayout = new QVBoxLayout(home);
+    home_->setPalette(palette);
+    auto* homeLayout = new QVBoxLayout(home_);
     homeLayout->setContentsMargins(0, 0, 0, 0);
-    homeLayout->addWidget(buildBody(container, page_));
-    shell_->setChild(home);
+    shell_->setChild(home_);
+    setLocked(locked);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
+}
+
+void SubWindowApp::setLocked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    if (locked) {
+        // Nothing of the form stays behind the lock, what was typed included.
+        if (body_) {
+            body_->hide();
+            body_->deleteLater();
+            body_ = nullptr;
+        }
+        return;
+    }
+    body_ = buildBody(container_, page_);
+    home_->layout()->addWidget(body_);
 }
 
 QWidget* SubWindowApp::buildBody(engine::ProviderContainer& container, const QString& page) {

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "core/storage/lock_storage.h"
 #include "core/window/sub_window_bus_server.h"
 #include "engine/async/async_method_channel.h"
 #include "engine/core/engine.h"
@@ -24,6 +26,11 @@ void SubWindowBus::init() {
     auto* server = new SubWindowBusServer(
         [](const QString& method, const QVariant& arguments) { dispatch(method, arguments); },
         QCoreApplication::instance());
+    // A secondary window shows its page only while this window is past its lock.
+    server->setQuery([](const QString& method) -> std::optional<QJsonValue> {
+        if (method != QLatin1String(kLockStateMethod)) return std::nullopt;
+        return QJsonObject{{QStringLiteral("locked"), LockStorage::needLock()}};
+    });
     if (!server->listen()) {
         delete server;
         return;

@@ -26,6 +26,8 @@ public:
     static constexpr auto kServerEnv = "QUENLO_SUB_WINDOW_BUS";
     static constexpr auto kTokenEnv = "QUENLO_SUB_WINDOW_TOKEN";
     static constexpr auto kReadyMethod = "subWindowReady";
+    // A secondary window's question whether the main window is locked: answered {"locked": bool}.
+    static constexpr auto kLockStateMethod = "lockState";
 
     SubWindowBus() = delete;
 

@@ -19,16 +19,26 @@ QByteArray line(const QJsonObject& object) {
 }  // namespace
 
 QCoro::Task<bool> SubWindowBusClient::call(QString method, QVariant arguments, qint64 windowId) {
+    co_return (co_await exchange(std::move(method), std::move(arguments), windowId)).has_value();
+}
+
+QCoro::Task<std::optional<QJsonValue>> SubWindowBusClient::query(QString method, qint64 windowId) {
+    co_return co_await exchange(std::move(method), QVariant(), windowId);
+}
+
+QCoro::Task<std::optional<QJsonValue>> SubWindowBusClient::exchange(QString method,
+                                                                    QVariant arguments,
+                                                                    qint64 windowId) {
     const QString server = qEnvironmentVariable(SubWindowBus::kServerEnv);
     const QString token = qEnvironmentVariable(SubWindowBus::kTokenEnv);
-    if (server.isEmpty() || token.isEmpty()) co_return false;
+    if (server.isEmpty() || token.isEmpty()) co_return std::nullopt;
 
     auto socket = std::make_unique<QLocalSocket>();
     auto coSocket = qCoro(*socket);
     const std::chrono::milliseconds connectTimeout(kConnectTimeoutMs);
     QCoro::Task<bool> connecting = coSocket.connectToServer(server, QIODevice::ReadWrite, connectTimeout);
     const bool connected = co_await std::move(connecting);
-    if (!connected) co_return false;
+    if (!connected) co_return std::nullopt;
 
     QJsonObject greeting{{QStringLiteral("token"), token},
                          {QStringLiteral("windowId"), QJsonValue(windowId)}};
@@ -40,10 +50,11 @@ QCoro::Task<bool> SubWindowBusClient::call(QString method, QVariant arguments, q
         const std::chrono::milliseconds replyTimeout(kReplyTimeoutMs);
         QCoro::Task<bool> waiting = coSocket.waitForReadyRead(replyTimeout);
         const bool ready = co_await std::move(waiting);
-        if (!ready) co_return false;
+        if (!ready) co_return std::nullopt;
     }
+    const QJsonDocument reply = QJsonDocument::fromJson(socket->readLine().trimmed());
     socket->disconnectFromServer();
-    co_return true;
+    co_return reply.isObject() ? reply.object().value(QLatin1String("reply")) : QJsonValue();
 }
 
 }  // namespace app

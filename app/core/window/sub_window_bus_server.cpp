@@ -107,6 +107,13 @@ void SubWindowBusServer::readFrom(QLocalSocket* socket) {
 
         const QString method = frame.value(QLatin1String("method")).toString();
         const QVariant arguments = frame.value(QLatin1String("arguments")).toVariant();
+        if (const std::optional<QJsonValue> answer =
+                method.isEmpty() || !query_ ? std::nullopt : query_(method)) {
+            const QJsonObject reply{{QStringLiteral("reply"), *answer}};
+            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+            socket->flush();
+            continue;
+        }
         // The caller gets an empty reply whatever the handler does.
         socket->write("{\"reply\":null}\n");
         socket->flush();

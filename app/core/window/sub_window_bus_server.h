@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QLocalSocket;
 
@@ -13,18 +15,23 @@ namespace app {
 
 // The main process's end of the secondary windows' local socket. Each connection first sends
 // {"token", "windowId"} and then calls {"method", "arguments"}, one compact JSON object a line;
-// every call is answered with an empty reply. A wrong or missing token, an oversized or malformed
+// every call is answered with {"reply": ...}: the query's answer for a method the query answers,
+// else null. A wrong or missing token, an oversized or malformed
 // line, or no greeting in time closes the connection without any call reaching the bus.
 class SubWindowBusServer : public QObject {
     Q_OBJECT
 public:
     using Dispatch = std::function<void(const QString& method, const QVariant& arguments)>;
+    // The answer to a question a secondary window asks; none for a method that is no question,
+    // which then goes to the dispatch.
+    using Query = std::function<std::optional<QJsonValue>(const QString& method)>;
 
     static constexpr int kMaxLineBytes = 64 * 1024;
     static constexpr int kGreetingTimeoutMs = 5000;
     static constexpr int kTokenBytes = 32;
 
     explicit SubWindowBusServer(Dispatch dispatch, QObject* parent = nullptr);
+    void setQuery(Query query) { query_ = std::move(query); }
     ~SubWindowBusServer() override;
 
     // Listens on a fresh name private to this user; false when it cannot.
@@ -45,6 +52,7 @@ private:
     void refuse(QLocalSocket* socket, const QString& reason);
 
     Dispatch dispatch_;
+    Query query_;
     QLocalServer server_;
     QString token_;
 };

@@ -11,15 +11,16 @@
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
+#include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "features/profile/page_back.h"
 #include "features/profile/password_rules.h"
 #include "features/profile/settings_notice.h"
 #include "features/profile/settings_page_frame.h"
 #include "features/profile/sheet_page_stack.h"
-#include "core/navigation/root_navigator.h"
-#include "engine/router/router.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -97,6 +98,7 @@ ChangePasswordPage::ChangePasswordPage(engine::ProviderContainer& container, QWi
     frame_ = new SettingsPageFrame(this);
     frame_->setTitle(text("profile.changePasswordSub"));
     connect(frame_, &SettingsPageFrame::backTapped, this, &ChangePasswordPage::close);
+    bindEscapeToBack(this, [this] { close(); });
     layout->addWidget(frame_);
 
     auto* body = new QWidget(frame_);
@@ -111,10 +113,10 @@ ChangePasswordPage::ChangePasswordPage(engine::ProviderContainer& container, QWi
                            .arg(QColor::fromRgba(kTipBackground).name()));
     auto* tipRow = new QHBoxLayout(tip);
     tipRow->setContentsMargins(12, 10, 12, 10);
-    auto* tipIcon = new QLabel(tip);
+    auto* tipIcon = new PlainLabel(tip);
     tipIcon->setPixmap(infoIcon().pixmap(kIconSize, kIconSize));
     tipIcon->setAlignment(Qt::AlignTop);
-    auto* tipText = new QLabel(text("auth.passwordRuleTip"), tip);
+    auto* tipText = new PlainLabel(text("auth.passwordRuleTip"), tip);
     tipText->setWordWrap(true);
     tipText->setFont(AppTheme::font(kLabelSize));
     tipText->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppTheme::kTextSecondary)));
@@ -156,7 +158,7 @@ ChangePasswordPage::Field ChangePasswordPage::addField(QWidget* parent, const ch
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* label = new QLabel(text(labelKey), box);
+    auto* label = new PlainLabel(text(labelKey), box);
     label->setFont(AppTheme::font(kLabelSize, QFont::Medium));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppTheme::kTextPrimary)));
     column->addWidget(label);
@@ -182,7 +184,7 @@ ChangePasswordPage::Field ChangePasswordPage::addField(QWidget* parent, const ch
     connect(edit, &QLineEdit::returnPressed, this, &ChangePasswordPage::submit);
     column->addWidget(edit);
 
-    field.error = new QLabel(box);
+    field.error = new PlainLabel(box);
     field.error->setFont(AppTheme::font(kErrorSize));
     field.error->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppTheme::kError)));
     field.error->hide();
@@ -237,8 +239,7 @@ QCoro::Task<void> ChangePasswordPage::_submit() {
 }
 
 void ChangePasswordPage::close() {
-    if (SheetPageStack::popContaining(this)) return;
-    if (engine::Router* router = mountedRootRouter()) router->pop();
+    leavePage(this);
 }
 
 }  // namespace app

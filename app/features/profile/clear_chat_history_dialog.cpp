@@ -18,6 +18,7 @@
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ ClearChatHistoryDialog::ClearChatHistoryDialog(QList<ConversationModel> conversa
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
 
-    auto* title = new QLabel(app::tr(QStringLiteral("profile.clearChatHistory")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("profile.clearChatHistory")), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setFont(AppTheme::font(17, QFont::DemiBold));
     column->addWidget(title);
@@ -56,7 +57,7 @@ ClearChatHistoryDialog::ClearChatHistoryDialog(QList<ConversationModel> conversa
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(8);
-    auto* hint = new QLabel(app::tr(QStringLiteral("profile.clearChatHistoryConfirm")), body);
+    auto* hint = new PlainLabel(app::tr(QStringLiteral("profile.clearChatHistoryConfirm")), body);
     hint->setObjectName(QStringLiteral("dialogContent"));
     hint->setWordWrap(true);
     hint->setFont(AppTheme::font(13));

@@ -20,9 +20,11 @@
 #include "engine/media/media_error.h"
 #include "engine/media/video_view.h"
 #include "features/profile/mic_level_meter.h"
+#include "features/profile/page_back.h"
 #include "features/profile/settings_card.h"
 #include "features/profile/settings_page_frame.h"
 #include "features/profile/speaker_tone_player.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -57,7 +59,7 @@ QString errorText(std::exception_ptr error) {
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(kSectionTitleSize);
     f.setWeight(QFont::DemiBold);
@@ -106,7 +108,8 @@ DeviceTestPage::DeviceTestPage(Environment env, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     frame_ = new SettingsPageFrame(scroll);
     frame_->setTitle(t("profile.deviceTest"));
-    connect(frame_, &SettingsPageFrame::backTapped, this, &DeviceTestPage::closeRequested);
+    connect(frame_, &SettingsPageFrame::backTapped, this, &DeviceTestPage::close);
+    bindEscapeToBack(this, [this] { close(); });
     scroll->setWidget(frame_);
     outer->addWidget(scroll);
 
@@ -116,13 +119,13 @@ DeviceTestPage::DeviceTestPage(Environment env, QWidget* parent)
     frame_->addContent(buildMicSection());
     frame_->addContent(sectionTitle(t("deviceTest.speaker"), this));
     frame_->addContent(buildSpeakerSection());
-    auto* info = new QLabel(QStringLiteral("ⓘ  ") + t("deviceTest.privacyTip"), this);
+    auto* info = new PlainLabel(QStringLiteral("ⓘ  ") + t("deviceTest.privacyTip"), this);
     info->setWordWrap(true);
     info->setStyleSheet(QStringLiteral("color:#606266;background:#F4F6FA;border-radius:8px;"
                                        "padding:10px;"));
     frame_->addContent(info);
 
-    notice_ = new QLabel(this);
+    notice_ = new PlainLabel(this);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->hide();
 
@@ -171,7 +174,7 @@ QWidget* DeviceTestPage::buildCameraSection() {
     preview_->setFit(engine::media::VideoView::Fit::Cover);
     preview_->setBackground(Qt::black);
     stack->addWidget(preview_);
-    previewOff_ = new QLabel(QStringLiteral("⊘\n") + t("deviceTest.cameraOff"), area);
+    previewOff_ = new PlainLabel(QStringLiteral("⊘\n") + t("deviceTest.cameraOff"), area);
     static_cast<QLabel*>(previewOff_)->setAlignment(Qt::AlignCenter);
     previewOff_->setStyleSheet(QStringLiteral("color:#BBBBBB;background:black;"));
     stack->addWidget(previewOff_);
@@ -180,7 +183,7 @@ QWidget* DeviceTestPage::buildCameraSection() {
     cameraButton_ = new QPushButton(card);
     connect(cameraButton_, &QPushButton::clicked, this, [this] { toggleCamera(); });
     column->addWidget(cameraButton_);
-    cameraBadge_ = new QLabel(card);
+    cameraBadge_ = new PlainLabel(card);
     column->addWidget(cameraBadge_, 0, Qt::AlignLeft);
     cameraTip_ = errorTip(card);
     column->addWidget(cameraTip_);
@@ -195,12 +198,12 @@ QWidget* DeviceTestPage::buildMicSection() {
     connect(micBox_, &QComboBox::activated, this, [this] {
         if (!filling_) onMicChanged(chosen(micBox_));
     });
-    micStatus_ = new QLabel(card);
+    micStatus_ = new PlainLabel(card);
     column->addWidget(micStatus_);
-    micPermission_ = new QLabel(card);
+    micPermission_ = new PlainLabel(card);
     column->addWidget(micPermission_);
     auto* levelRow = new QHBoxLayout;
-    auto* levelLabel = new QLabel(t("deviceTest.micLevel"), card);
+    auto* levelLabel = new PlainLabel(t("deviceTest.micLevel"), card);
     levelRow->addWidget(levelLabel);
     micLevelBar_ = new QProgressBar(card);
     micLevelBar_->setRange(0, kLevelSteps);
@@ -211,7 +214,7 @@ QWidget* DeviceTestPage::buildMicSection() {
     micButton_ = new QPushButton(card);
     connect(micButton_, &QPushButton::clicked, this, [this] { toggleMic(); });
     column->addWidget(micButton_);
-    micReady_ = new QLabel(QStringLiteral("✔ ") + t("deviceTest.micTrackReady"), card);
+    micReady_ = new PlainLabel(QStringLiteral("✔ ") + t("deviceTest.micTrackReady"), card);
     micReady_->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kGreen)));
     column->addWidget(micReady_);
     micTip_ = errorTip(card);
@@ -227,7 +230,7 @@ QWidget* DeviceTestPage::buildSpeakerSection() {
     connect(speakerBox_, &QComboBox::activated, this, [this] {
         if (!filling_) onSpeakerChanged(chosen(speakerBox_));
     });
-    auto* hint = new QLabel(t("deviceTest.speakerSelectTip"), card);
+    auto* hint = new PlainLabel(t("deviceTest.speakerSelectTip"), card);
     hint->setStyleSheet(QStringLiteral("color:#909399;font-size:%1px;").arg(kSmallSize));
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -244,7 +247,7 @@ QWidget* DeviceTestPage::errorTip(QWidget* parent) {
     auto* tip = new QWidget(parent);
     auto* column = new QVBoxLayout(tip);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* message = new QLabel(tip);
+    auto* message = new PlainLabel(tip);
     message->setObjectName(QLatin1String(kTipMessage));
     message->setWordWrap(true);
     message->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kRed)));
@@ -523,6 +526,10 @@ QCoro::Task<void> DeviceTestPage::onSpeakerChanged(std::optional<QString> id) {
     if (self) refresh();
 }
 
+void DeviceTestPage::close() {
+    if (!leavePage(this)) emit closeRequested();
+}
+
 QCoro::Task<void> DeviceTestPage::testSpeaker() {
     QPointer<DeviceTestPage> self(this);
     const std::optional<QString> speaker = env_.settings ? env_.settings->speakerId() : std::nullopt;
@@ -535,17 +542,19 @@ QCoro::Task<void> DeviceTestPage::testSpeaker() {
             }
     }
     std::exception_ptr failure;
+    bool playing = false;
     try {
-        co_await tone_->play(speaker, label);
+        playing = co_await tone_->play(speaker, label);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     if (failure) {
         showNotice(t("deviceTest.playToneFailed", {errorText(failure)}), kRed, kNoticeMs);
-    } else {
+    } else if (playing) {
         showNotice(t("deviceTest.playingTone"), kNoticeColor, kPlayingNoticeMs);
     }
+    // Otherwise a later press took over, and its own outcome is shown.
 }
 
 }  // namespace app

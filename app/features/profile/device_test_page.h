@@ -93,9 +93,12 @@ public:
     QString noticeText() const;
 
 signals:
+    // The back arrow, where neither the profile sheet nor the root navigator holds the page.
     void closeRequested();
 
 private:
+    // Back to where the page was opened from.
+    void close();
     QWidget* buildCameraSection();
     QWidget* buildMicSection();
     QWidget* buildSpeakerSection();

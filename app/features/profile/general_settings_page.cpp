@@ -14,6 +14,7 @@
 #include "features/profile/settings_card.h"
 #include "features/profile/settings_page_frame.h"
 #include "features/profile/settings_switch.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -41,9 +42,9 @@ GeneralSettingsPage::GeneralSettingsPage(engine::ProviderContainer& container,
     rowLayout->setContentsMargins(SettingsCard::kRowPaddingH, 0, SettingsCard::kRowPaddingH, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = new QLabel(row);
+    title_ = new PlainLabel(row);
     title_->setFont(AppTheme::font(kTitleSize));
-    subtitle_ = new QLabel(row);
+    subtitle_ = new PlainLabel(row);
     subtitle_->setFont(AppTheme::font(kSubtitleSize));
     subtitle_->setStyleSheet(
         QStringLiteral("color: %1;").arg(AppTheme::color(AppTheme::kTextTertiary).name()));

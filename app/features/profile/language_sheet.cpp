@@ -13,6 +13,7 @@
 #include "core/update/i18n_update_service.h"
 #include "features/profile/language_row.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -53,7 +54,7 @@ LanguageSheet::LanguageSheet(engine::ProviderContainer& container, PackCheck pac
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(8);
-    title_ = new QLabel(this);
+    title_ = new PlainLabel(this);
     title_->setObjectName(QStringLiteral("dialogTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setFont(AppTheme::font(kTitleSize, QFont::DemiBold));

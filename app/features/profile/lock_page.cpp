@@ -19,6 +19,7 @@
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -51,7 +52,7 @@ QLabel* lockIcon() {
     p.setPen(QPen(Qt::white, 3));
     p.drawArc(QRectF(24, 17, 16, 22), 0, 180 * 16);
     p.end();
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -77,10 +78,12 @@ QIcon eyeIcon(bool crossed) {
 LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("LockPage"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(kBackground));
-    setPalette(pal);
+    // By style sheet, not by palette: under the application's style sheet a palette's window
+    // colour does not reach the scroll area's content, which would paint the light page colour.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#LockPage { background: %1; }"
+                                 "#lockScroll, #lockHolder { background: transparent; }")
+                      .arg(rgb(kBackground)));
 
     auto* column = new QWidget;
     column->setMaximumWidth(kMaxWidth);
@@ -88,12 +91,12 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
     layout->setSpacing(16);
     layout->addWidget(lockIcon());
 
-    auto* title = new QLabel(text("lock.appLocked"));
+    auto* title = new PlainLabel(text("lock.appLocked"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
     layout->addWidget(title);
 
-    status_ = new QLabel(text("lock.enterPinToUnlock"));
+    status_ = new PlainLabel(text("lock.enterPinToUnlock"));
     status_->setAlignment(Qt::AlignCenter);
     status_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,153);"));
     layout->addWidget(status_);
@@ -122,7 +125,7 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
     connect(pin_, &QLineEdit::returnPressed, this, &LockPage::unlock);
     layout->addWidget(pin_);
 
-    error_ = new QLabel;
+    error_ = new PlainLabel;
     error_->setObjectName(QStringLiteral("pinError"));
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(kErrorColor)));
     error_->setWordWrap(true);
@@ -139,8 +142,11 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
 
     forgot_ = new QPushButton(text("lock.forgotPin"));
     forgot_->setFlat(true);
-    forgot_->setStyleSheet(
-        QStringLiteral("QPushButton { color: rgba(255,255,255,128); border: none; padding: 8px; }"));
+    // A text button: none of the raised buttons' fill.
+    forgot_->setStyleSheet(QStringLiteral(
+        "QPushButton { color: rgba(255,255,255,128); background: transparent; border: none;"
+        " padding: 8px; } QPushButton:hover, QPushButton:pressed { color: white;"
+        " background: transparent; }"));
     connect(forgot_, &QPushButton::clicked, this, &LockPage::forgotPin);
     layout->addWidget(forgot_);
 
@@ -148,15 +154,19 @@ LockPage::LockPage(engine::ProviderContainer& container, QWidget* parent)
     setTabOrder(unlock_, forgot_);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("lockScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("lockHolder"));
     auto* centre = new QVBoxLayout(holder);
     centre->addStretch();
     centre->addWidget(column, 0, Qt::AlignHCenter);
     centre->addStretch();
     scroll->setWidget(holder);
+    // The scroll area fills its content with the window colour: the page's shows through instead.
+    holder->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -209,27 +219,37 @@ void LockPage::unlock() {
     unlock_->setEnabled(false);
     QPointer<LockPage> self(this);
     [](QPointer<LockPage> self, QString pin) -> QCoro::Task<void> {
-        const LockStorage::Attempt result = co_await LockStorage::attempt(pin);
+        LockStorage::Attempt result = LockStorage::Attempt::Wrong;
+        std::optional<QString> storeFailure;
+        try {
+            result = co_await LockStorage::attempt(pin);
+        } catch (const std::exception& e) {
+            // A wrong PIN whose count could not be saved: shown, and the page stays usable.
+            storeFailure = QString::fromUtf8(e.what());
+        }
         if (!self) co_return;
         self->busy_ = false;
         self->unlock_->setEnabled(true);
         switch (result) {
-        case LockStorage::Attempt::Unlocked:
-            emit self->unlocked();
-            self->container_.read(routerProvider).go(QLatin1String(kImLocation));
-            break;
-        case LockStorage::Attempt::MustWait:
-            // The typed PIN stays for when the wait is over.
-            self->refreshWait();
-            break;
-        case LockStorage::Attempt::Wrong:
-            ++self->failCount_;
-            self->status_->setText(text("lock.failCount", {self->failCount_}));
-            self->pin_->clear();
-            self->pin_->setFocus(Qt::OtherFocusReason);
-            self->setError(text("lock.wrongPin"));
-            self->refreshWait();
-            break;
+            case LockStorage::Attempt::Unlocked:
+                emit self->unlocked();
+                self->container_.read(routerProvider).go(QLatin1String(kImLocation));
+                break;
+            case LockStorage::Attempt::MustWait:
+                // The typed PIN stays for when the wait is over.
+                self->refreshWait();
+                break;
+            case LockStorage::Attempt::Wrong:
+                ++self->failCount_;
+                self->status_->setText(text("lock.failCount", {self->failCount_}));
+                self->pin_->clear();
+                self->pin_->setFocus(Qt::OtherFocusReason);
+                self->setError(text("lock.wrongPin"));
+                self->refreshWait();
+                if (storeFailure)
+                    self->setError(text("lock.wrongPin") + u'\n' +
+                                   text("lock.storeFailed", {*storeFailure}));
+                break;
         }
     }(self, pin);
 }

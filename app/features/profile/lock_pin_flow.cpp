@@ -1,5 +1,7 @@
 #include "features/profile/lock_pin_flow.h"
 
+#include <exception>
+
 #include "core/i18n/i18n.h"
 #include "core/storage/lock_storage.h"
 
@@ -23,10 +25,26 @@ QCoro::Task<void> LockPinFlow::run() {
     const std::optional<QString> current =
         co_await prompts_.promptPin(text("lock.verifyOldPin"), text("lock.currentPinHint"));
     if (!current || !prompts_.mounted()) co_return;
-    const bool right = co_await LockStorage::checkPin(*current);
+    // Counted, and held back after repeated wrong PINs, as at the lock screen: the dialog is no
+    // way around its limit.
+    LockStorage::Attempt attempt = LockStorage::Attempt::Wrong;
+    std::optional<QString> storeFailure;
+    try {
+        attempt = co_await LockStorage::attempt(*current);
+    } catch (const std::exception& e) {
+        storeFailure = QString::fromUtf8(e.what());
+    }
     if (!prompts_.mounted()) co_return;
-    if (!right) {
-        prompts_.showMessage(text("lock.oldPinError"));
+    if (attempt == LockStorage::Attempt::MustWait) {
+        const qint64 seconds = (LockStorage::waitRemainingMs() + 999) / 1000;
+        prompts_.showMessage(app::tr(QStringLiteral("lock.waitBeforeRetry"), {seconds}));
+        co_return;
+    }
+    if (attempt == LockStorage::Attempt::Wrong) {
+        prompts_.showMessage(storeFailure
+                                 ? text("lock.oldPinError") + u'\n' +
+                                       app::tr(QStringLiteral("lock.storeFailed"), {*storeFailure})
+                                 : text("lock.oldPinError"));
         co_return;
     }
     const std::optional<QString> action = co_await prompts_.chooseAction();

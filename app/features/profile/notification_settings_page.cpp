@@ -4,18 +4,19 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
+#include "engine/router/router.h"
 #include "engine/storage/preference_store.h"
+#include "features/profile/page_back.h"
 #include "features/profile/settings_card.h"
 #include "features/profile/settings_page_frame.h"
 #include "features/profile/settings_switch.h"
-#include "features/profile/sheet_page_stack.h"
-#include "core/navigation/root_navigator.h"
-#include "engine/router/router.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -39,13 +40,17 @@ NotificationSettingsPage::NotificationSettingsPage(engine::ProviderContainer& co
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new SettingsPageFrame(this);
+    // Taller than the smallest window: the page scrolls as a whole rather than squeeze its rows
+    // over one another.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    frame_ = new SettingsPageFrame(scroll);
     frame_->setTitle(text("profile.notifications"));
-    connect(frame_, &SettingsPageFrame::backTapped, this, [this] {
-        if (SheetPageStack::popContaining(this)) return;
-        if (engine::Router* router = mountedRootRouter()) router->pop();
-    });
-    layout->addWidget(frame_);
+    connect(frame_, &SettingsPageFrame::backTapped, this, [this] { leavePage(this); });
+    bindEscapeToBack(this, [this] { leavePage(this); });
+    scroll->setWidget(frame_);
+    layout->addWidget(scroll);
 
     auto* body = new QWidget(frame_);
     auto* column = new QVBoxLayout(body);
@@ -91,7 +96,7 @@ SettingsSwitch* NotificationSettingsPage::switchFor(const QString& key) const {
 
 void NotificationSettingsPage::addSection(QVBoxLayout* column, const char* headingKey,
                                           std::initializer_list<Row> rows) {
-    auto* heading = new QLabel(text(headingKey));
+    auto* heading = new PlainLabel(text(headingKey));
     heading->setFont(AppTheme::font(kHeadingSize));
     heading->setStyleSheet(QStringLiteral("color: %1; padding: 0 4px 6px 4px;")
                                .arg(AppTheme::color(AppTheme::kTextTertiary).name()));
@@ -116,11 +121,11 @@ void NotificationSettingsPage::addSection(QVBoxLayout* column, const char* headi
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addStretch();
-        auto* title = new QLabel(text(r.titleKey), row);
+        auto* title = new PlainLabel(text(r.titleKey), row);
         title->setFont(AppTheme::font(kTitleSize));
         texts->addWidget(title);
         if (r.subtitleKey) {
-            auto* subtitle = new QLabel(text(r.subtitleKey), row);
+            auto* subtitle = new PlainLabel(text(r.subtitleKey), row);
             subtitle->setFont(AppTheme::font(kSubtitleSize));
             subtitle->setStyleSheet(
                 QStringLiteral("color: %1;").arg(AppTheme::color(AppTheme::kTextTertiary).name()));

@@ -17,6 +17,7 @@
 #include "core/theme/theme_painter.h"
 #include "features/profile/lock_pin_flow.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -38,7 +39,7 @@ PinPromptDialog::PinPromptDialog(const QString& title, const QString& hint, QWid
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 4);
     column->setSpacing(16);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = new PlainLabel(title, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::font(kTitleSize, QFont::DemiBold));
     heading->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "features/profile/profile_edit_page.h"
 
+#include <QCoroFuture>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFuture>
@@ -11,24 +12,24 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QCoroFuture>
 #include <exception>
 
 #include "core/i18n/i18n.h"
 #include "core/network/multipart_form.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "features/profile/page_back.h"
 #include "features/profile/profile_page_rules.h"
 #include "features/profile/profile_sheet_rules.h"
 #include "features/profile/profile_snack.h"
 #include "features/profile/read_only_field.h"
 #include "features/profile/settings_page_frame.h"
-#include "features/profile/sheet_page_stack.h"
-#include "core/navigation/root_navigator.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -103,10 +104,17 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new SettingsPageFrame(this);
+    // Taller than the smallest window: the page scrolls as a whole rather than squeeze its rows
+    // over one another.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    frame_ = new SettingsPageFrame(scroll);
     frame_->setTitle(app::tr(QStringLiteral("profile.editTitle")));
     connect(frame_, &SettingsPageFrame::backTapped, this, [this] { close(); });
-    layout->addWidget(frame_);
+    bindEscapeToBack(this, [this] { close(); });
+    scroll->setWidget(frame_);
+    layout->addWidget(scroll);
 
     auto* content = new QWidget(frame_);
     auto* column = new QVBoxLayout(content);
@@ -120,7 +128,7 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
     avatarBox->installEventFilter(this);
     avatar_ = new AvatarWidget(QString(), std::nullopt, kAvatarSize, AvatarShape::circle, avatarBox);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_ = new QLabel(avatarBox);
+    badge_ = new PlainLabel(avatarBox);
     static_cast<QLabel*>(badge_)->setPixmap(badgePixmap(kBadgeSize, kBadgeRing, kBadgeColor, true));
     badge_->setFixedSize(kBadgeSize, kBadgeSize);
     badge_->move(kAvatarSize - kBadgeSize, kAvatarSize - kBadgeSize);
@@ -132,7 +140,7 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
     badgeSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badgeSpinner_->hide();
     column->addWidget(avatarBox, 0, Qt::AlignHCenter);
-    auto* hint = new QLabel(app::tr(QStringLiteral("profile.changeAvatar")), content);
+    auto* hint = new PlainLabel(app::tr(QStringLiteral("profile.changeAvatar")), content);
     hint->setFont(AppTheme::font(12));
     hint->setStyleSheet(
         QStringLiteral("color: %1;").arg(AppTheme::color(AppTheme::kTextTertiary).name()));
@@ -143,12 +151,12 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
                                         QStringLiteral("@"), content));
 
     auto field = [&](const char* labelKey, const char* hintKey, QLineEdit*& edit, QLabel*& error) {
-        auto* label = new QLabel(app::tr(QLatin1String(labelKey)), content);
+        auto* label = new PlainLabel(app::tr(QLatin1String(labelKey)), content);
         label->setFont(AppTheme::font(13));
         edit = new QLineEdit(content);
         edit->setPlaceholderText(app::tr(QLatin1String(hintKey)));
         edit->setMinimumHeight(AppTheme::kFieldMinHeight);
-        error = new QLabel(content);
+        error = new PlainLabel(content);
         error->setFont(AppTheme::font(kErrorSize));
         error->setStyleSheet(
             QStringLiteral("color: %1;").arg(AppTheme::color(AppTheme::kError).name()));
@@ -313,9 +321,8 @@ QCoro::Task<void> ProfileEditPage::doUpload(QString path, QString fileName) {
 }
 
 void ProfileEditPage::close() {
-    // In the profile sheet the page stack holds it; elsewhere the root navigator does.
-    if (SheetPageStack::popContaining(this)) return;
-    if (engine::Router* router = mountedRootRouter()) router->pop();
+    // Only this page: a page pushed over it meanwhile (an incoming call) stays.
+    leavePage(this);
 }
 
 void ProfileEditPage::showEvent(QShowEvent* event) {

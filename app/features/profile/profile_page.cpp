@@ -26,6 +26,7 @@
 #include "features/profile/profile_setting_item.h"
 #include "features/profile/profile_sheet_rules.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -134,7 +135,7 @@ ProfilePage::ProfilePage(engine::ProviderContainer& container, VersionSource ver
     titleBar_->setProperty(AppTheme::kRoleProperty, AppTheme::kRoleTopBar);
     titleBar_->setFixedHeight(AppTheme::kTopBarHeight);
     auto* bar = new QHBoxLayout(titleBar_);
-    title_ = new QLabel(titleBar_);
+    title_ = new PlainLabel(titleBar_);
     title_->setProperty(AppTheme::kRoleProperty, AppTheme::kRoleTopBarTitle);
     title_->setFont(AppTheme::font(AppTheme::kTopBarTitleSize, QFont::DemiBold));
     title_->setAlignment(Qt::AlignCenter);
@@ -221,10 +222,10 @@ QWidget* ProfilePage::buildContent() {
     cardRow->addWidget(avatar_);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    name_ = new QLabel(card_);
+    name_ = new PlainLabel(card_);
     name_->setObjectName(QStringLiteral("profileName"));
     name_->setFont(AppTheme::font(kNameSize, QFont::Bold));
-    organisation_ = new QLabel(card_);
+    organisation_ = new PlainLabel(card_);
     organisation_->setObjectName(QStringLiteral("profileOrganisation"));
     organisation_->setFont(AppTheme::font(kOrganisationSize));
     organisation_->setStyleSheet(
@@ -234,7 +235,7 @@ QWidget* ProfilePage::buildContent() {
     names->addWidget(organisation_);
     names->addStretch();
     cardRow->addLayout(names, 1);
-    auto* chevron = new QLabel(card_);
+    auto* chevron = new PlainLabel(card_);
     chevron->setPixmap(glyphIcon(SheetGlyph::chevronRight, AppTheme::color(AppTheme::kTextDisabled),
                                  ProfileSettingItem::kChevronSize)
                            .pixmap(ProfileSettingItem::kChevronSize));

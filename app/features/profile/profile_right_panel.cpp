@@ -7,6 +7,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "features/profile/sheet_glyph.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -30,7 +31,7 @@ ProfileRightPanel::ProfileRightPanel(QWidget* child, QWidget* parent)
     setObjectName(QStringLiteral("profileRightPlaceholder"));
     layout->addStretch();
     layout->addSpacing(kPlaceholderIconSize + kHintGap);
-    hint_ = new QLabel(this);
+    hint_ = new PlainLabel(this);
     hint_->setObjectName(QStringLiteral("settingsSelectHint"));
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setFont(AppTheme::font(kHintSize));

@@ -28,6 +28,7 @@
 #include "features/profile/sheet_page_stack.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -126,7 +127,7 @@ QWidget* ProfileSheetContent::buildLeftPanel() {
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kPanelPadding, 0, kPanelPadding - 8, 0);
-    title_ = new QLabel(QLatin1String(kProductName), panel);
+    title_ = new PlainLabel(QLatin1String(kProductName), panel);
     title_->setFont(AppTheme::font(kHeaderTitleSize, QFont::Bold));
     header->addWidget(title_, 1);
     close_ = new QPushButton(panel);
@@ -155,10 +156,10 @@ QWidget* ProfileSheetContent::buildLeftPanel() {
     card->addWidget(avatar_);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    name_ = new QLabel(userCard_);
+    name_ = new PlainLabel(userCard_);
     name_->setObjectName(QStringLiteral("profileSheetName"));
     name_->setFont(AppTheme::font(kNameSize, QFont::DemiBold));
-    detail_ = new QLabel(userCard_);
+    detail_ = new PlainLabel(userCard_);
     detail_->setObjectName(QStringLiteral("profileSheetDetail"));
     detail_->setFont(AppTheme::font(kDetailSize));
     detail_->setStyleSheet(
@@ -222,7 +223,7 @@ QWidget* ProfileSheetContent::buildLeftPanel() {
     column->addLayout(logoutRow);
     column->addSpacing(kCardGap);
 
-    footer_ = new QLabel(panel);
+    footer_ = new PlainLabel(panel);
     footer_->setObjectName(QStringLiteral("profileSheetFooter"));
     footer_->setAlignment(Qt::AlignCenter);
     footer_->setFont(AppTheme::font(kFooterSize));

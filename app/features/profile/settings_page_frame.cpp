@@ -6,6 +6,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/profile/sheet_icon_button.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -38,7 +39,7 @@ SettingsPageFrame::SettingsPageFrame(QWidget* parent) : QWidget(parent) {
     back_->setObjectName(QStringLiteral("settingsBack"));
     connect(back_, &SheetIconButton::clicked, this, &SettingsPageFrame::backTapped);
     barLayout->addWidget(back_);
-    title_ = new QLabel(bar);
+    title_ = new PlainLabel(bar);
     title_->setObjectName(QStringLiteral("settingsTitle"));
     title_->setProperty(AppTheme::kRoleProperty, AppTheme::kRoleTopBarTitle);
     title_->setFont(AppTheme::font(AppTheme::kTopBarTitleSize, QFont::DemiBold));

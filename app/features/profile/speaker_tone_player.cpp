@@ -1,10 +1,10 @@
 #include "features/profile/speaker_tone_player.h"
 
-#include <QCoroSignal>
 #include <QFileInfo>
 #include <QPointer>
 #include <stdexcept>
 
+#include "engine/async/next_signal.h"
 #include "features/profile/speaker_test_tone.h"
 
 namespace app {
@@ -41,31 +41,32 @@ QString SpeakerTonePlayer::ensureToneFile() {
 
 QCoro::Task<QList<MpvAudioDevice>> SpeakerTonePlayer::currentDevices() {
     if (!player_->audioDevices().isEmpty()) co_return player_->audioDevices();
-    QPointer<MpvPlayer> player = player_.get();
-    const auto next = co_await qCoro(player.data(), &MpvPlayer::audioDevicesChanged,
-                                     std::chrono::milliseconds(kDeviceListWait));
-    if (!player || !next) co_return {};
+    const auto next = co_await engine::nextSignal(player_.get(), &MpvPlayer::audioDevicesChanged,
+                                                  std::chrono::milliseconds(kDeviceListWait));
+    if (!next) co_return {};
     co_return *next;
 }
 
-QCoro::Task<void> SpeakerTonePlayer::play(std::optional<QString> speakerId, QString label) {
+QCoro::Task<bool> SpeakerTonePlayer::play(std::optional<QString> speakerId, QString label) {
     const QString file = ensureToneFile();
     if (!player_) player_ = std::make_unique<MpvPlayer>();
     QPointer<SpeakerTonePlayer> self(this);
     if (!co_await player_->prepare()) throw std::runtime_error("libmpv is not available");
-    if (!self) co_return;
+    if (!self) co_return false;
     if (speakerId && !speakerId->isEmpty()) {
         // A failed choice is no failure: the tone plays on the current output.
         const QList<MpvAudioDevice> devices = co_await currentDevices();
-        if (!self) co_return;
+        if (!self) co_return false;
         if (const auto name = chooseDevice(devices, *speakerId, label))
             co_await player_->setAudioDevice(*name);
-        if (!self) co_return;
+        if (!self) co_return false;
     }
     player_->stop();
-    if (!co_await player_->open(file)) {
-        if (self) throw std::runtime_error("the tone file could not be played");
-    }
+    const MpvPlayer::OpenOutcome outcome = co_await player_->load(file);
+    if (!self) co_return false;
+    if (outcome == MpvPlayer::OpenOutcome::failed)
+        throw std::runtime_error("the tone file could not be played");
+    co_return outcome == MpvPlayer::OpenOutcome::opened;
 }
 
 }  // namespace app

@@ -33,8 +33,10 @@ public:
     // The tone file, written again when it is missing. Throws std::runtime_error.
     QString ensureToneFile();
     // Stops what plays and starts the tone, on |speakerId|'s output when one matches (none: the
-    // player's current output). Throws std::runtime_error when the tone cannot be played.
-    QCoro::Task<void> play(std::optional<QString> speakerId, QString label);
+    // player's current output). True once it plays; false when a later play() took over first
+    // (or the player went), which is no failure. Throws std::runtime_error when the tone cannot be
+    // played.
+    QCoro::Task<bool> play(std::optional<QString> speakerId, QString label);
 
     MpvPlayer* player() const { return player_.get(); }
 

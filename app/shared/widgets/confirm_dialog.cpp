@@ -12,6 +12,7 @@
 #include "core/theme/theme_painter.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -52,7 +53,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& content,
     : QWidget(parent) {
     setObjectName(QStringLiteral("confirmDialog"));
 
-    auto* titleLabel = new QLabel(this);
+    auto* titleLabel = new PlainLabel(this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setText(title);
@@ -62,7 +63,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& content,
     setTextColor(titleLabel, AppTheme::kTextPrimary);
 
     // Rich text only for the line height; the caller's text is escaped so that it shows as typed.
-    auto* contentLabel = new QLabel(this);
+    auto* contentLabel = new PlainLabel(this);
     contentLabel->setObjectName(QStringLiteral("dialogContent"));
     contentLabel->setTextFormat(Qt::RichText);
     // A line is 1.5 times the font size high, whatever the font's own leading.

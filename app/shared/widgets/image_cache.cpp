@@ -1,20 +1,23 @@
 #include "shared/widgets/image_cache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+
+#include "engine/async/next_signal.h"
 
 namespace app {
 
@@ -87,8 +90,15 @@ qint64 costOf(const QImage& image) {
 }  // namespace
 
 ImageCache& ImageCache::instance() {
-    static ImageCache cache(defaultDirectory());
-    return cache;
+    // Goes when the application quits, while its event loop still finishes what the cache's network
+    // access hands to it, and not after the application, when nothing is left to do so.
+    static QPointer<ImageCache> cache;
+    if (!cache) {
+        cache = new ImageCache(defaultDirectory(), QCoreApplication::instance());
+        if (const auto* application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, cache, &QObject::deleteLater);
+    }
+    return *cache;
 }
 
 QString ImageCache::defaultDirectory() {
@@ -100,6 +110,13 @@ ImageCache::ImageCache(QString directory, QObject* parent)
     : QObject(parent), directory_(std::move(directory)), memory_(kMemoryBytes) {
     workers_.setMaxThreadCount(kWorkerThreads);
     network_.setTransferTimeout(int(std::chrono::milliseconds(kTransferTimeout).count()));
+    // Downloads still running when the application quits end there, with no picture, so that the
+    // views waiting on them finish while the event loop still turns.
+    if (const auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) reply->abort();
+        });
+    }
 }
 
 ImageCache::~ImageCache() {
@@ -167,10 +184,12 @@ QCoro::Task<QImage> ImageCache::fetch(QString url) {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_.get(request);
-    co_await reply;
-    reply->deleteLater();
-    if (!self) co_return QImage();
+    const QPointer<QNetworkReply> reply = network_.get(request);
+    // A plain co_await of the reply never resumes when the reply goes unfinished with the cache's
+    // access manager; this wait ends then too.
+    if (!reply->isFinished()) co_await engine::nextSignal(reply.data(), &QNetworkReply::finished);
+    if (reply) reply->deleteLater();
+    if (!self || !reply) co_return QImage();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status >= kHttpErrorStatus) co_return QImage();
 

@@ -26,7 +26,7 @@ public:
     static constexpr std::chrono::hours kMaxFileAge{24 * 30};
     static constexpr std::chrono::seconds kTransferTimeout{30};
 
-    // The run's cache in defaultDirectory().
+    // The run's cache in defaultDirectory(), until the application quits.
     static ImageCache& instance();
     // "images" in the per-user cache folder.
     static QString defaultDirectory();

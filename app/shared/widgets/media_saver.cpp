@@ -1,16 +1,16 @@
 #include "shared/widgets/media_saver.h"
 
 #include <QApplication>
-#include <QScopedPointer>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScopedPointer>
 #include <QUrl>
 #include <stdexcept>
 
 #include "core/navigation/root_navigator.h"
 #include "core/network/dio_client.h"
 #include "core/utils/safe_file_name.h"
+#include "engine/async/next_signal.h"
 
 namespace app {
 
@@ -39,7 +39,9 @@ QCoro::Task<QString> choosePath(QString suggestedName, QString filter) {
     if (!nameFilter.isEmpty()) dialog->setNameFilter(nameFilter);
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // Ends too when the dialog goes with its window.
+    const int result =
+        (co_await engine::nextSignal(dialog, &QDialog::finished)).value_or(QDialog::Rejected);
     QString path;
     if (guard) {
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

@@ -61,6 +61,21 @@ ModalOverlay* ModalOverlay::topmostOn(const QWidget* host) {
     return nullptr;
 }
 
+QList<ModalOverlay*> ModalOverlay::openOn(const QWidget* host) {
+    QList<ModalOverlay*> on;
+    for (ModalOverlay* overlay : openOverlays()) {
+        if (overlay->host_ == host) on.append(overlay);
+    }
+    return on;
+}
+
+void ModalOverlay::setLowered(bool lowered) {
+    if (lowered_ == lowered || finished_) return;
+    lowered_ = lowered;
+    setVisible(!lowered);
+    if (!lowered) raise();
+}
+
 ModalOverlay::ModalOverlay(QWidget* context, QWidget* card, int preferredWidth,
                            bool barrierDismissible)
     : QWidget(hostFor(context)),
@@ -184,7 +199,7 @@ bool ModalOverlay::focusNextPrevChild(bool next) {
 }
 
 bool ModalOverlay::holdsBack(QObject* receiver) const {
-    if (!host_ || topmostOn(host_) != this) return false;
+    if (lowered_ || !host_ || topmostOn(host_) != this) return false;
     QWidget* w = widgetOf(receiver);
     if (!w || w == this || isAncestorOf(w)) return false;
     return w == host_ || host_->isAncestorOf(w);

@@ -32,6 +32,8 @@ public:
     static QWidget* hostFor(QWidget* context);
     // The overlay currently on top of |host|, if any.
     static ModalOverlay* topmostOn(const QWidget* host);
+    // The overlays open on |host|, oldest first.
+    static QList<ModalOverlay*> openOn(const QWidget* host);
 
     void open();
     // Ends the dialog with |result|: emits finished, gives focus back and deletes the overlay
@@ -39,6 +41,11 @@ public:
     void finish(int result);
     // Completes with the result once the overlay finishes; the future outlives the overlay.
     QFuture<int> result() const { return result_; }
+
+    // Lowered, the overlay is hidden and holds nothing back, while its dialog stays open: a screen
+    // that must answer at once (the call page) is used meanwhile. Raised again, it is as before.
+    void setLowered(bool lowered);
+    bool isLowered() const { return lowered_; }
 
     QWidget* card() const { return card_; }
     bool isBarrierDismissible() const { return dismissible_; }
@@ -66,6 +73,7 @@ private:
     int preferredWidth_;
     bool dismissible_;
     bool finished_ = false;
+    bool lowered_ = false;
     std::shared_ptr<QPromise<int>> promise_;
     QFuture<int> result_;
     bool barrierPressed_ = false;

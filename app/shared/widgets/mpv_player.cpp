@@ -1,13 +1,14 @@
 #include "shared/widgets/mpv_player.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 #include <QtConcurrent>
 #include <cstring>
 
+#include "engine/async/next_signal.h"
 #include "shared/widgets/mpv_api.h"
 
 namespace app {
@@ -51,6 +52,14 @@ QList<MpvAudioDevice> readAudioDevices(const mpv_node& list) {
     return out;
 }
 
+bool isBuiltInHelperOption(const QString& name) {
+    static const QStringList kHelpers = {
+        QStringLiteral("load-stats-overlay"), QStringLiteral("load-osd-console"),
+        QStringLiteral("load-console"), QStringLiteral("load-auto-profiles"),
+        QStringLiteral("load-select")};
+    return kHelpers.contains(name);
+}
+
 struct Created {
     mpv_handle* handle = nullptr;
     mpv_render_context* render = nullptr;
@@ -62,8 +71,12 @@ Created createNative(std::shared_ptr<const MpvApi> api, QList<QPair<QString, QSt
     mpv_handle* handle = api->create();
     if (!handle) return created;
     for (const auto& [name, value] : options) {
-        if (api->setOptionString(handle, name.toUtf8().constData(), value.toUtf8().constData()) <
-            0) {
+        const int result =
+            api->setOptionString(handle, name.toUtf8().constData(), value.toUtf8().constData());
+        // Each libmpv version has its own set of built-in helpers: one it does not know of is not
+        // there to turn off.
+        if (result == MPV_ERROR_OPTION_NOT_FOUND && isBuiltInHelperOption(name)) continue;
+        if (result < 0) {
             api->terminateDestroy(handle);
             return created;
         }
@@ -101,6 +114,15 @@ bool isAbsoluteLocalPath(const QString& url) {
 #else
     return false;
 #endif
+}
+
+// Tolerant, as libmpv itself is: a blank or a "|" in a web address is taken as written.
+QUrl parsedAddress(const QString& text) {
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+bool isWebScheme(const QString& scheme) {
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 }  // namespace
@@ -152,6 +174,12 @@ QList<QPair<QString, QString>> MpvPlayer::options() {
         {QStringLiteral("load-scripts"), QStringLiteral("no")},
         {QStringLiteral("ytdl"), QStringLiteral("no")},
         {QStringLiteral("osc"), QStringLiteral("no")},
+        // Nor the built-in Lua helpers a player without mpv's own screen has no use for.
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
+        {QStringLiteral("load-select"), QStringLiteral("no")},
         {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
         {QStringLiteral("input-vo-keyboard"), QStringLiteral("no")},
         {QStringLiteral("terminal"), QStringLiteral("no")},
@@ -197,7 +225,7 @@ QList<QPair<QString, QString>> MpvPlayer::options(const QStringList& schemes) {
 bool MpvPlayer::isAllowedSource(const QString& url, const QStringList& schemes) {
     const QString text = url.trimmed();
     if (text.isEmpty()) return false;
-    const QUrl parsed(text, QUrl::StrictMode);
+    const QUrl parsed = parsedAddress(text);
     if (!parsed.isValid() || parsed.host().isEmpty()) return false;
     return schemes.contains(parsed.scheme().toLower(), Qt::CaseInsensitive);
 }
@@ -206,13 +234,22 @@ bool MpvPlayer::isAllowedSource(const QString& url) {
     const QString text = url.trimmed();
     if (text.isEmpty()) return false;
     if (isAbsoluteLocalPath(text)) return true;
-    const QUrl parsed(text, QUrl::StrictMode);
+    const QUrl parsed = parsedAddress(text);
     if (!parsed.isValid()) return false;
     const QString scheme = parsed.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !parsed.host().isEmpty();
+    if (isWebScheme(scheme)) return !parsed.host().isEmpty();
     if (scheme == QLatin1String("file")) return parsed.isLocalFile() && !parsed.toLocalFile().isEmpty();
     return false;
+}
+
+QString MpvPlayer::playedForm(const QString& url) {
+    const QString text = url.trimmed();
+    if (isAbsoluteLocalPath(text)) return text;
+    const QUrl parsed = parsedAddress(text);
+    // The request line then never carries a raw blank, and the scheme is in lower case.
+    if (parsed.isValid() && isWebScheme(parsed.scheme().toLower()) && !parsed.host().isEmpty())
+        return parsed.toString(QUrl::FullyEncoded);
+    return text;
 }
 
 QCoro::Task<bool> MpvPlayer::ensureCreated() {
@@ -244,37 +281,46 @@ QCoro::Task<bool> MpvPlayer::ensureCreated() {
 }
 
 QCoro::Task<bool> MpvPlayer::open(QString url) {
+    co_return co_await load(std::move(url)) == OpenOutcome::opened;
+}
+
+QCoro::Task<MpvPlayer::OpenOutcome> MpvPlayer::load(QString url) {
     const std::shared_ptr<bool> alive = alive_;
     if (schemes_.isEmpty() ? !isAllowedSource(url) : !isAllowedSource(url, schemes_))
-        co_return false;
+        co_return OpenOutcome::failed;
     const bool created = co_await ensureCreated();
-    if (!*alive || !created) co_return false;
+    if (!*alive) co_return OpenOutcome::cancelled;
+    if (!created) co_return OpenOutcome::failed;
 
     const quint64 generation = ++generation_;
+    // Wakes the open this one replaces.
     if (opening_) emit openFinished(generation - 1, false);
     opening_ = true;
     opened_ = false;
     completed_ = false;
     setFlag(kPauseProperty, false);
-    const QByteArray target = url.trimmed().toUtf8();
+    const QByteArray target = playedForm(url).toUtf8();
     const char* args[] = {"loadfile", target.constData(), "replace", nullptr};
     if (api_->command(handle_, args) < 0) {
         opening_ = false;
-        co_return false;
+        co_return OpenOutcome::failed;
     }
+    const QDeadlineTimer deadline(kOpenTimeout);
     while (true) {
-        const auto result = co_await qCoro(this, &MpvPlayer::openFinished, kOpenTimeout);
-        if (!*alive) co_return false;
-        if (!result) {
+        // The player's own state decides, so that a finish between two waits is not missed.
+        if (generation_ != generation) co_return OpenOutcome::cancelled;
+        if (!opening_) co_return opened_ ? OpenOutcome::opened : OpenOutcome::failed;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
             // Timed out: stop trying so that a late success does not start playing unseen.
             opening_ = false;
             const char* stop[] = {"stop", nullptr};
             api_->command(handle_, stop);
-            co_return false;
+            co_return OpenOutcome::failed;
         }
-        const auto [finished, ok] = *result;
-        if (finished == generation) co_return ok;
-        if (finished > generation) co_return false;
+        co_await engine::nextSignal(this, &MpvPlayer::openFinished,
+                                    std::chrono::milliseconds(left));
+        if (!*alive) co_return OpenOutcome::cancelled;
     }
 }
 

@@ -51,13 +51,27 @@ public:
     // The ffmpeg protocols that reading those schemes needs, comma-separated.
     static QString protocolWhitelist(const QStringList& schemes);
     // Whether |url| may be played: http(s) URLs with a host, file URLs and absolute local paths.
+    // Addresses are read the tolerant way, so a blank or a "|" in a web address does not refuse it.
     static bool isAllowedSource(const QString& url);
     // Whether |url| is a URL with a host of one of |schemes|.
     static bool isAllowedSource(const QString& url, const QStringList& schemes);
+    // What libmpv is given for an allowed |url|: web addresses percent-encoded, anything else as
+    // written (trimmed).
+    static QString playedForm(const QString& url);
     QStringList allowedSchemes() const { return schemes_; }
 
-    // Opens |url| and starts playing; true once the file is loaded, false when the address is not
-    // allowed, libmpv is missing, or the file cannot be played. May be called again (retry).
+    enum class OpenOutcome {
+        opened,
+        // The address is not allowed, libmpv is missing, the file cannot be played, or it did not
+        // start in time.
+        failed,
+        // A later open() took over, or the player went away, before this one finished.
+        cancelled,
+    };
+    // Opens |url| and starts playing. Every wait of it ends when the player is destroyed. May be
+    // called again (retry).
+    QCoro::Task<OpenOutcome> load(QString url);
+    // load(), true only when the file opened.
     QCoro::Task<bool> open(QString url);
 
     // Starts the core without opening anything; false when libmpv is missing.

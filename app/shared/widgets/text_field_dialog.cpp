@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <algorithm>
 #include <memory>
 
 #include "core/i18n/i18n.h"
@@ -14,6 +16,7 @@
 #include "core/theme/theme_painter.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -37,6 +40,28 @@ QWidget* rule(bool horizontal, QWidget* parent) {
     return l;
 }
 
+// A limit on what is typed, not on what was there: a current text longer than the limit is shown
+// whole and can be edited at its own length (a typo fixed), but not made longer. A plain length
+// limit would cut it as it is set, and confirming unchanged would send the cut text. What an edit
+// puts in beyond the limit is cut at its end, as the length limit does.
+class TypedLengthLimit final : public QValidator {
+public:
+    TypedLengthLimit(int limit, QLineEdit* field)
+        : QValidator(field), allowed_(std::max(limit, int(field->text().size()))) {}
+
+    State validate(QString& input, int& pos) const override {
+        const int excess = int(input.size()) - allowed_;
+        if (excess <= 0) return Acceptable;
+        if (excess > pos) return Invalid;
+        input.remove(pos - excess, excess);
+        pos -= excess;
+        return Acceptable;
+    }
+
+private:
+    const int allowed_;
+};
+
 }  // namespace
 
 TextFieldDialog::TextFieldDialog(const Options& options, const QString& currentText,
@@ -49,14 +74,14 @@ TextFieldDialog::TextFieldDialog(const Options& options, const QString& currentT
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(kPadding, 0, kPadding, kPadding);
     texts->setSpacing(kTextSpacing);
-    auto* title = new QLabel(options.title, this);
+    auto* title = new PlainLabel(options.title, this);
     title->setAlignment(Qt::AlignHCenter);
     title->setFont(AppTheme::font(kTitleFontSize, QFont::DemiBold));
     texts->addWidget(title);
     field_ = new QLineEdit(this);
     field_->setObjectName(options.fieldObjectName);
-    if (options.maxLength > 0) field_->setMaxLength(options.maxLength);
     field_->setText(currentText);
+    if (options.maxLength > 0) field_->setValidator(new TypedLengthLimit(options.maxLength, field_));
     field_->setPlaceholderText(options.placeholder);
     field_->setMinimumHeight(AppTheme::kFieldMinHeight);
     texts->addWidget(field_);

@@ -25,7 +25,9 @@ public:
         QString placeholder;
         QString confirmText;
         QColor confirmColor;
-        int maxLength = 0;  // 0: the field's own limit
+        // The most characters that can be typed (0: the field's own limit); a longer current
+        // text is kept whole.
+        int maxLength = 0;
         int width = 0;
         QString objectName;
         QString fieldObjectName;

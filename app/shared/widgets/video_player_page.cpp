@@ -12,6 +12,7 @@
 #include "shared/widgets/media_page.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/video_player_page_button.h"
 
 namespace app {
@@ -52,11 +53,11 @@ VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent)
     videoView_ = new MpvVideoView(player_.get(), this);
     connect(videoView_, &MpvVideoView::tapped, this, &VideoPlayerPage::togglePlay);
 
-    loadingText_ = new QLabel(app::tr("media.loadingVideo"), this);
+    loadingText_ = new PlainLabel(app::tr("media.loadingVideo"), this);
     loadingText_->setObjectName(QStringLiteral("videoLoadingText"));
     loadingText_->setStyleSheet(
         QStringLiteral("color: white; font-size: %1px; background: transparent;").arg(kLoadingTextSize));
-    failedText_ = new QLabel(app::tr("media.videoLoadFailed"), this);
+    failedText_ = new PlainLabel(app::tr("media.videoLoadFailed"), this);
     failedText_->setObjectName(QStringLiteral("videoFailedText"));
     failedText_->setStyleSheet(
         QStringLiteral("color: white; font-size: %1px; background: transparent;").arg(kFailedTextSize));

@@ -1,5 +1,7 @@
 #include "engine/media/fake/fake_media_hub.h"
 
+#include <algorithm>
+
 #include "engine/media/fake/fake_local_audio_track.h"
 #include "engine/media/fake/fake_local_participant.h"
 #include "engine/media/fake/fake_local_track_publication.h"
@@ -159,6 +161,11 @@ void FakeMediaHub::releaseHeldConnects() {
     for (const auto& room : held) {
         if (room && room->held_) emit room->heldConnectResolved();
     }
+}
+
+int FakeMediaHub::heldConnects() const {
+    return int(std::count_if(heldRooms_.begin(), heldRooms_.end(),
+                             [](const QPointer<FakeMediaRoom>& room) { return room && room->held_; }));
 }
 
 void FakeMediaHub::disconnectParticipant(const QString& roomName, const QString& identity, DisconnectReason reason) {

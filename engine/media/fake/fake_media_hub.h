@@ -54,6 +54,8 @@ public:
     // While held, connect() waits until releaseHeldConnects(), disconnect() or its timeout.
     void holdConnects(bool hold);
     void releaseHeldConnects();
+    // The connects still held.
+    int heldConnects() const;
     void disconnectParticipant(const QString& roomName, const QString& identity,
                                DisconnectReason reason = DisconnectReason::ParticipantRemoved);
     // Subscriptions of this subscriber to tracks with this name or sid fail; empty reason clears.

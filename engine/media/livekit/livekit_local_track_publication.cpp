@@ -18,6 +18,25 @@ void LiveKitLocalTrackPublication::applyMute(bool muted) {
     }
 }
 
+void LiveKitLocalTrackPublication::setReceivedQualities(const QList<VideoQuality>& received) {
+    if (kind() != TrackKind::Video || !sender_) return;
+    auto qualityOfRid = [](const std::string& rid) {
+        if (rid == "q") return VideoQuality::Low;
+        if (rid == "h") return VideoQuality::Medium;
+        return VideoQuality::High;
+    };
+    webrtc::RtpParameters params = sender_->GetParameters();
+    bool changed = false;
+    for (auto& encoding : params.encodings) {
+        const bool active = encoding.rid.empty() ? !received.isEmpty() : received.contains(qualityOfRid(encoding.rid));
+        changed = changed || encoding.active != active;
+        encoding.active = active;
+    }
+    if (!changed) return;
+    if (const auto result = sender_->SetParameters(params); !result.ok())
+        qWarning("[LiveKit] cannot change the sent layers of %s: %s", qPrintable(sid()), result.message());
+}
+
 QCoro::Task<void> LiveKitLocalTrackPublication::mute() {
     applyMute(true);
     co_return;

@@ -4,6 +4,7 @@
 
 #include <api/rtp_sender_interface.h>
 
+#include <QList>
 #include <QPointer>
 
 namespace engine::media {
@@ -19,6 +20,9 @@ public:
     QCoro::Task<void> unmute() override;
 
     rtc::scoped_refptr<webrtc::RtpSenderInterface> sender() const { return sender_; }
+    // Encodes only the simulcast layers of the qualities someone receives (rids q, h, f for low,
+    // medium and high); a track sent as one encoding is encoded while any quality is received.
+    void setReceivedQualities(const QList<VideoQuality>& received);
 
 private:
     void applyMute(bool muted);

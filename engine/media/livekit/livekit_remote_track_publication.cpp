@@ -5,8 +5,10 @@
 namespace engine::media {
 
 void LiveKitRemoteTrackPublication::setSubscribed(bool subscribed) {
-    if (!room_ || !room_->isConnected()) return;
-    if (isDesired() == subscribed && isSubscribed() == subscribed) return;
+    if (!room_ || !room_->isConnected() || unpublished_) return;
+    // Asked once: a track that is wanted but not (or no longer) sent is on its way or gone, and
+    // asking again only earns a "not found" for a gone one.
+    if (isDesired() == subscribed && (subscribed || !isSubscribed())) return;
     setDesiredState(subscribed);
     livekit::SignalRequest r;
     auto* update = r.mutable_subscription();

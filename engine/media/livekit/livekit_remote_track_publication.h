@@ -19,6 +19,9 @@ public:
     void setVideoQuality(VideoQuality quality) override;
 
     QString participantSid() const { return participantSid_; }
+    // The server no longer has the track (unpublished, or its participant left): it is never
+    // asked for again, whoever still holds the publication.
+    void markUnpublished() { unpublished_ = true; }
     // Whether setVideoQuality chose the layer; otherwise adaptive stream picks it by view size.
     bool hasExplicitQuality() const { return explicitQuality_; }
 
@@ -29,6 +32,7 @@ private:
     QPointer<LiveKitRoom> room_;
     QString participantSid_;
     bool explicitQuality_ = false;
+    bool unpublished_ = false;
     rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver_;
 };
 

@@ -353,7 +353,32 @@ void LiveKitRoom::onSignal(std::shared_ptr<const livekit::SignalResponse> respon
     } else if (r.has_track_unpublished()) {
         if (auto pub = takeLocalPublication(QString::fromStdString(r.track_unpublished().track_sid())))
             Q_EMIT localTrackUnpublished(pub);
+    } else if (r.has_subscribed_quality_update()) {
+        if (options().dynacast) onSubscribedQualities(r.subscribed_quality_update());
     }
+}
+
+void LiveKitRoom::onSubscribedQualities(const livekit::SubscribedQualityUpdate& update) {
+    auto local = localParticipant();
+    auto pub = local ? std::static_pointer_cast<LiveKitLocalTrackPublication>(
+                           local->localPublication(QString::fromStdString(update.track_sid())))
+                     : nullptr;
+    if (!pub) return;
+    // Newer servers say it per codec; the one this track is sent with counts.
+    const QString codec = pub->mimeType().section(QLatin1Char('/'), -1);
+    const auto* qualities = &update.subscribed_qualities();
+    for (const auto& c : update.subscribed_codecs()) {
+        if (QString::fromStdString(c.codec()).section(QLatin1Char('/'), -1).compare(codec, Qt::CaseInsensitive) == 0)
+            qualities = &c.qualities();
+    }
+    QList<VideoQuality> received;
+    for (const auto& q : *qualities) {
+        if (!q.enabled()) continue;
+        if (q.quality() == livekit::LOW) received.append(VideoQuality::Low);
+        else if (q.quality() == livekit::MEDIUM) received.append(VideoQuality::Medium);
+        else if (q.quality() == livekit::HIGH) received.append(VideoQuality::High);
+    }
+    pub->setReceivedQualities(received);
 }
 
 QCoro::Task<void> LiveKitRoom::answerSubscriberOffers() {
@@ -624,6 +649,7 @@ void LiveKitRoom::unpublishRemote(const std::shared_ptr<RemoteParticipant>& part
         publication->setReceiver(nullptr);
         Q_EMIT trackUnsubscribed(track, publication, participant);
     }
+    publication->markUnpublished();
     participant->removePublication(publication->sid());
     Q_EMIT trackUnpublished(publication, participant);
 }

@@ -74,6 +74,8 @@ private:
     void unpublishRemote(const std::shared_ptr<RemoteParticipant>& participant,
                          const std::shared_ptr<LiveKitRemoteTrackPublication>& publication);
     void onSpeakersChanged(const livekit::SpeakersChanged& speakers);
+    // What the server says is received of our video tracks, honoured with dynacast.
+    void onSubscribedQualities(const livekit::SubscribedQualityUpdate& update);
     void onRemoteTrack(rtc::scoped_refptr<webrtc::RtpTransceiverInterface> transceiver);
     void onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
     void attachTrack(const std::shared_ptr<RemoteParticipant>& participant,

@@ -1,5 +1,7 @@
 #include "engine/media/livekit/webrtc_context.h"
 
+#include "engine/media/livekit/core_aware_encoder_factory.h"
+#include "engine/media/livekit/ordinary_task_queue_factory.h"
 #include "engine/media/livekit/pulse_audio_device_module.h"
 
 #include <api/audio_codecs/audio_decoder_factory_template.h>
@@ -50,7 +52,7 @@ WebRtcContext::WebRtcContext(LiveKitEngineOptions options) : options_(std::move(
     deps.network_thread = network_.get();
     deps.worker_thread = worker_.get();
     deps.signaling_thread = signaling_.get();
-    deps.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory();
+    deps.task_queue_factory = std::make_unique<OrdinaryTaskQueueFactory>(webrtc::CreateDefaultTaskQueueFactory());
     deps.call_factory = webrtc::CreateCallFactory();
     deps.event_log_factory = std::make_unique<webrtc::RtcEventLogFactory>(deps.task_queue_factory.get());
     deps.trials = std::make_unique<webrtc::FieldTrialBasedConfig>();
@@ -66,7 +68,7 @@ WebRtcContext::WebRtcContext(LiveKitEngineOptions options) : options_(std::move(
     media.audio_encoder_factory = webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus>();
     media.audio_decoder_factory = webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus>();
     media.audio_processing = webrtc::AudioProcessingBuilder().Create();
-    media.video_encoder_factory = webrtc::CreateBuiltinVideoEncoderFactory();
+    media.video_encoder_factory = std::make_unique<CoreAwareEncoderFactory>(webrtc::CreateBuiltinVideoEncoderFactory());
     media.video_decoder_factory = webrtc::CreateBuiltinVideoDecoderFactory();
     media.trials = deps.trials.get();
     deps.media_engine = cricket::CreateMediaEngine(std::move(media));

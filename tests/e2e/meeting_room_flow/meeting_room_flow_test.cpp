@@ -113,18 +113,17 @@ TEST_F(MeetingRoomFlowTest, JoinFromAnInviteUseTheBarsResizeAndLeave) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page->videoArea()->currentLayout(), RoomLayoutKind::Sidebar);
 
-    // Narrow and wide again mid-meeting: the same room, no second join, no leave.
+    // Narrow and wide again mid-meeting: the same page on screen all along, the same room, no
+    // second join, no leave.
     MeetingRoomNotifier* room = &page->room();
-    QPointer<MeetingRoomPage> wide(page);
     window_->resize(kNarrow);
     QCoreApplication::processEvents();
-    EXPECT_EQ(embeddedPage(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return wide.isNull(); })) << "the narrow shell drops the page";
+    EXPECT_EQ(embeddedPage(), page) << "the narrow shell keeps the meeting in sight";
+    EXPECT_TRUE(page->isVisible());
     QTest::qWait(300);
     window_->resize(kWide);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(waitUntil([&] { return embeddedPage() != nullptr; }));
-    page = embeddedPage();
+    ASSERT_EQ(embeddedPage(), page);
     EXPECT_EQ(&page->room(), room) << "the same room";
     EXPECT_EQ(page->room().state().status, RoomStatus::connected);
     QTest::qWait(300);
@@ -188,13 +187,18 @@ TEST_F(MeetingRoomFlowTest, TheOtherMembersCameraIsDrawnInEveryLayout) {
     }
     window_->resize(kNarrow);
     QCoreApplication::processEvents();
+    // The narrow layout shows the same page, which keeps drawing Bob's camera.
+    ASSERT_EQ(embeddedPage(), page);
+    const quint64 narrowBefore = framesDrawn(page);
+    EXPECT_TRUE(waitUntil([&] { return framesDrawn(page) > narrowBefore + 3; },
+                          std::chrono::seconds(15)));
+    snapshot("meeting_room_e2e_video_narrow_760x640");
     window_->resize(kWide);
-    ASSERT_TRUE(waitUntil([&] { return embeddedPage() != nullptr; }));
-    page = embeddedPage();
-    EXPECT_EQ(page->layoutId(), "grid_9") << "a new page starts with the first layout";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(embeddedPage(), page);
     const quint64 before = framesDrawn(page);
     EXPECT_TRUE(waitUntil([&] { return framesDrawn(page) > before + 3; }, std::chrono::seconds(15)));
-    EXPECT_EQ(joins(kBobsMeeting), 2) << "Bob's join and Alice's one";
+    EXPECT_EQ(joins(kBobsMeeting), 2) << "Bob's join and Alice's one, no rejoin";
     auto stop = [&]() -> QCoro::Task<void> { co_await bob.leave(); publishing = false; };
     stop();
     waitUntil([&] { return !publishing; }, std::chrono::seconds(5));

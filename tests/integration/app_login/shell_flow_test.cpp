@@ -167,7 +167,7 @@ TEST_F(ShellFlowTest, WideningOnTheProfileBranchMovesToTheFirstEntry) {
     EXPECT_TRUE(reaches("/im"));
 }
 
-TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
+TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndStaysInSightAtAnyWidth) {
     signInAt(kWide);
     meetings().open(ActiveMeeting{.meetingId = 42,
                                   .title = "Design review",
@@ -196,6 +196,12 @@ TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
     const QRect area = back->parentWidget()->rect();
     EXPECT_EQ(area.right() - back->geometry().right(), MainShell::kReturnButtonMargin);
     EXPECT_EQ(area.bottom() - back->geometry().bottom(), MainShell::kReturnButtonMargin);
+    // It covers nothing of the pages: they end above it.
+    const auto pagesClearOf = [&](ReturnMeetingButton* button) {
+        const QWidget* pages = shell()->content()->parentWidget();
+        return pages->geometry().bottom() < button->geometry().top();
+    };
+    EXPECT_TRUE(pagesClearOf(back));
 
     // The meetings entry brings it back without leaving the branch.
     tapSideBar(2);
@@ -211,13 +217,26 @@ TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndLeavesWithTheWidth) {
     EXPECT_TRUE(room->isVisible());
     EXPECT_TRUE(container().readState(activeMeetingProvider)->visible);
 
-    // Narrow windows hold no embedded meeting; the record stays and widening builds it anew.
+    // A narrow window keeps the same meeting on screen, above the bottom bar, whose entries hide
+    // and show it as the side bar's do.
     resizeWindow(kNarrow);
-    EXPECT_EQ(shell()->meetingRoom(), nullptr);
-    EXPECT_TRUE(container().readState(activeMeetingProvider).has_value());
+    ASSERT_EQ(shell()->meetingRoom(), room) << "the same page and room, no second join";
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_TRUE(shell()->bottomBar()->isVisible());
+    EXPECT_LE(room->mapTo(window_.get(), QPoint(0, room->height())).y(),
+              shell()->bottomBar()->mapTo(window_.get(), QPoint(0, 0)).y());
+    tapBottomBar(1);
+    EXPECT_FALSE(room->isVisible());
+    EXPECT_TRUE(back->isVisible()) << "a hidden meeting always shows its way back";
+    EXPECT_NEAR(back->geometry().center().x(), back->parentWidget()->rect().center().x(), 1)
+        << "clear of the narrow pages' own corner button";
+    EXPECT_TRUE(pagesClearOf(back));
+    tapBottomBar(2);
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_FALSE(back->isVisible());
     resizeWindow(kWide);
-    ASSERT_NE(shell()->meetingRoom(), nullptr);
-    EXPECT_TRUE(shell()->meetingRoom()->isVisible());
+    EXPECT_EQ(shell()->meetingRoom(), room);
+    EXPECT_TRUE(room->isVisible());
 
     meetings().exit();
     QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 
 #include "core/network/api_response.h"
 #include "core/network/http_cancel_token.h"
+#include "core/network/http_interceptor.h"
 #include "tests/integration/app_network/network_fixture.h"
 #include "tests/support/await.h"
 
@@ -112,6 +113,63 @@ TEST_F(HttpTransferTest, CancellingARequestFailsItAsCancelled) {
     EXPECT_EQ(failureKind(*dio_, options), HttpErrorKind::cancel);
     // A cancelled token fails later requests at once.
     EXPECT_EQ(failureKind(*dio_, options), HttpErrorKind::cancel);
+}
+
+// A request still in flight when its client goes ends as cancelled, from the event loop and not
+// inside the client's destructor, and nothing of the client runs for it afterwards: no interceptor
+// and, for a reply that asked for a refresh meanwhile, no resend with the refreshed token.
+TEST_F(HttpTransferTest, ARequestInFlightWhenItsClientGoesEndsAsCancelled) {
+    struct Case {
+        const char* name;
+        bool expiredAccess;
+    };
+    for (const Case c : {Case{"waiting for the reply", false}, Case{"waiting for a refresh", true}}) {
+        SCOPED_TRACE(c.name);
+        server_.clearScripts();
+        server_.clearRequests();
+        if (c.expiredAccess) {
+            signInWithExpiredAccess();
+            server_.script("POST", "/auth/refresh", testserver::Script::delay(400));
+        } else {
+            signIn();
+            server_.script("GET", "/auth/profile", testserver::Script::delay(3000));
+        }
+        dio_ = createDio(*config_, *tokens_, *refresher_);
+        struct Counting : HttpInterceptor {
+            int errors = 0;
+            QCoro::Task<std::optional<HttpResponse>> onError(HttpRequestError) override {
+                ++errors;
+                co_return std::nullopt;
+            }
+        };
+        auto counting = std::make_shared<Counting>();
+        dio_->addInterceptor(counting);
+
+        std::optional<HttpErrorKind> kind;
+        auto run = [](HttpClient& client, std::optional<HttpErrorKind>& out) -> QCoro::Task<void> {
+            HttpRequestOptions options;
+            options.path = QStringLiteral("/auth/profile");
+            try {
+                co_await client.fetch(std::move(options));
+                out = HttpErrorKind::unknown;
+            } catch (const HttpRequestError& error) {
+                out = error.kind();
+            }
+        };
+        run(*dio_, kind);
+        const QString waitedOn = c.expiredAccess ? QStringLiteral("/auth/refresh")
+                                                 : QStringLiteral("/auth/profile");
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            return server_.requestCount(c.expiredAccess ? "POST" : "GET", waitedOn) == 1;
+        }));
+        dio_.reset();
+        EXPECT_FALSE(kind.has_value()) << "it ended inside the client's destructor";
+        EXPECT_TRUE(testing_support::waitUntil([&] { return kind.has_value(); }, 2000ms));
+        EXPECT_EQ(kind, HttpErrorKind::cancel);
+        EXPECT_EQ(counting->errors, 0);
+        QTest::qWait(600);  // past the refresh
+        EXPECT_EQ(server_.requestCount("GET", "/auth/profile"), 1) << "sent again";
+    }
 }
 
 TEST_F(HttpTransferTest, ARefusedConnectionIsAConnectionError) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "core/storage/token_storage.h"
 #include "core/update/update_download_manager.h"
 #include "core/update/update_service.h"
+#include "engine/async/next_signal.h"
 #include "engine/storage/memory_credential_store.h"
 #include "engine/storage/preference_store.h"
 #include "tests/server/test_server.h"
@@ -59,7 +59,8 @@ protected:
                                                                    : std::nullopt;
             const std::chrono::milliseconds hold = installHold_;
             const WindowsUpdateResult result = installResult_;
-            if (hold.count() > 0) co_await QCoro::sleepFor(hold);
+            // The hold ends early when the fixture goes, so that no install outlives its test.
+            if (hold.count() > 0) co_await engine::nextSignal(installGate_.get(), &QObject::destroyed, hold);
             co_return result;
         };
         environment.exitProcess = [this] { ++exits_; };
@@ -116,6 +117,7 @@ protected:
     std::chrono::milliseconds stallTimeout_ = UpdateDownloadManager::kStallTimeout;
     WindowsUpdateResult installResult_{false, QStringLiteral("package rejected")};
     std::chrono::milliseconds installHold_{0};
+    std::unique_ptr<QObject> installGate_ = std::make_unique<QObject>();
     std::vector<QString> installs_;
     QByteArray installedBytes_;
     // The signature file beside the package when the installer ran; none when there was none.

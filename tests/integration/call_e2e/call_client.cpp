@@ -12,6 +12,7 @@
 #include "features/auth/providers/auth_notifier.h"
 #include "features/call/widgets/call_tracks.h"
 #include "features/meeting/services/media_room_address.h"
+#include "tests/integration/call_e2e/synthetic_media_engine.h"
 #include "tests/support/await.h"
 
 using namespace app;
@@ -37,13 +38,8 @@ CallClient::CallClient(const QString& userName, const QString& password)
     tokens_ = std::make_shared<TokenStorage>(prefs_, nullptr);
     await(tokens_->load());
 
-    engine::media::LiveKitEngineOptions options;
-    options.loopbackOnly = true;
-    options.syntheticVideo = true;
-    options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::SyntheticTone;
-    options.playAudio = false;
-    options.cpuAdaptation = false;
-    engine_ = std::make_unique<engine::media::LiveKitMediaEngine>(options);
+    engine_ = std::make_unique<engine::media::LiveKitMediaEngine>(
+        testing_media::syntheticEngineOptions());
 
     container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
         tokenStorageProvider.overrideWithValue(tokens_),

@@ -8,6 +8,7 @@
 
 #include "core/settings/device_settings.h"
 #include "core/settings/windows_audio_devices.h"
+#include "core/utils/mpv_library.h"
 #include "engine/async/qt_task_runner.h"
 #include "engine/channels/local_message_hub.h"
 #include "engine/media/fake/fake_media_hub.h"
@@ -20,7 +21,7 @@
 #include "tests/support/screens.h"
 
 namespace app::testing {
-namespace {
+namespace device_test_page_test {
 
 using engine::media::MediaDevice;
 using engine::media::MediaDeviceKind;
@@ -202,6 +203,37 @@ TEST_F(DeviceTestPageTest, TheToneFileIsWrittenAgainWhenDeleted) {
     EXPECT_FALSE(page->noticeText().isEmpty());
 }
 
+// A second press while the first tone still opens takes over: the first is no failure, so only
+// "playing" is shown.
+TEST_F(DeviceTestPageTest, ASecondQuickPressShowsNoFailure) {
+    if (!findMpvLibrary(mpvLibraryCandidates(qEnvironmentVariable(kMpvLibraryPathVariable))))
+        GTEST_SKIP() << "libmpv is not installed";
+    auto page = open(environment());
+    // A first test leaves the player ready, so that the second press below comes while the first
+    // one's tone is still opening.
+    await(page->testSpeaker());
+    ASSERT_EQ(page->noticeText(), QStringLiteral("正在播放测试音…"));
+    QStringList shown;
+    const auto watch = [&] {
+        if (const QString text = page->noticeText(); !text.isEmpty() && !shown.contains(text))
+            shown.append(text);
+    };
+    bool done = false;
+    [](DeviceTestPage* page, bool& done) -> QCoro::Task<void> {
+        QCoro::Task<void> first = page->testSpeaker();
+        QCoro::Task<void> second = page->testSpeaker();
+        co_await std::move(first);
+        co_await std::move(second);
+        done = true;
+    }(page.get(), done);
+    ASSERT_TRUE(waitUntil([&] {
+        watch();
+        return done;
+    }));
+    watch();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("正在播放测试音…")});
+}
+
 // With PulseAudio's null devices: the tone played into the null sink reaches the level through
 // the sink's monitor.
 TEST_F(DeviceTestPageTest, TheMicrophoneLevelMovesWithSound) {
@@ -245,5 +277,5 @@ TEST_F(DeviceTestPageTest, TheTonePlaysOnTheChosenSpeaker) {
     await(page->toggleMic());
 }
 
-}  // namespace
+}  // namespace device_test_page_test
 }  // namespace app::testing

@@ -4,21 +4,27 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include "core/settings/device_settings.h"
 #include "core/settings/windows_audio_devices.h"
 #include "engine/async/qt_task_runner.h"
+#include "engine/async/sleep.h"
 #include "engine/channels/local_message_hub.h"
 #include "engine/media/fake/fake_media_hub.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
+#include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "shared/widgets/window_snack.h"
+#include "shared/widgets/modal_overlay.h"
 #include "tests/server/api_codes.h"
 #include "tests/server/meeting_records.h"
 #include "tests/server/meeting_store.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
+#include "tests/support/scribble_freed_memory.h"
 #include "tests/support/screens.h"
 
 namespace app::testing {
@@ -26,7 +32,9 @@ namespace {
 
 using engine::media::MediaDevice;
 using engine::media::MediaDeviceKind;
+using namespace std::chrono_literals;
 using testing_support::await;
+using testing_support::waitUntil;
 using testserver::Script;
 
 const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
@@ -164,13 +172,69 @@ TEST_F(ShareCameraSourceDialogTest, ARefusedBindingIsShownAndNothingIsSaved) {
     QSignalSpy saved(dialog.get(), &ShareCameraSourceDialog::saved);
     await(dialog->saveAndReport());
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(dialog->errorText(), QStringLiteral("保存失败: ") +
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("保存失败: Exception: ") +
                                        CameraSourceRegistrar::kBindRefusedMessage);
     EXPECT_TRUE(settings_.monitorSources().isEmpty());
     // The choice stays for another try.
     EXPECT_TRUE(dialog->checkBox(0)->isChecked());
     EXPECT_TRUE(dialog->addButton()->isEnabled());
     testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog_error");
+}
+
+// Opened as the meeting list and the camera grid open it: over a window, listing as it opens.
+TEST_F(ShareCameraSourceDialogTest, TheSavedNoticeCountsTheDevicesSaved) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    int reloads = 0;
+    auto shown = ShareCameraSourceDialog::showForMeeting(&window, sources(kDevices), meetingId_,
+                                                         QStringLiteral("产品周会"),
+                                                         [&reloads] { ++reloads; });
+    auto* dialog = qobject_cast<ShareCameraSourceDialog*>(
+        ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))->card());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy() && dialog->devices().size() == 2; }));
+    dialog->checkBox(1)->setChecked(true);
+    dialog->addButton()->click();
+    await(std::move(shown));
+    EXPECT_EQ(reloads, 1);
+    ChatSnackBar* notice = windowSnackOf(&window);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("已为「产品周会」添加 2 路监控源"));
+}
+
+// The listing goes on after a close, with nothing left to show it in.
+TEST_F(ShareCameraSourceDialogTest, AClosedDialogIsNotTouchedByTheListingLeft) {
+    auto held = std::make_shared<bool>(true);
+    auto playLists = std::make_shared<int>(0);
+    ShareCameraSourceDialog::Sources s = sources(kDevices);
+    s.mediaDevices = [held, devices = kDevices]() -> QCoro::Task<std::optional<QList<MediaDevice>>> {
+        while (*held) co_await engine::sleepFor(1ms);
+        co_return devices;
+    };
+    s.playList = [this, playLists](qint64 id) -> QCoro::Task<QList<CameraPlayItem>> {
+        ++*playLists;
+        co_return co_await cameras_->getCameraPlayList(id);
+    };
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto shown = ShareCameraSourceDialog::showForMeeting(&window, std::move(s), meetingId_,
+                                                         QStringLiteral("产品周会"));
+    QPointer<ShareCameraSourceDialog> dialog = qobject_cast<ShareCameraSourceDialog*>(
+        ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))->card());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isBusy());
+    // What the dialog held is overwritten as it goes, so a read of it after the close fails.
+    testing_support::ScribbleFreedMemory scribble;
+    dialog->cancelButton()->click();
+    await(std::move(shown));
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    *held = false;
+    EXPECT_TRUE(waitUntil([&] { return *playLists == 1; }));
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(windowSnackOf(&window), nullptr);
 }
 
 TEST_F(ShareCameraSourceDialogTest, WithoutVideoInputsNothingCanBeAdded) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QStandardPaths>
 
 namespace {
 
@@ -35,6 +36,18 @@ QString SdkPeer::unavailableReason(bool* unreachable) {
     return {};
 }
 
+QString SdkPeer::browserUnavailableReason(bool* unreachable) {
+    if (QString why = unavailableReason(unreachable); !why.isEmpty()) return why;
+    const QDir dir(installDir());
+    if (!dir.exists(QStringLiteral("node_modules/livekit-client/dist/livekit-client.umd.js")))
+        return QStringLiteral("the LiveKit JavaScript client is not installed in ") + dir.path();
+    if (!dir.exists(QStringLiteral("browser_peer.mjs")))
+        return QStringLiteral("browser_peer.mjs is missing from ") + dir.path();
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("no chromium on the PATH (Debian's chromium package)");
+    return {};
+}
+
 SdkPeer::SdkPeer(const SfuProcess& sfu, const Options& options)
     : process_(std::make_unique<QProcess>()), identity_(options.identity) {
     auto env = QProcessEnvironment::systemEnvironment();
@@ -52,7 +65,7 @@ SdkPeer::SdkPeer(const SfuProcess& sfu, const Options& options)
     testing_support::killWithParent(*process_);
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
     process_->start(QStringLiteral("node"),
-                    {QDir(installDir()).filePath(QStringLiteral("peer.mjs"))});
+                    {QDir(installDir()).filePath(options.script)});
     if (!process_->waitForStarted(kStartTimeoutMs))
         log_ += QStringLiteral("cannot start node: ") + process_->errorString();
 }

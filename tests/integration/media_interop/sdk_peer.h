@@ -19,6 +19,9 @@ public:
         QString identity;
         // Empty publishes nothing; otherwise a tone and a camera of this size ("640x480").
         QString videoSize = QStringLiteral("640x480");
+        // The peer: the Node SDK (peer.mjs), or the JavaScript client in headless Chromium
+        // (browser_peer.mjs, which publishes the browser's fake camera and microphone).
+        QString script = QStringLiteral("peer.mjs");
     };
 
     // Where the SDK was installed (the build's install step) and why it is missing if it is.
@@ -26,6 +29,8 @@ public:
     // Empty when the SDK is there; otherwise why not. unreachable tells whether the reason is
     // only that the npm registry cannot be reached (then the tests are skipped, not failed).
     static QString unavailableReason(bool* unreachable);
+    // The same for the browser peer: the JavaScript client and a Chromium to run it.
+    static QString browserUnavailableReason(bool* unreachable);
 
     SdkPeer(const SfuProcess& sfu, const Options& options);
     ~SdkPeer();

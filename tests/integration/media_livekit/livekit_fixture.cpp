@@ -3,6 +3,7 @@
 #include "engine/media/remote_track_publication.h"
 #include "tests/support/await.h"
 
+#include <QJsonArray>
 #include <QUuid>
 
 using namespace engine::media;
@@ -40,6 +41,7 @@ std::unique_ptr<LiveKitFixture::Client> LiveKitFixture::makeClient(bool speaking
     client->engine = std::make_unique<LiveKitMediaEngine>(options);
     RoomOptions roomOptions;
     roomOptions.adaptiveStream = false;
+    roomOptions.dynacast = dynacast;
     roomOptions.defaultCameraCaptureOptions.deviceId = LiveKitMediaEngine::kSyntheticCameraId;
     roomOptions.defaultScreenShareCaptureOptions.sourceId = LiveKitMediaEngine::kSyntheticScreenId;
     // The test tone is steady: noise suppression would take it for noise.
@@ -68,4 +70,20 @@ std::shared_ptr<RemoteTrackPublication> LiveKitFixture::waitForPublication(const
         return found != nullptr;
     }, std::chrono::seconds(10));
     return found;
+}
+
+QStringList LiveKitFixture::layersAtServer(const QString& identity, const QString& trackName) const {
+    QStringList out;
+    for (const auto& r : sfu->rooms().value("rooms").toArray()) {
+        if (r.toObject().value("name").toString() != room) continue;
+        for (const auto& p : r.toObject().value("participants").toArray()) {
+            if (p.toObject().value("identity").toString() != identity) continue;
+            for (const auto& t : p.toObject().value("tracks").toArray()) {
+                if (t.toObject().value("name").toString() != trackName) continue;
+                for (const auto& l : t.toObject().value("layers").toArray()) out.append(l.toString());
+            }
+        }
+    }
+    out.sort();
+    return out;
 }

@@ -46,6 +46,11 @@ protected:
                                                                                      const QString& identity,
                                                                                      const QString& name);
 
+    // The layers of identity's track that reach the server now, sorted.
+    QStringList layersAtServer(const QString& identity, const QString& trackName) const;
+
     static SfuProcess* sfu;
     QString room;
+    // Whether clients made from now on honour the server's word on which layers are received.
+    bool dynacast = false;
 };

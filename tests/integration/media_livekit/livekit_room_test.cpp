@@ -80,6 +80,51 @@ TEST_F(LiveKitRoomTest, SubscriberReceivesCameraFramesAndLowQualityDropsTheResol
     pub->videoTrack()->removeSink(&probe);
 }
 
+TEST_F(LiveKitRoomTest, WithDynacastOnlyTheLayersSomeoneReceivesAreSent) {
+    const struct {
+        const char* name;
+        TrackSource source;
+        QStringList all;
+    } cases[] = {
+        {"camera", TrackSource::Camera, {"f", "h", "q"}},
+        {"screen_share", TrackSource::ScreenShare, {"f", "q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        room = QStringLiteral("room-dynacast-") + c.name;
+        dynacast = true;
+        auto alice = join("alice");
+        dynacast = false;
+        auto bob = join("bob");
+        if (c.source == TrackSource::Camera) await(alice->local().setCameraEnabled(true));
+        else await(alice->local().setScreenShareEnabled(true));
+        auto pub = waitForPublication(*bob, "alice", c.name);
+        ASSERT_NE(pub, nullptr);
+        ASSERT_TRUE(bob->log->waitFor(QStringLiteral("trackSubscribed:alice:") + c.name));
+        ASSERT_TRUE(waitUntil([&] { return layersAtServer("alice", c.name) == c.all; }, std::chrono::seconds(10)))
+            << layersAtServer("alice", c.name).join(',').toStdString();
+        FrameProbe probe;
+        pub->videoTrack()->addSink(&probe);
+
+        pub->setVideoQuality(VideoQuality::Low);
+        EXPECT_TRUE(waitUntil([&] { return layersAtServer("alice", c.name) == QStringList{"q"}; }, std::chrono::seconds(10)))
+            << layersAtServer("alice", c.name).join(',').toStdString();
+        const int framesAtLow = probe.frames;
+        EXPECT_TRUE(waitUntil([&] { return probe.frames > framesAtLow + 5; }, std::chrono::seconds(10)))
+            << "the low layer stopped too";
+
+        pub->setVideoQuality(VideoQuality::High);
+        EXPECT_TRUE(waitUntil([&] { return layersAtServer("alice", c.name).contains("f"); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(waitUntil([&] { return probe.size.width() > 640; }, std::chrono::seconds(10)))
+            << "last " << probe.size.width() << "x" << probe.size.height();
+        pub->videoTrack()->removeSink(&probe);
+
+        pub->setSubscribed(false);
+        EXPECT_TRUE(waitUntil([&] { return layersAtServer("alice", c.name).isEmpty(); }, std::chrono::seconds(10)))
+            << layersAtServer("alice", c.name).join(',').toStdString();
+    }
+}
+
 TEST_F(LiveKitRoomTest, DataGoesBothWaysWithTopicAndSender) {
     auto alice = join("alice");
     auto bob = join("bob");
@@ -259,23 +304,35 @@ TEST_F(LiveKitRoomTest, ASubscriptionTakenAndDroppedManyTimesKeepsPlaying) {
     pub->videoTrack()->removeSink(&probe);
 }
 
-TEST_F(LiveKitRoomTest, SubscribingAGoneTrackFails) {
-    auto alice = join("alice");
-    auto bob = join("bob");
-    auto published = await(alice->local().setScreenShareEnabled(true));
-    auto pub = waitForPublication(*bob, "alice", "screen_share");
-    ASSERT_NE(pub, nullptr);
-    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:screen_share"));
-    pub->setSubscribed(false);
-    ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:screen_share"));
-    const QString sid = pub->sid();
-    await(alice->local().setScreenShareEnabled(false));
-    ASSERT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
+TEST_F(LiveKitRoomTest, AGoneTrackIsNeverAskedForAgain) {
+    const struct {
+        const char* what;
+        std::function<void(Client&)> end;
+    } cases[] = {
+        {"unpublished", [](Client& alice) { await(alice.local().setScreenShareEnabled(false)); }},
+        {"its participant left", [](Client& alice) { await(alice.room->disconnect()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-gone-") + QString::fromLatin1(c.what).replace(' ', '-');
+        auto alice = join("alice");
+        auto bob = join("bob");
+        await(alice->local().setScreenShareEnabled(true));
+        auto pub = waitForPublication(*bob, "alice", "screen_share");
+        ASSERT_NE(pub, nullptr);
+        ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:screen_share"));
+        // As an eager view would: whenever the track goes, ask for it again.
+        auto askAgain = [&] { pub->setSubscribed(true); };
+        QObject::connect(bob->room.get(), &MediaRoom::trackUnsubscribed, bob->room.get(), askAgain);
+        QObject::connect(bob->room.get(), &MediaRoom::trackUnpublished, bob->room.get(), askAgain);
 
-    // bob still holds the publication of a track the server no longer has.
-    pub->setSubscribed(true);
-    EXPECT_TRUE(bob->log->waitFor(QStringLiteral("trackSubscriptionFailed::%1:SE_TRACK_NOTFOUND").arg(sid)))
-        << bob->log->events().join(' ').toStdString();
+        c.end(*alice);
+        ASSERT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
+        askAgain();
+        QTest::qWait(1000);  // what a request would have earned comes back by now
+        EXPECT_TRUE(bob->log->matching("trackSubscriptionFailed").isEmpty()) << bob->log->events().join(' ').toStdString();
+        EXPECT_FALSE(pub->isSubscribed());
+    }
 }
 
 TEST_F(LiveKitRoomTest, TestDisplayCanBeShared) {

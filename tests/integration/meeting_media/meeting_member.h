@@ -43,6 +43,8 @@ public:
     void close();
 
     engine::media::LiveKitMediaEngine& engine() { return *engine_; }
+    // The member's state container, for the screens a test builds over its room.
+    engine::ProviderContainer& container() { return *container_; }
     const qint64 userId;
     QString identity() const { return QStringLiteral("u-%1").arg(userId); }
 

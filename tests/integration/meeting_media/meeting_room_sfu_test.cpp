@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTest>
 
 #include "engine/media/local_participant.h"
+#include "engine/media/local_track_publication.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
@@ -216,6 +218,31 @@ TEST_F(MeetingRoomSfuTest, ACameraNoTileShowsIsNoLongerForwarded) {
     await(b->room().toggleMic());
     ASSERT_TRUE(waitUntil([&] { return sees(*a, *b, TrackSource::Microphone); }, kMediaWait));
     EXPECT_FALSE(forwardedTo(a->identity()).contains(sid));
+}
+
+TEST_F(MeetingRoomSfuTest, AViewerOnTheLiveStreamIsForwardedNoSound) {
+    // Carol only watches; the server hands viewers the address of the meeting's live stream.
+    server_.meetings().meeting(meeting_)->member(users_[2])->role = testserver::meeting_role::kViewer;
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    await(a->room().toggleMic());
+    std::shared_ptr<LocalTrackPublication> mic;
+    for (const auto& p : a->state().room->localParticipant()->localTrackPublications())
+        if (p->source() == TrackSource::Microphone) mic = p;
+    ASSERT_TRUE(mic);
+    ASSERT_TRUE(waitUntil([&] { return forwardedTo(b->identity()).contains(mic->sid()); }, kMediaWait))
+        << "a speaker hears the microphone";
+
+    auto c = join(2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil([&] { return c->state().hlsUrl.has_value(); }, kMediaWait));
+    ASSERT_TRUE(c->state().room && c->state().room->remoteParticipant(a->identity()));
+    // Long enough for a subscription the room would have asked for to be forwarded.
+    QTest::qWait(1500);
+    EXPECT_FALSE(forwardedTo(c->identity()).contains(mic->sid()))
+        << "the stream carries the sound: the room must not play it too";
+    EXPECT_TRUE(forwardedTo(c->identity()).isEmpty()) << forwardedTo(c->identity()).join(',').toStdString();
 }
 
 }  // namespace

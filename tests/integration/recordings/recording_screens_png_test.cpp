@@ -70,7 +70,8 @@ TEST_F(RecordingScreensPng, ListInEveryState) {
     addRecording(2, QString(), testserver::RecordingApi::fileUrl());
     for (int width : {kNarrow, kWide}) {
         auto page = list(width);
-        ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 6; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return page->paging().items.size() == 6 && !page->cards().isEmpty(); }));
         save(*page, QStringLiteral("list_page_") +
                         (width == kNarrow ? QStringLiteral("narrow") : QStringLiteral("wide")));
     }

@@ -2,21 +2,25 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/i18n/i18n.h"
-#include "features/contact/providers/contact_notifier.h"
 #include "core/navigation/root_navigator.h"
 #include "core/network/api_response.h"
 #include "engine/router/router.h"
+#include "features/contact/providers/contact_notifier.h"
 #include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/recording_player_page.h"
@@ -27,6 +31,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
+#include "shared/widgets/pull_to_refresh.h"
 #include "tests/integration/recordings/recording_server_test.h"
 #include "tests/server/org_store.h"
 
@@ -39,6 +44,47 @@ using testing_support::waitUntil;
 using testserver::Script;
 
 constexpr auto kFrameTimeout = 20s;
+
+// A loopback HTTP server of one answer: every request gets |body|, or, while silent, no answer
+// at all.
+class OneAnswerServer {
+public:
+    OneAnswerServer() {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections_;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (silent_ || !request_.contains("\r\n\r\n")) return;
+                    request_.clear();
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    void answer(QByteArray body) {
+        body_ = std::move(body);
+        silent_ = false;
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(server_.serverPort())
+            .arg(QLatin1String(path));
+    }
+    int connections() const { return connections_; }
+
+private:
+    QTcpServer server_;
+    QByteArray request_;
+    QByteArray body_;
+    bool silent_ = true;
+    int connections_ = 0;
+};
 
 class RecordingScreensTest : public RecordingServerTest {
 protected:
@@ -59,7 +105,11 @@ protected:
         page->setGeometry(window_->rect());
         page->setPageOpener([this](QWidget* opened) { opened_.reset(opened); });
         page->show();
-        EXPECT_TRUE(waitUntil([&] { return page->bodyState() != "loading"; }));
+        // The cards are built as their rows come into view, from the event loop after the list.
+        EXPECT_TRUE(waitUntil([&] {
+            return page->bodyState() != "loading" &&
+                   (page->bodyState() != "list" || !page->cards().isEmpty());
+        }));
         return page;
     }
     RecordingPlayerPage* openPlayer(qint64 id) {
@@ -108,8 +158,8 @@ TEST_F(RecordingScreensTest, ScrollingLoadsFurtherPagesUntilTheTotal) {
         for (size_t i = 0; i < c.cardsAfterEachPage.size(); ++i) {
             ASSERT_TRUE(waitUntil([&] {
                 return !page->paging().loadingMore &&
-                       page->cards().size() == c.cardsAfterEachPage[i];
-            })) << page->cards().size();
+                       page->paging().items.size() == c.cardsAfterEachPage[i];
+            })) << page->paging().items.size();
             EXPECT_EQ(listRequests(), int(i) + 1);
             const bool last = i + 1 == c.cardsAfterEachPage.size();
             EXPECT_EQ(page->footerText()->isVisibleTo(page.get()), last) << i;
@@ -119,6 +169,72 @@ TEST_F(RecordingScreensTest, ScrollingLoadsFurtherPagesUntilTheTotal) {
         EXPECT_EQ(listRequests(), int(c.cardsAfterEachPage.size())) << "nothing past the total";
         EXPECT_EQ(page->footerText()->text(), tr(QStringLiteral("record.noMore")));
     }
+}
+
+// A card is built when its row comes into view: of forty listed, only the first few are built
+// until the list scrolls, and the end then has its cards.
+TEST_F(RecordingScreensTest, RowsAreBuiltWhenTheyComeIntoView) {
+    addRecordings(alice_, 40);
+    std::unique_ptr<RecordingListPage> page(openList());
+    ASSERT_TRUE(
+        waitUntil([&] { return page->paging().items.size() == 20 && !page->cards().isEmpty(); }));
+    const int built = page->cards().size();
+    EXPECT_LT(built, 20) << "every row was built at once";
+    EXPECT_EQ(page->cards().first()->recording().id, page->paging().items.first().id);
+
+    scrollToEnd(page.get());
+    ASSERT_TRUE(waitUntil([&] { return page->paging().items.size() == 40; }));
+    scrollToEnd(page.get());
+    ASSERT_TRUE(waitUntil([&] {
+        return !page->cards().isEmpty() &&
+               page->cards().last()->recording().id == page->paging().items.last().id;
+    }));
+    EXPECT_LT(page->cards().size(), 40) << "the rows scrolled past at once are not all built";
+    // Each built card sits at its row: none overlaps the next.
+    const QList<RecordingCard*> cards = page->cards();
+    for (qsizetype i = 1; i < cards.size(); ++i)
+        EXPECT_LE(cards[i - 1]->geometry().bottom(), cards[i]->geometry().top());
+}
+
+// Pulling the shown list down reloads it; a scroll to the end meanwhile asks for no further page,
+// and paging then goes on from page 2 of the new list.
+TEST_F(RecordingScreensTest, APullRefreshesAndAScrollMeanwhileAsksForNothing) {
+    addRecordings(alice_, 45);
+    std::unique_ptr<RecordingListPage> page(openList());
+    ASSERT_TRUE(waitUntil([&] { return page->paging().items.size() == 20; }));
+    scrollToEnd(page.get());
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->paging().items.size() == 40 && !page->paging().loadingMore; }));
+    server_.clearRequests();
+    server_.script("GET", "/recordings", Script::delay(600).withTimes(1));
+
+    // A wheel turn up at the top is the pull.
+    page->listView()->verticalScrollBar()->setValue(0);
+    QWidget* viewport = page->listView()->viewport();
+    QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    ASSERT_TRUE(page->listPullFrame()->isRefreshing());
+    EXPECT_TRUE(page->listPullFrame()->indicator()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->bodyState(), "list") << "the list stays while it reloads";
+    scrollToEnd(page.get());
+    QTest::qWait(100);
+    EXPECT_FALSE(page->paging().loadingMore) << "a page asked for during the refresh";
+
+    ASSERT_TRUE(waitUntil([&] { return !page->listPullFrame()->isRefreshing(); }));
+    EXPECT_FALSE(page->listPullFrame()->indicator()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->paging().items.size(), 20);
+    scrollToEnd(page.get());
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->paging().items.size() == 40 && !page->paging().loadingMore; }));
+    QStringList pages;
+    for (const auto& request : server_.requests())
+        if (request.path.endsWith(QLatin1String("/recordings")))
+            pages << request.query.queryItemValue("page");
+    EXPECT_EQ(pages, (QStringList{"1", "2"}));
+    // The list is the server's first forty, in order, once each.
+    for (qsizetype i = 1; i < page->paging().items.size(); ++i)
+        EXPECT_NE(page->paging().items[i].id, page->paging().items[i - 1].id);
 }
 
 TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
@@ -265,8 +381,10 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
         ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout))
             << page->bodyState().toStdString() << " "
             << page->error().value_or(QString()).toStdString();
-        // The server's path is played from the server's address.
+        // The server's path is played from the server's address, by a player that opens web
+        // addresses only, its playlist's entries included.
         EXPECT_EQ(page->playedUrl(), server_.baseUrl() + (c.hls.isEmpty() ? c.file : c.hls));
+        EXPECT_EQ(page->player()->allowedSchemes(), (QStringList{"http", "https"}));
         EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
         EXPECT_EQ(page->titleText(), QStringLiteral("周会 Weekly"));
         EXPECT_TRUE(page->bottomBar()->isVisibleTo(page.get()));
@@ -352,6 +470,47 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
     EXPECT_FALSE(page->bottomBar()->isVisibleTo(page.get()));
 }
 
+// The refresh button stays usable while a video opens; a reload then drops that player, and its
+// open ends with it, so the reload's own player plays.
+TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    OneAnswerServer silent;
+    testserver::Recording& recording = addRecording(2, QString(), silent.url("/never.mp4"));
+    const qint64 id = recording.id;
+    std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
+    ASSERT_TRUE(waitUntil([&] { return silent.connections() > 0; }, kFrameTimeout));
+    EXPECT_EQ(page->bodyState(), "opening");
+    ASSERT_TRUE(page->refreshButton()->isEnabled());
+
+    server_.meetings().recording(id)->fileUrl = testserver::RecordingApi::fileUrl();
+    page->refreshButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout))
+        << page->bodyState().toStdString();
+    EXPECT_EQ(page->playedUrl(), server_.baseUrl() + testserver::RecordingApi::fileUrl());
+    EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
+}
+
+// A playlist is held to web addresses too: one that names a local file as its segment is not
+// played, although the file itself is a playable segment.
+TEST_F(RecordingScreensTest, APlaylistCannotLeadThePlayerToALocalFile) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    const QString segment =
+        testserver::RecordingApi::mediaDir() + QStringLiteral("/hls/segment_0.ts");
+    ASSERT_TRUE(QFile::exists(segment));
+    OneAnswerServer playlist;
+    playlist.answer(
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+        "#EXTINF:1.0,\nfile://" +
+        segment.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    const qint64 id = addRecording(2, playlist.url("/index.m3u8"), QString()).id;
+    std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() != "loading" && !page->isInitializing(); },
+                          kFrameTimeout));
+    EXPECT_GT(playlist.connections(), 0);
+    EXPECT_FALSE(waitUntil([&] { return drewColour(page->videoView()); }, 3s))
+        << "the local segment was played";
+}
+
 TEST_F(RecordingScreensTest, NotPlayableAndUnreachableRecordings) {
     struct Case {
         const char* name;
@@ -399,6 +558,9 @@ TEST(RecordingPlayerAddress, OnlyWebAddressesArePlayed) {
         {"https:///a.mp4", false},
         {"rtmp://example.com/live", false},
         {"", false},
+        // Blanks and "|" are taken as written, as libmpv does.
+        {"https://files.example.com/week 12|a.mp4", true},
+        {"http://127.0.0.1:8080/media/my recording.m3u8", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RecordingPlayerPage::isPlayableAddress(QString::fromLatin1(c.url)), c.played)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/storage/lock_storage.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
 #include "core/window/run_sub_window_engine.h"
@@ -90,11 +91,14 @@ protected:
         const QString path = engine::PreferenceStore::defaultFilePath();
         QCoreApplication::setApplicationName(self);
         QCoreApplication::setOrganizationName(organisation);
+        helperPrefsPath_ = path;
         const auto prefs = testing_support::await(engine::PreferenceStore::open(path));
         const auto tokens = server_.issueTokens(alice_);
         testing_support::await(prefs->setString(QLatin1String(ServerConfig::kHostKey), server_.hostWithPort()));
         testing_support::await(prefs->setString(QLatin1String(TokenStorage::kAccessTokenKey), tokens.accessToken));
         testing_support::await(prefs->setString(QLatin1String(TokenStorage::kRefreshTokenKey), tokens.refreshToken));
+        // No app lock unless a test sets one.
+        testing_support::await(prefs->remove(QLatin1String(LockStorage::kPinHashKey)));
         // A bus that is not there: no keychain, and nothing is launched in its place.
         bus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quenlo-no-bus");
@@ -121,6 +125,7 @@ protected:
     qint64 alice_ = 0;
     qint64 bob_ = 0;
     QByteArray bus_;
+    QString helperPrefsPath_;
 };
 
 TEST_F(SubWindowServerTest, AJoinWindowFindsTheMeetingByCodeAndTellsTheMainWindowThenCloses) {
@@ -138,6 +143,40 @@ TEST_F(SubWindowServerTest, AJoinWindowFindsTheMeetingByCodeAndTellsTheMainWindo
     // It closes itself once the message is answered.
     ASSERT_TRUE(finished(*process));
     EXPECT_EQ(process->exitCode(), 0);
+}
+
+// With the app lock on, a join window started while the main window asks for its PIN shows no form
+// (so nothing can be looked up or joined) until the main window is unlocked.
+TEST_F(SubWindowServerTest, ALockedMainWindowKeepsTheFormAwayUntilItIsUnlocked) {
+    const qint64 id = addMeeting(QStringLiteral("Weekly"), 2, QString());
+    // The PIN is in the preferences of both processes, and this one, the main window, is locked.
+    const auto mainPrefs = engine::PreferenceStore::inMemory();
+    LockStorage::init(mainPrefs);
+    testing_support::await(LockStorage::setPin(QStringLiteral("2468")));
+    LockStorage::setSessionUnlocked(false);
+    {
+        const auto helperPrefs =
+            testing_support::await(engine::PreferenceStore::open(helperPrefsPath_));
+        for (const char* key : {LockStorage::kPinHashKey, LockStorage::kKdfSaltKey})
+            testing_support::await(helperPrefs->setString(
+                QLatin1String(key), *mainPrefs->getString(QLatin1String(key))));
+    }
+    qputenv("QUENLO_TEST_AUTO_JOIN", QByteArray(kCode) + "|");
+    const auto process = launch(6, QJsonObject{{"page", "join"}});
+    ASSERT_TRUE(process && process->waitForStarted());
+
+    EXPECT_FALSE(waitUntil([&] { return !calls_.isEmpty(); }, 3000ms)) << "joined while locked";
+    EXPECT_EQ(server_.requestCount("GET", "/meetings"), 0) << "the form looked meetings up";
+    EXPECT_EQ(process->state(), QProcess::Running);
+
+    LockStorage::setSessionUnlocked(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return !calls_.isEmpty(); }, std::chrono::milliseconds(kProcessMs)));
+    EXPECT_EQ(calls_.first().first, "joinMeeting");
+    EXPECT_EQ(calls_.first().second.toMap().value("meetingId").toLongLong(), id);
+    ASSERT_TRUE(finished(*process));
+    LockStorage::init(nullptr);
+    LockStorage::setSessionUnlocked(false);
 }
 
 TEST_F(SubWindowServerTest, AScheduleWindowCreatesTheMeetingAndTellsTheMainWindowThenCloses) {

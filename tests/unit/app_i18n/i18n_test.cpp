@@ -296,6 +296,22 @@ TEST(BuiltinPacks, EveryLanguageCoversTheChinesePack) {
     }
 }
 
+// "Forgot PIN" signs out but keeps the PIN (the lock asks for it again after the next sign-in):
+// every pack says so, and none offers signing out as the way past the PIN.
+TEST(BuiltinPacks, TheForgotPinQuestionSaysTheSamePinIsAskedAgain) {
+    const QString dir = qEnvironmentVariable("QUENLO_SOURCE_DIR") + "/app/assets/i18n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh", "同一个密码"},   {"en", "the same PIN"},  {"ru", "тот же PIN"},
+        {"fr", "le même code"}, {"it", "lo stesso PIN"}, {"de", "dieselbe PIN"},
+    };
+    for (const auto& [code, saying] : cases) {
+        QFile f(QDir(dir).filePath(QLatin1String(code) + ".json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << code;
+        const QString text = I18n::parse(f.readAll()).value("lock.forgotPinConfirm");
+        EXPECT_TRUE(text.contains(QString::fromUtf8(saying))) << code << ": " << text.toStdString();
+    }
+}
+
 TEST(AppLocale, FromCode) {
     struct Case {
         const char* code;

@@ -4,6 +4,14 @@
 #include <QWidget>
 #include <memory>
 
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include "core/i18n/i18n.h"
 #include "core/navigation/nav_config_notifier.h"
 #include "core/navigation/root_navigator.h"
 #include "core/navigation/sign_in_route.h"
@@ -20,12 +28,6 @@
 #include "features/auth/pages/saved_login.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "features/profile/lock_page.h"
-#include "core/i18n/i18n.h"
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QAction>
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/app_stores.h"
 #include "tests/support/fixtures/app/fixed_nav_config.h"
@@ -69,6 +71,7 @@ protected:
         window_.reset();
         container_.reset();
         LockStorage::setSessionUnlocked(false);
+        LockStorage::setClock(nullptr);
     }
 
     engine::Router& router() {
@@ -194,6 +197,65 @@ TEST_F(AppRouterTest, TheLockScreenTakesOnlyDigitsCountsWrongPinsAndOpensWithThe
     QTest::mouseClick(lock->unlockButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return at() == "/im"; }));
     EXPECT_TRUE(LockStorage::sessionUnlocked());
+}
+
+// The lock's preferences cannot be saved (the folder of their file is a regular file): a wrong PIN
+// is still counted and shown with the failure, and the screen takes the next PIN, the right one.
+TEST_F(AppRouterTest, TheLockScreenReportsAFailedSaveAndStaysUsable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile blocker(dir.filePath("blocker"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    auto unsaved = await(engine::PreferenceStore::open(dir.filePath("blocker/preferences.json")));
+    storePin();
+    // The PIN goes over to the store that cannot save: its memory holds it all the same.
+    for (const char* key : {LockStorage::kPinHashKey, LockStorage::kKdfSaltKey}) {
+        await([](std::shared_ptr<engine::PreferenceStore> to, QString key,
+                 QString value) -> QCoro::Task<void> {
+            try {
+                co_await to->setString(key, value);
+            } catch (const std::exception&) {
+            }
+        }(unsaved, QLatin1String(key), *prefs_->getString(QLatin1String(key))));
+    }
+    LockStorage::init(unsaved);
+    ASSERT_TRUE(LockStorage::hasPin());
+    LockStorage::setSessionUnlocked(false);
+    storeSession();
+    ASSERT_EQ(at(), "/lock");
+    auto* lock = qobject_cast<LockPage*>(router().currentPage());
+    ASSERT_NE(lock, nullptr);
+    QLineEdit* pin = lock->pinField();
+
+    qint64 now = 1'000'000;
+    LockStorage::setClock([&now] { return now; });
+    pin->setText("1111");
+    QTest::keyClick(pin, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return lock->failCount() == 1; }));
+    EXPECT_TRUE(lock->unlockButton()->isEnabled());
+    const QString shown = lock->errorLabel()->text();
+    EXPECT_TRUE(shown.startsWith(app::tr(QStringLiteral("lock.wrongPin")))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(app::tr(QStringLiteral("lock.storeFailed"), {QString()})))
+        << shown.toStdString();
+    EXPECT_EQ(LockStorage::failCount(), 1) << "counted in memory all the same";
+
+    // Unsaved, the count still leads to the wait.
+    for (int i = 2; i <= LockStorage::kFreeTries; ++i) {
+        pin->setText("1111");
+        QTest::keyClick(pin, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return lock->failCount() == i; }));
+    }
+    EXPECT_EQ(LockStorage::waitRemainingMs(), LockStorage::kFirstWaitMs);
+    EXPECT_FALSE(lock->unlockButton()->isEnabled());
+    now += LockStorage::kFirstWaitMs;
+    ASSERT_TRUE(waitUntil([&] { return lock->unlockButton()->isEnabled(); }));
+
+    QTest::keyClicks(pin, "2468");
+    QTest::keyClick(pin, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return at() == "/im"; }));
+    LockStorage::init(prefs_);
 }
 
 TEST_F(AppRouterTest, EndingTheSessionLeavesTheShellForSignIn) {

@@ -30,7 +30,7 @@
 #include "tests/support/fixtures/app/scoped_window.h"
 
 namespace app {
-namespace {
+namespace sign_in_focus_test {
 
 using testing_support::await;
 
@@ -257,7 +257,7 @@ TEST_F(SignInFormTest, APasswordArrivingLateFillsTheUntouchedField) {
     EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->lineEdit());
 }
 
-}  // namespace
+}  // namespace sign_in_focus_test
 }  // namespace app
 
 #include "sign_in_focus_test.moc"

@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "tests/support/await.h"
 #include "tests/unit/app_widgets/image_server.h"
@@ -76,6 +81,39 @@ TEST_F(ImageCacheTest, ConcurrentRequestsForOneUrlShareOneDownload) {
     EXPECT_FALSE(await(std::move(b)).isNull());
     EXPECT_FALSE(await(std::move(c)).isNull());
     EXPECT_EQ(server.requests(), 2);
+}
+
+// A download that never answers still ends, with no picture, when its cache goes and when the
+// application quits: the views waiting on it finish instead of staying suspended.
+TEST_F(ImageCacheTest, ADownloadInFlightEndsWhenTheCacheGoesOrTheApplicationQuits) {
+    QTcpServer silent;  // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/slow.png").arg(silent.serverPort());
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<ImageCache>&)> end;
+    } cases[] = {
+        {"the cache goes", [](std::unique_ptr<ImageCache>& cache) { cache.reset(); }},
+        {"the application quits",
+         [](std::unique_ptr<ImageCache>&) {
+             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+             qApp->exec();  // emits aboutToQuit on its way out
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cache = std::make_unique<ImageCache>(dir.path());
+        std::optional<QImage> result;
+        [](ImageCache& images, QString address, std::optional<QImage>& out) -> QCoro::Task<void> {
+            out = co_await images.load(address);
+        }(*cache, url, result);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return silent.hasPendingConnections(); }));
+        c.end(cache);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return result.has_value(); },
+                                                 std::chrono::milliseconds(2000)));
+        EXPECT_TRUE(result->isNull());
+        while (silent.hasPendingConnections()) delete silent.nextPendingConnection();
+    }
 }
 
 TEST_F(ImageCacheTest, FileNamesNeverCarryTheUrl) {

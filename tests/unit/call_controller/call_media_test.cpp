@@ -8,7 +8,7 @@
 #include "tests/unit/call_controller/call_harness.h"
 
 namespace app {
-namespace {
+namespace call_media_test {
 
 using namespace std::chrono_literals;
 using testing_support::CallHarness;
@@ -72,12 +72,15 @@ TEST_F(CallMediaTest, TheCallerJoinsEarlyButOnlyTheAcceptanceMakesTheCallActive)
     EXPECT_EQ(h.s().phase, CallPhase::active);
 }
 
-TEST_F(CallMediaTest, ARoomThatConnectsAfterItsCallEndedIsLeftAndChangesNothing) {
+TEST_F(CallMediaTest, ARoomStillConnectingWhenItsCallEndsIsGivenUpAndChangesNothing) {
     CallHarness h;
     h.hub.holdConnects(true);
     h.placeAcknowledgedCall(call_type::kAudio, h.mediaToken());
+    ASSERT_EQ(h.hub.heldConnects(), 1);
     h.c().cancel();
     const CallState ended = h.s();
+    // Not left to finish connecting (or to hang) behind the ended call.
+    EXPECT_TRUE(waitUntil([&] { return h.hub.heldConnects() == 0; }, 2000ms));
     h.hub.releaseHeldConnects();
     EXPECT_TRUE(waitUntil([&] { return h.hub.participantIdentities("call").isEmpty(); }, 2000ms));
     QCoreApplication::processEvents();
@@ -166,5 +169,5 @@ TEST_F(CallMediaTest, EndingACallLeavesItsRoomAndRoomEventsOfAnOldCallChangeNoth
     EXPECT_EQ(h.s(), next);
 }
 
-}  // namespace
+}  // namespace call_media_test
 }  // namespace app

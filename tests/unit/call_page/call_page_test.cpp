@@ -13,6 +13,7 @@
 #include "features/call/pages/call_page.h"
 #include "features/call/widgets/call_pip.h"
 #include "features/call/widgets/call_round_button.h"
+#include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
 #include "tests/unit/call_controller/call_harness.h"
@@ -240,6 +241,48 @@ TEST_F(CallPageTest, VideoWithTheSwappedAndDraggedPictureInPicture) {
     EXPECT_TRUE(told);
     pushFrames();
     save("call_video_camera_failed");
+}
+
+TEST_F(CallPageTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
+    // A dialog (a profile card, a confirmation) is open on the window when the call comes in.
+    QWidget window;
+    window.resize(420, 720);
+    window.show();
+    auto* card = new QLabel(QStringLiteral("Confirm?"));
+    auto* dialog = new ModalOverlay(&window, card, 320, false);
+    dialog->open();
+    QCoreApplication::processEvents();
+    QPointer<ModalOverlay> open(dialog);
+
+    CallHarness& h = *harness_;
+    h.receiveCall();
+    auto* call = new CallPage(*container_, &window);
+    call->resize(window.size());
+    call->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->isVisible()) << "the dialog steps aside";
+
+    // Escape reaches the page (a back action rejects), and so do the buttons.
+    const QList<CallRoundButton*> answer = [&] {
+        QList<CallRoundButton*> shown;
+        for (CallRoundButton* b : call->findChildren<CallRoundButton*>())
+            if (b->isVisibleTo(call)) shown.append(b);
+        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        return shown;
+    }();
+    ASSERT_EQ(answer.size(), 2);
+    QTest::mouseClick(answer.last(), Qt::LeftButton, {}, answer.last()->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller_->state().phase, CallPhase::connecting) << "Accept was pressed";
+
+    delete call;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(open) << "the dialog was not closed for the call";
+    EXPECT_TRUE(dialog->isVisible()) << "and comes back afterwards";
+    EXPECT_FALSE(dialog->isFinished());
+    dialog->finish(ModalOverlay::kDismissed);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,6 +52,55 @@ TEST(QtTaskRunnerTest, DropsTasksOnceTheContextIsGone) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
+}
+
+// Says something when asked, and, when made so, once more while it is being destroyed.
+class Speaker : public QObject {
+    Q_OBJECT
+public:
+    explicit Speaker(bool lastWords) : lastWords_(lastWords) {}
+    ~Speaker() override {
+        if (lastWords_) emit said(QStringLiteral("last words"));
+    }
+signals:
+    void said(const QString& text);
+
+private:
+    bool lastWords_;
+};
+
+TEST(NextSignalTest, EndsWithTheSignalTheTimeOutOrTheSendersEnd) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<Speaker>&)> meanwhile;
+        std::chrono::milliseconds timeout;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"emitted", [](auto& o) { emit o->said(QStringLiteral("named")); }, -1ms,
+         QStringLiteral("named")},
+        {"destroyed while waiting", [](auto& o) { o.reset(); }, -1ms, std::nullopt},
+        {"emitted by its destructor", [](auto& o) { o.reset(); }, -1ms,
+         QStringLiteral("last words")},
+        {"timed out", [](auto&) {}, 50ms, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sender =
+            std::make_unique<Speaker>(std::string_view(c.name) == "emitted by its destructor");
+        bool done = false;
+        std::optional<QString> got;
+        auto wait = [](Speaker* o, std::chrono::milliseconds timeout, bool& done,
+                       std::optional<QString>& got) -> QCoro::Task<void> {
+            got = co_await nextSignal(o, &Speaker::said, timeout);
+            done = true;
+        }(sender.get(), c.timeout, done, got);
+        EXPECT_FALSE(done);
+        c.meanwhile(sender);
+        ASSERT_TRUE(waitUntil([&] { return done; }, 2s));
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 class AsyncChannelTest : public ::testing::Test {
@@ -168,3 +220,5 @@ TEST(VariantConversionTest, JsonKeepsIntegersAndMarksWhatItCannotHold) {
 
 }  // namespace
 }  // namespace engine
+
+#include "qt_adapters_test.moc"

@@ -7,7 +7,7 @@
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace chat_load_test {
 
 using testing_support::await;
 
@@ -229,5 +229,5 @@ TEST_F(ChatLoadTest, MembersAndTheReceiptSwitchComeWithTheLoad) {
     EXPECT_EQ(chat(kConv).state().members.size(), 1);
 }
 
-}  // namespace
+}  // namespace chat_load_test
 }  // namespace app::testing

@@ -8,7 +8,7 @@
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace chat_send_test {
 
 using testing_support::await;
 using testing_support::waitUntil;
@@ -265,5 +265,5 @@ TEST_F(ChatSendTest, RecallAndDelete) {
     EXPECT_EQ(remote_->revoked, (QList<qint64>{2, 1}));
 }
 
-}  // namespace
+}  // namespace chat_send_test
 }  // namespace app::testing

@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <optional>
 
 #include "core/utils/mpv_library.h"
 #include "shared/widgets/mpv_player.h"
@@ -48,9 +52,31 @@ TEST(MpvOptions, PlaysOnlyWebAndLocalFiles) {
         {"edl://a.mp4,0,10", false},
         {"v.mp4", false},
         {"", false},
+        // Read the tolerant way, as libmpv would play them.
+        {"https://example.com/my clip.mp4", true},
+        {"https://example.com/a|b.mp4", true},
+        {"http://example.com/a b|c.m3u8?x=1 2", true},
+        {"https:// /v.mp4", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MpvPlayer::isAllowedSource(QString::fromLatin1(c.url)), c.allowed) << c.url;
+    // The same rule holds for a player held to web schemes.
+    const QStringList web{QStringLiteral("http"), QStringLiteral("https")};
+    EXPECT_TRUE(MpvPlayer::isAllowedSource(QStringLiteral("https://example.com/a b|c.mp4"), web));
+    EXPECT_FALSE(MpvPlayer::isAllowedSource(QStringLiteral("file:///tmp/a b.mp4"), web));
+}
+
+TEST(MpvOptions, WebAddressesReachLibmpvPercentEncoded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/my clip.mp4", "https://example.com/my%20clip.mp4"},
+        {" HTTP://example.com/a|b.mp4 ", "http://example.com/a%7Cb.mp4"},
+        {"https://example.com/already%20encoded.mp4", "https://example.com/already%20encoded.mp4"},
+        {"/tmp/my clip.mp4", "/tmp/my clip.mp4"},
+        {"file:///tmp/clip.mp4", "file:///tmp/clip.mp4"},
+    };
+    for (const auto& [url, played] : cases)
+        EXPECT_EQ(MpvPlayer::playedForm(QString::fromLatin1(url)), QString::fromLatin1(played))
+            << url;
 }
 
 TEST(VideoPlayerPage, RefusedAddressShowsTheFailureView) {
@@ -92,6 +118,56 @@ QByteArray y4mVideo(int frames) {
 bool mpvAvailable() {
     return findMpvLibrary(mpvLibraryCandidates(qEnvironmentVariable(kMpvLibraryPathVariable)))
         .has_value();
+}
+
+// Accepts connections and never answers, so that an open waits for as long as the test wants.
+class SilentServer {
+public:
+    SilentServer() {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) sockets_.append(socket);
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(server_.serverPort())
+            .arg(QLatin1String(path));
+    }
+    int connections() const { return int(sockets_.size()); }
+
+private:
+    QTcpServer server_;
+    QList<QTcpSocket*> sockets_;
+};
+
+// An open, run on its own; |outcome| is set when it ends.
+QCoro::Task<void> recordOpen(MpvPlayer* player, QString url,
+                             std::shared_ptr<std::optional<MpvPlayer::OpenOutcome>> outcome) {
+    *outcome = co_await player->load(std::move(url));
+}
+
+TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
+    if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; opening not tested";
+    SilentServer server;
+    auto player = std::make_unique<MpvPlayer>();
+    auto first = std::make_shared<std::optional<MpvPlayer::OpenOutcome>>();
+    recordOpen(player.get(), server.url("/first.mp4"), first);
+    ASSERT_TRUE(waitUntil([&] { return server.connections() >= 1; }, 10s));
+    EXPECT_FALSE(first->has_value()) << "the server never answers";
+
+    // A second open replaces the first: the first was cancelled, not failed.
+    auto second = std::make_shared<std::optional<MpvPlayer::OpenOutcome>>();
+    recordOpen(player.get(), server.url("/second.mp4"), second);
+    ASSERT_TRUE(waitUntil([&] { return first->has_value(); }, 5s));
+    EXPECT_EQ(**first, MpvPlayer::OpenOutcome::cancelled);
+    ASSERT_TRUE(waitUntil([&] { return server.connections() >= 2; }, 10s));
+    EXPECT_FALSE(second->has_value());
+
+    // The player goes while the second still waits: that wait ends too, long before its time-out.
+    player.reset();
+    ASSERT_TRUE(waitUntil([&] { return second->has_value(); }, 5s));
+    EXPECT_EQ(**second, MpvPlayer::OpenOutcome::cancelled);
 }
 
 TEST(VideoPlayerPage, PlaysPausesAndReplaysALocalFile) {

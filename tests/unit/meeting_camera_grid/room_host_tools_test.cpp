@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "core/network/dio_client.h"
 #include "core/network/token_refresher.h"
@@ -67,8 +68,10 @@ protected:
         tokens_.reset();
     }
 
-    MeetingRoomPage& openPage() {
-        joined(joinReply(meeting_role::kHost, kMe));
+    MeetingRoomPage& openPage(const QString& title = QStringLiteral("Weekly")) {
+        JoinMeetingResult reply = joinReply(meeting_role::kHost, kMe);
+        reply.meeting.title = title;
+        joined(reply);
         page_ = std::make_unique<MeetingRoomPage>(*container_, kMeetingId, QStringLiteral("Weekly"),
                                                   QStringLiteral("884 422 117"), std::nullopt, false);
         page_->resize(1280, 800);
@@ -118,6 +121,33 @@ TEST_F(RoomHostToolsTest, TheSameTitleOrWhiteSpaceSendsNothing) {
         EXPECT_EQ(renames(), 0) << text;
     }
     EXPECT_FALSE(page.snackBar()->isVisible());
+}
+
+// Titles longer than the field's limit exist (the schedule form sets none): the field shows the
+// title whole, and only what is typed is held to the limit.
+TEST_F(RoomHostToolsTest, ALongTitleStaysWholeAndUnchangedSendsNothing) {
+    const QString title = QStringLiteral("Quarterly planning with every department head, 2025");
+    ASSERT_GT(title.size(), MeetingRenameDialog::kMaxLength);
+    MeetingRoomPage& page = openPage(title);
+    static_cast<QAbstractButton*>(page.topBar()->renameButton())->click();
+    QCoreApplication::processEvents();
+    auto* dialog = qobject_cast<MeetingRenameDialog*>(
+        ModalOverlay::topmostOn(ModalOverlay::hostFor(&page))->card());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), title);
+    dialog->field()->end(false);
+    QTest::keyClicks(dialog->field(), QStringLiteral("xyz"));
+    EXPECT_EQ(dialog->field()->text(), title) << "a long title does not grow";
+    // A typo fixed keeps the length.
+    QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->field(), QStringLiteral("67"));
+    EXPECT_EQ(dialog->field()->text(), title.chopped(1) + QStringLiteral("6"));
+    QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->field(), QStringLiteral("5"));
+    dialog->confirmButton()->click();
+    testing_support::waitUntil([&] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(renames(), 0);
+    EXPECT_EQ(state().meeting->title, title);
 }
 
 TEST_F(RoomHostToolsTest, ARefusedUpdateIsShownAndKeepsTheTitle) {

@@ -18,7 +18,7 @@
 #include "tests/unit/meeting_camera_grid/camera_grid_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace room_tool_dialogs_test {
 
 using testing_support::await;
 
@@ -155,5 +155,5 @@ TEST_F(RoomToolDialogsTest, TheTopBarOpensTheLayoutDialogAndItsChoiceSticksThrou
     EXPECT_EQ(page.topBar()->toolButton(room_page::TopBarButton::layout), nullptr);
 }
 
-}  // namespace
+}  // namespace room_tool_dialogs_test
 }  // namespace app::testing

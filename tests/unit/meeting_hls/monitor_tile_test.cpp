@@ -18,7 +18,7 @@
 #include "tests/support/await.h"
 
 namespace app {
-namespace {
+namespace monitor_tile_test {
 
 using namespace engine::media;
 using testing::ScriptedOpener;
@@ -247,5 +247,5 @@ TEST_F(CaptureSourceTest, WaitsWithoutARoomAndAttachesWhenTheRoomArrives) {
     EXPECT_EQ(absent.placeholderKey(), QStringLiteral("camera.offline"));
 }
 
-}  // namespace
+}  // namespace monitor_tile_test
 }  // namespace app

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
+
+#include "engine/async/next_signal.h"
 
 namespace app {
 class MpvPlayer;
@@ -39,8 +40,12 @@ private:
         const int index = int(urls.size());
         urls.append(url);
         if (immediate) co_return *immediate;
+        // Ends unsettled, as a failed open, when the opener goes (like the player's own open
+        // when the player goes) rather than staying suspended for good.
         while (true) {
-            const auto [settledIndex, ok] = co_await qCoro(this, &ScriptedOpener::settled);
+            const auto next = co_await engine::nextSignal(this, &ScriptedOpener::settled);
+            if (!next) co_return false;
+            const auto [settledIndex, ok] = *next;
             if (settledIndex == index) co_return ok;
         }
     }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "core/i18n/i18n.h"
 #include "core/network/dio_client.h"
@@ -13,14 +15,15 @@
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
-#include "features/meeting/pages/qr_code_share_page.h"
-#include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
+#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/widgets/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_card.h"
 #include "features/meeting/widgets/meeting_row.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "shared/widgets/pull_to_refresh.h"
 #include "tests/server/meeting_store.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
@@ -256,6 +259,94 @@ TEST_F(MeetingListPageTest, RetryAfterARefusalLoadsTheListsAndAFailedReloadKeeps
     EXPECT_EQ(page->body(), MeetingListPage::Body::list);
     EXPECT_EQ(all<MeetingCard>(page).size(), 6);
     EXPECT_EQ(named(page, "meetingListErrorText"), nullptr);
+}
+
+// A wheel turn up while the lists are at their top is the pull: it reloads once, with the pull's
+// spinner above the lists that stay; the error view takes no pull.
+TEST_F(MeetingListPageTest, PullingTheListsDownReloadsThem) {
+    const auto pull = [](MeetingListPage* page) {
+        QWidget* viewport = page->pullFrame()->list()->viewport();
+        const QPointF at(20, 20);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    };
+    const auto fresh = [&] {
+        window_.reset();
+        container_ = std::make_unique<engine::ProviderContainer>(
+            std::vector<engine::Override>{dioProvider.overrideWithValue(dio_)});
+    };
+    for (const QSize size : {kNarrow, kWide}) {
+        SCOPED_TRACE(size.width());
+        fresh();
+        addAll();
+        const int first = server_.requestCount("GET", "/meetings");
+        MeetingListPage* page = show(size);
+        ASSERT_TRUE(waitUntil([&] {
+            return server_.requestCount("GET", "/meetings") == first + 4 &&
+                   !container_->readState(meetingListProvider).isLoading;
+        }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->body(), MeetingListPage::Body::list);
+        const int before = server_.requestCount("GET", "/meetings");
+        server_.script("GET", "/meetings", Script::delay(300).withTimes(4));
+        pull(page);
+        EXPECT_TRUE(page->pullFrame()->isRefreshing());
+        EXPECT_TRUE(page->pullFrame()->indicator()->isVisibleTo(page));
+        pull(page);  // a second pull while the first runs adds nothing
+        ASSERT_TRUE(waitUntil([&] { return !page->pullFrame()->isRefreshing(); }));
+        EXPECT_FALSE(page->pullFrame()->indicator()->isVisibleTo(page));
+        EXPECT_EQ(server_.requestCount("GET", "/meetings"), before + 4);
+        EXPECT_EQ(page->body(), MeetingListPage::Body::list);
+        server_.clearScripts();
+        server_.meetings() = testserver::MeetingStore();
+    }
+    fresh();
+    server_.script("GET", "/meetings", Script::reply(59999, QStringLiteral("忙")));
+    MeetingListPage* failed = show(kNarrow);
+    ASSERT_TRUE(waitUntil([&] { return failed->body() == MeetingListPage::Body::error; }));
+    const int before = server_.requestCount("GET", "/meetings");
+    pull(failed);
+    EXPECT_FALSE(failed->pullFrame()->isRefreshing());
+    QTest::qWait(50);
+    EXPECT_EQ(server_.requestCount("GET", "/meetings"), before);
+}
+
+// A prompt of the tab whose window goes while it is open ends with no answer, instead of
+// waiting for ever.
+TEST_F(MeetingListPageTest, APromptEndsWhenItsWindowGoes) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<bool>(QWidget*)> open;  // true: it ended with an answer
+    };
+    const Case cases[] = {
+        {"password",
+         [](QWidget* w) -> QCoro::Task<bool> {
+             co_return (co_await MeetingPasswordPrompt::ask(w)).has_value();
+         }},
+        {"join by code",
+         [](QWidget* w) -> QCoro::Task<bool> {
+             MeetingLister none = [](int, int) -> QCoro::Task<MeetingListReply> { co_return {}; };
+             co_return (co_await JoinByCodeDialog::open(w, none)).has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<QWidget>();
+        window->resize(kNarrow);
+        window->show();
+        std::optional<bool> answered;
+        [](std::function<QCoro::Task<bool>(QWidget*)> open, QWidget* w,
+           std::optional<bool>& out) -> QCoro::Task<void> {
+            out = co_await open(w);
+        }(c.open, window.get(), answered);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answered.has_value());
+        window.reset();
+        ASSERT_TRUE(
+            waitUntil([&] { return answered.has_value(); }, std::chrono::milliseconds(2000)));
+        EXPECT_FALSE(*answered);
+    }
 }
 
 TEST_F(MeetingListPageTest, NineHundredPixelsIsWide) {

@@ -8,7 +8,7 @@
 #include "tests/unit/meeting_list/fake_meeting_lister.h"
 
 namespace app::testing {
-namespace {
+namespace meeting_lookup_test {
 
 using testing_support::await;
 namespace st = meeting_status;
@@ -91,5 +91,5 @@ TEST(MeetingLookupTest, AsksForUpcomingThenOngoingOneAfterTheOther) {
     EXPECT_EQ(fake.calls[1].answeredBefore, 1);
 }
 
-}  // namespace
+}  // namespace meeting_lookup_test
 }  // namespace app::testing

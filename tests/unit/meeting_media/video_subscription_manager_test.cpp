@@ -233,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VideoSubscriptionTest, ATileThatChangesSizeKeepsTheCameraThroughout) {
     manager_.retain(viewer_.get(), "u-2", VideoQuality::Low);
     int unsubscribed = 0;
-    QObject::connect(viewer_.get(), &MediaRoom::trackUnsubscribed, [&] { ++unsubscribed; });
+    // The count lives on this frame: the connection ends with it, before the fixture's room
+    // unsubscribes everything on its way out.
+    QObject scope;
+    QObject::connect(viewer_.get(), &MediaRoom::trackUnsubscribed, &scope, [&] { ++unsubscribed; });
     manager_.changeQuality(viewer_.get(), "u-2", VideoQuality::Low, VideoQuality::Medium);
     EXPECT_EQ(unsubscribed, 0);
     EXPECT_EQ(manager_.refCount("u-2"), 1);

@@ -1,6 +1,7 @@
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QTest>
 
 #include "engine/media/media_error.h"
@@ -79,6 +80,8 @@ MonitorInputGuard::Endpoints FakeAudioEndpoints::endpoints() {
             co_return current;
         },
         .setDefaultInput = [weak](QString id) -> QCoro::Task<bool> {
+            if (const auto self = weak.lock(); self && self->setDelay.count() > 0)
+                co_await QCoro::sleepFor(self->setDelay);
             const auto self = weak.lock();
             if (!self) co_return false;
             self->current = id;

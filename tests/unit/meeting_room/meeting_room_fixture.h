@@ -38,6 +38,8 @@ public:
     QString current = QStringLiteral("D");
     QStringList history;  // every default set, in order
     bool readFails = false;
+    // How long setting a default takes (the host answers later), so that a press can overtake.
+    std::chrono::milliseconds setDelay{0};
 };
 
 // One meeting room of meeting 7, opened by user 1 (kMe), over a scripted server, a fake socket,

@@ -14,7 +14,7 @@
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace meeting_room_media_test {
 
 using namespace std::chrono_literals;
 using engine::media::TrackSource;
@@ -512,5 +512,5 @@ TEST_F(MeetingRoomMediaTest, APromotionEndsAFetchStillRetrying) {
     EXPECT_FALSE(state().hlsUnavailable);
 }
 
-}  // namespace
+}  // namespace meeting_room_media_test
 }  // namespace app::testing

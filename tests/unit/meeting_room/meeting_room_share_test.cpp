@@ -116,8 +116,8 @@ TEST_F(MeetingRoomShareTest, ASecondPressStopsTheShareAndTheOthersSeeItGo) {
 TEST_F(MeetingRoomShareTest, TheShareIsLookedAtAgainHalfASecondLaterWhenTheRoomSaysNothing) {
     MeetingRoomNotifier& r = joined();
     // A media room that announces nothing of its own publications.
-    QObject::disconnect(state().room.get(), &engine::media::MediaRoom::localTrackPublished, &r,
-                        nullptr);
+    QObject::disconnect(state().room.get(), &engine::media::MediaRoom::localTrackPublished,
+                        nullptr, nullptr);
     await(r.toggleScreenShare());
     settle(3);
     EXPECT_FALSE(state().isScreenSharing);

@@ -3,7 +3,7 @@
 #include "features/meeting/providers/meeting_room_state.h"
 
 namespace app::testing {
-namespace {
+namespace meeting_room_state_test {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(12, 0));
 
@@ -114,5 +114,5 @@ TEST(MeetingRoomStateTest, ElapsedTextComparesInstantsAcrossZones) {
     EXPECT_EQ(s.elapsedText(kNow), QStringLiteral("00:01:01"));
 }
 
-}  // namespace
+}  // namespace meeting_room_state_test
 }  // namespace app::testing

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include "core/i18n/i18n.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/widgets/downgrade_warning_bar.h"
@@ -225,12 +227,21 @@ TEST_P(RemoteEndTest, ConfirmsOnceAndTakesThePageAway) {
             .open(ActiveMeeting{.meetingId = kMeetingId, .title = QStringLiteral("Weekly"),
                                 .code = QStringLiteral("884422"), .visible = true});
     openPage(joinReply(), embedded);
+    // The server has let everybody go already and refuses the leave that follows.
+    remote_->leave.value = false;
     push(QStringLiteral("meeting.ended"));
     for (int i = 0; i < 5; ++i) page_->toggleDrawer(QStringLiteral("chat"));
     push(QStringLiteral("meeting.ended"));
     settle();
     EXPECT_EQ(page_->screen(), room_page::RoomScreen::ended);
     EXPECT_EQ(remote_->leave.calls, 1);
+    // Behind the dialog: the end as such, not the refused leave.
+    auto* endedText = page_->endedView()->findChild<QLabel*>(QStringLiteral("meetingEndedText"));
+    ASSERT_NE(endedText, nullptr);
+    EXPECT_EQ(endedText->text(), app::tr(QStringLiteral("meeting.ended")));
+    EXPECT_FALSE(page_->endedView()->findChild<QWidget*>(QStringLiteral("meetingEndedIcon"))
+                     ->property("error")
+                     .toBool());
     const QList<ConfirmDialog*> dialogs = page_->window()->findChildren<ConfirmDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
     ConfirmDialog* dialog = dialogs.front();
@@ -253,6 +264,26 @@ INSTANTIATE_TEST_SUITE_P(Pages, RemoteEndTest,
                          ::testing::Values(EndCase{"pushed", false}, EndCase{"embedded", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Dialogs lie on the window: the one a page opened goes with the page.
+TEST_F(RoomBannersTest, ThePageTakesItsDialogAlong) {
+    QWidget window;
+    window.resize(1200, 720);
+    window.show();
+    remote_->join.value = joinReply();
+    page_ = new MeetingRoomPage(*container_, kMeetingId, QStringLiteral("Weekly"),
+                                QStringLiteral("884422"), std::nullopt, false, &window);
+    page_->resize(1200, 720);
+    page_->show();
+    settle();
+    push(QStringLiteral("meeting.ended"));
+    settle();
+    ASSERT_NE(ModalOverlay::topmostOn(ModalOverlay::hostFor(&window)), nullptr);
+    delete page_;
+    settle();
+    EXPECT_EQ(ModalOverlay::topmostOn(ModalOverlay::hostFor(&window)), nullptr);
+    EXPECT_TRUE(window.findChildren<ConfirmDialog*>().isEmpty());
+}
+
 TEST_F(RoomBannersTest, ARemovedMemberSeesTheEndedScreenWithTheReason) {
     {
         container_->read(activeMeetingProvider)
@@ -264,6 +295,11 @@ TEST_F(RoomBannersTest, ARemovedMemberSeesTheEndedScreenWithTheReason) {
     settle();
     EXPECT_EQ(page_->screen(), room_page::RoomScreen::ended);
     EXPECT_TRUE(page_->window()->findChildren<ConfirmDialog*>().isEmpty());
+    EXPECT_EQ(page_->endedView()->findChild<QLabel*>(QStringLiteral("meetingEndedText"))->text(),
+              QStringLiteral("<kicked out>"));
+    EXPECT_TRUE(page_->endedView()->findChild<QWidget*>(QStringLiteral("meetingEndedIcon"))
+                    ->property("error")
+                    .toBool());
     click(page_->endedView()->findChild<QPushButton*>(QStringLiteral("meetingEndedBack")));
     EXPECT_FALSE(container_->readState(activeMeetingProvider).has_value());
 }

@@ -11,7 +11,7 @@
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace room_banners_render_test {
 
 struct RenderCase {
     const char* name;
@@ -104,5 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"remote_end", meeting_role::kSpeaker, 9, kWide, remoteEnd}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace room_banners_render_test
 }  // namespace app::testing

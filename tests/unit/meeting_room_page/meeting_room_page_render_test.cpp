@@ -8,7 +8,7 @@
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
-namespace {
+namespace meeting_room_page_render_test {
 
 struct RenderCase {
     const char* name;
@@ -63,5 +63,5 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"viewer_narrow", meeting_role::kViewer, 9, {600, 800}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace meeting_room_page_render_test
 }  // namespace app::testing

@@ -6,17 +6,30 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/i18n/i18n.h"
+#include "core/navigation/root_navigator.h"
+#include "engine/router/router.h"
 #include "features/im/pages/chat_snack_bar.h"
+#include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/widgets/meeting_video_area.h"
+#include "features/meeting/widgets/monitor_tile.h"
+#include "features/meeting/widgets/room_layout_view.h"
+#include "features/meeting/widgets/video_tile.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/widgets/hand_raise_banner.h"
 #include "features/meeting/widgets/meeting_ctrl_button.h"
 #include "features/meeting/widgets/meeting_info_chip.h"
 #include "features/meeting/widgets/meeting_tool_button.h"
 #include "features/meeting/widgets/meeting_top_bar.h"
+#include "shared/widgets/window_snack.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
+#include "shared/widgets/modal_overlay.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
@@ -265,6 +278,46 @@ TEST_F(MeetingRoomPageTest, TheShareAndSignInButtonsReachTheRoom) {
 namespace app::testing {
 namespace {
 
+// The surround layout as the page shows it: participants in the top and right strips, the
+// meeting's camera sources in the left column.
+TEST_F(MeetingRoomPageTest, TheSurroundLayoutPutsTheSourcesInTheLeftColumn) {
+    QList<ParticipantModel> members{member(kMe, QStringLiteral("Me"))};
+    for (qint64 id = 2; id <= 7; ++id) members.append(member(id, QStringLiteral("P%1").arg(id)));
+    remote_->participants.value.participants = members;
+    openPage(joinReply());
+    for (qint64 channel : {12, 13}) {
+        CameraPlayItem c;
+        c.channelId = channel;
+        c.name = QStringLiteral("Hall %1").arg(channel);
+        c.playUrl = QStringLiteral("rtsp://cam.test/hall%1").arg(channel);
+        c.sourceType = camera_source_type::kRtsp;
+        c.ownerUserId = kOther;
+        push(QStringLiteral("meeting.monitor_enabled"), {{"user_id", kOther}, {"camera", c.toJson()}});
+    }
+    page_->setLayoutId(QStringLiteral("surround"));
+    settle();
+    RoomLayoutView* view = page_->videoArea()->layoutView();
+    ASSERT_EQ(view->kind(), RoomLayoutKind::Surround);
+    const int width = view->width();
+    QList<qint64> top, right, leftCameras;
+    for (QWidget* tile : view->placedTiles()) {
+        if (tile == view->mainWidget()) continue;
+        const QRect at = view->placeOf(tile);
+        if (auto* camera = qobject_cast<MonitorTile*>(tile)) {
+            EXPECT_EQ(at.left(), RoomLayoutView::kSurroundEdge);
+            leftCameras.append(camera->config().item.channelId);
+        } else if (auto* person = qobject_cast<VideoTile*>(tile)) {
+            const qint64 id = person->config().participant.userId;
+            if (at.left() >= width - RoomLayoutView::kSurroundBesideSide) right.append(id);
+            else top.append(id);
+        }
+    }
+    EXPECT_EQ(qobject_cast<VideoTile*>(view->mainWidget())->config().participant.userId, kMe);
+    EXPECT_EQ(top, (QList<qint64>{2, 3, 4}));
+    EXPECT_EQ(right, (QList<qint64>{5, 6, 7}));
+    EXPECT_EQ(leftCameras, (QList<qint64>{12, 13}));
+}
+
 TEST_F(MeetingRoomPageTest, TheWhiteboardIsHiddenNotRemovedWhenClosed) {
     openPage(joinReply());
     QWidget* card = page_->videoArea()->overlay(MeetingVideoArea::Overlay::Whiteboard);
@@ -275,6 +328,11 @@ TEST_F(MeetingRoomPageTest, TheWhiteboardIsHiddenNotRemovedWhenClosed) {
     EXPECT_TRUE(card->isVisible());
     const QSize area = page_->videoArea()->size();
     EXPECT_EQ(card->geometry(), QRect(24, 60, area.width() - 48, area.height() - 160));
+    // The toolbar and the drawing area keep to the card's rounded corners.
+    EXPECT_FALSE(card->mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(card->mask().contains(QPoint(card->width() - 1, card->height() - 1)));
+    EXPECT_TRUE(card->mask().contains(QPoint(12, 0)));
+    EXPECT_TRUE(card->mask().contains(card->rect().center()));
     auto* close = card->findChild<QToolButton*>(QStringLiteral("whiteboardClose"));
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->geometry().topRight(), QPoint(card->width() - 8 - 1, 48));
@@ -282,6 +340,146 @@ TEST_F(MeetingRoomPageTest, TheWhiteboardIsHiddenNotRemovedWhenClosed) {
     EXPECT_FALSE(room().state().isWhiteboardOpen);
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(page_->videoArea()->overlay(MeetingVideoArea::Overlay::Whiteboard), card);
+}
+
+}  // namespace
+}  // namespace app::testing
+
+namespace app::testing {
+namespace {
+
+// The pages the room page leaves for: the shell's first page ("/") and a chat ("/chat") the
+// meeting was opened from, on the root navigator of one window.
+class RoomPageExitTest : public MeetingRoomPageTest {
+protected:
+    void SetUp() override {
+        MeetingRoomPageTest::SetUp();
+        router_ = std::make_unique<engine::Router>(engine::RouterConfig{
+            .routes = {engine::RouteEntry(engine::Route{
+                           .path = "/",
+                           .builder = [](const engine::RouteState&) { return new QWidget; }}),
+                       engine::RouteEntry(engine::Route{
+                           .path = "/chat",
+                           .builder = [](const engine::RouteState&) { return new QWidget; }})},
+            .navigatorKey = &rootNavigatorKey});
+        window_.setLayout(new QVBoxLayout);
+        window_.layout()->setContentsMargins(0, 0, 0, 0);
+        window_.layout()->addWidget(router_->widget());
+        window_.resize(1200, 720);
+        window_.show();
+    }
+    void TearDown() override {
+        delete page_;
+        settle(3);
+        router_.reset();
+        MeetingRoomPageTest::TearDown();
+    }
+
+    // A page pushed above the chat, as a chat's invitation opens it in a narrow window.
+    void pushPage(JoinMeetingResult reply) {
+        remote_->join.value = std::move(reply);
+        router_->push(QStringLiteral("/chat"));
+        page_ = new MeetingRoomPage(*container_, kMeetingId, QStringLiteral("Weekly"),
+                                    QStringLiteral("884422"), std::nullopt, false);
+        router_->pushPage(page_);
+        settle();
+    }
+    // A page embedded in the window as the active meeting.
+    void embedPage(JoinMeetingResult reply) {
+        openActive();
+        remote_->join.value = std::move(reply);
+        page_ = new MeetingRoomPage(*container_, kMeetingId, QStringLiteral("Weekly"),
+                                    QStringLiteral("884422"), std::nullopt, true, router_->widget());
+        page_->resize(1200, 720);
+        page_->show();
+        settle();
+    }
+    ModalOverlay* dialogOnWindow() { return ModalOverlay::topmostOn(ModalOverlay::hostFor(&window_)); }
+
+    std::unique_ptr<engine::Router> router_;
+    QWidget window_;
+};
+
+// The leave goes through on this computer either way; the reason it did not on the server is
+// shown on the screen the user is taken to, which outlives the room page.
+TEST_F(RoomPageExitTest, AFailedLeaveIsShownWhereTheUserEndsUp) {
+    struct Case {
+        const char* name;
+        bool refused;
+        const char* shown;  // how the notice begins
+    };
+    const Case cases[] = {{"refused", true, "<leave refused>"},
+                          {"failed", false, "<leave failed: "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        embedPage(joinReply());
+        remote_->leave = {};
+        if (c.refused)
+            remote_->leave.value = false;
+        else
+            remote_->leave.failure = transportFailure();
+        click(ctrl(CtrlButton::leave));
+        EXPECT_FALSE(container_->readState(activeMeetingProvider).has_value());
+        delete page_;  // as the shell drops it
+        settle();
+        ChatSnackBar* notice = windowSnackOf(&window_);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().startsWith(QString::fromLatin1(c.shown)))
+            << notice->text().toStdString();
+        notice->hide();
+    }
+    // A leave the server took says nothing.
+    embedPage(joinReply());
+    remote_->leave = {.value = true};
+    click(ctrl(CtrlButton::leave));
+    EXPECT_FALSE(windowSnackOf(&window_)->isVisible());
+}
+
+TEST_F(RoomPageExitTest, TheEndedScreensBackTakesOnlyThisPageAway) {
+    remote_->join.failure = transportFailure();
+    pushPage(joinReply());
+    ASSERT_EQ(page_->screen(), room_page::RoomScreen::ended);
+    click(page_->endedView()->findChild<QPushButton*>(QStringLiteral("meetingEndedBack")));
+    EXPECT_FALSE(page_);
+    EXPECT_EQ(router_->currentLocation(), QStringLiteral("/chat"));
+}
+
+// The server announces the end to the host as well, here before it answers the end itself.
+TEST_F(RoomPageExitTest, TheHostsOwnEndShowsTheEndPageAndNoOtherDialog) {
+    embedPage(joinReply(meeting_role::kHost, kMe));
+    remote_->forceEnd.held = true;
+    click(ctrl(CtrlButton::end));
+    auto* confirm = qobject_cast<ConfirmDialog*>(dialogOnWindow()->card());
+    ASSERT_NE(confirm, nullptr);
+    click(confirm->confirmButton());
+    push(QStringLiteral("meeting.ended"));
+    settle();
+    EXPECT_EQ(page_->screen(), room_page::RoomScreen::room);
+    remote_->forceEnd.held = false;
+    settle();
+    EXPECT_NE(qobject_cast<MeetingEndPage*>(router_->currentPage()), nullptr);
+    EXPECT_EQ(dialogOnWindow(), nullptr);
+    EXPECT_TRUE(window_.findChildren<ConfirmDialog*>().isEmpty());
+    EXPECT_FALSE(container_->readState(activeMeetingProvider).has_value());
+}
+
+// The room outlives an embedded page (the shell drops it below 900 px and builds another above):
+// a raise is announced once, by the page that was there when it happened.
+TEST_F(RoomPageExitTest, AHandRaisedBannerShowsOncePerRaise) {
+    embedPage(joinReply(meeting_role::kHost, kMe));
+    push(QStringLiteral("meeting.hand_raised"), {{"user_id", kOther}, {"name", "Other"}});
+    settle();
+    ASSERT_TRUE(page_->handBanner());
+    delete page_;
+    settle();
+    embedPage(joinReply(meeting_role::kHost, kMe));
+    EXPECT_FALSE(page_->handBanner());
+    EXPECT_FALSE(page_->handRaiseBanner()->isVisible());
+    push(QStringLiteral("meeting.hand_raised"), {{"user_id", 3}, {"name", "Carol"}});
+    settle();
+    ASSERT_TRUE(page_->handBanner());
+    EXPECT_EQ(page_->handBanner()->name, QStringLiteral("Carol"));
 }
 
 }  // namespace

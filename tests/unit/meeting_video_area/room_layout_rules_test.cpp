@@ -208,5 +208,54 @@ TEST(RoomLayoutRules, SlicesSplitThumbnailsByPosition) {
     EXPECT_EQ(R::identityOf(42), QStringLiteral("u-42"));
 }
 
+// Which thumbnails and camera sources go to which strip of the layouts around a main area.
+// Participant 1 is this user; everybody's microphone is off, so the order is the state's.
+TEST(RoomLayoutRules, StripsOfTheLayoutsAroundTheMain) {
+    using Side = R::Side;
+    struct Case {
+        const char* name;
+        RoomLayoutKind kind;
+        int participants;
+        std::optional<qint64> spotlight;
+        QList<qint64> top, right, bottom, left;
+        std::optional<Side> cameras;
+    };
+    const QList<qint64> none;
+    const Case cases[] = {
+        {"lTopFull", RoomLayoutKind::LTop, 16, {}, {2, 3, 4, 5, 6},
+         {7, 8, 9, 10, 11, 12, 13, 14, 15}, none, none, Side::right},
+        {"lTopFew", RoomLayoutKind::LTop, 4, {}, {2, 3, 4}, none, none, none, Side::right},
+        {"lTopSpotlit", RoomLayoutKind::LTop, 7, 4, {1, 2, 3, 5, 6}, {7}, none, none, Side::right},
+        {"lBottomFull", RoomLayoutKind::LBottom, 16, {}, none, {2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {11, 12, 13, 14, 15}, none, Side::bottom},
+        {"lBottomFew", RoomLayoutKind::LBottom, 5, {}, none, {2, 3, 4, 5}, none, none, Side::bottom},
+        {"surroundFull", RoomLayoutKind::Surround, 15, {}, {2, 3, 4}, {5, 6, 7}, {8, 9, 10},
+         {11, 12, 13}, Side::left},
+        {"surroundFew", RoomLayoutKind::Surround, 5, {}, {2, 3, 4}, {5}, none, none, Side::left},
+        // A spotlit source takes the main area: the first participant joins the thumbnails.
+        {"surroundCameraSpotlit", RoomLayoutKind::Surround, 4, -21, {1, 2, 3}, {4}, none, none,
+         Side::left},
+        {"surroundAlone", RoomLayoutKind::Surround, 1, {}, none, none, none, none, Side::left},
+    };
+    for (const Case& c : cases) {
+        MeetingRoomState s;
+        s.myUserId = 1;
+        s.participants = people(c.participants);
+        s.activeCameras = {source(20), source(21)};
+        s.spotlightUserId = c.spotlight;
+        const auto list = R::orderedParticipants(s);
+        const R::Strips strips = R::strips(c.kind, s, list, R::mainParticipant(s, list));
+        EXPECT_EQ(ids(strips.top), c.top) << c.name;
+        EXPECT_EQ(ids(strips.right), c.right) << c.name;
+        EXPECT_EQ(ids(strips.bottom), c.bottom) << c.name;
+        EXPECT_EQ(ids(strips.left), c.left) << c.name;
+        EXPECT_EQ(strips.cameras, c.cameras) << c.name;
+        // The sources that follow them: all but a spotlit one.
+        EXPECT_EQ(channels(R::thumbCameras(s)),
+                  c.spotlight == -21 ? QList<qint64>{20} : (QList<qint64>{20, 21}))
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace app

@@ -4,7 +4,9 @@
 
 #include "tests/integration/app_login/app_login_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFuture>
 #include <QJsonArray>
@@ -12,8 +14,9 @@
 #include <QPainter>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
-#include <QCoroFuture>
 
 #include "core/i18n/i18n_revision_notifier.h"
 #include "core/i18n/locale_notifier.h"
@@ -24,6 +27,8 @@
 #include "features/im/providers/im_remote.h"
 #include "features/im/services/chat_cache.h"
 #include "features/meeting/pages/recording_list_page.h"
+#include "features/meeting/pages/recording_player_page.h"
+#include "features/meeting/widgets/recording_card.h"
 #include "features/profile/clear_chat_history_dialog.h"
 #include "features/profile/language_row.h"
 #include "features/profile/language_sheet.h"
@@ -38,6 +43,7 @@
 #include "features/profile/sheet_icon_button.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/modal_overlay.h"
+#include "tests/server/recording_api.h"
 
 namespace app::login_testing {
 namespace {
@@ -70,7 +76,7 @@ protected:
     QWidget* top() { return router().currentPage(); }
     ModalOverlay* dialog() { return ModalOverlay::topmostOn(window_.get()); }
     QString snack() {
-        ChatSnackBar* bar = profileSnackOf(window_.get());
+        ChatSnackBar* bar = windowSnackOf(window_.get());
         return bar && bar->isVisible() ? bar->text() : QString();
     }
     void shot(const char* name) {
@@ -160,6 +166,141 @@ TEST_F(ProfileScreensTest, TheCardFollowsTheUserAndTheEntriesSayWhatTheyOpen) {
     page()->railButton(1)->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<RecordingListPage*>(top()) != nullptr; }));
     EXPECT_TRUE(qobject_cast<RecordingListPage*>(top())->mine());
+}
+
+// In a narrow window from 760 px on (the rail shows, the shell has no side bar), every page the
+// profile tab pushes leaves by its own back arrow and by Escape, back to the profile; a recording's
+// player leaves back to the list.
+TEST_F(ProfileScreensTest, EveryPushedPageLeavesByItsOwnBackArrowAndByEscape) {
+    resize(800);
+    ASSERT_TRUE(page()->showsRail());
+    struct Open {
+        const char* page;
+        std::function<void()> open;
+    };
+    const Open opens[] = {
+        {"ProfileEditPage", [&] { QTest::mouseClick(page()->card(), Qt::LeftButton); }},
+        {"RecordingListPage", [&] { page()->entry(ProfilePage::kRecordings)->click(); }},
+        {"DeviceTestPage", [&] { page()->entry(ProfilePage::kDeviceTest)->click(); }},
+        {"NotificationSettingsPage", [&] { page()->entry(ProfilePage::kNotifications)->click(); }},
+        {"ChangePasswordPage", [&] { page()->entry(ProfilePage::kPrivacy)->click(); }},
+        {"RecordingListPage", [&] { page()->railButton(1)->click(); }},
+        {"NotificationSettingsPage", [&] { page()->railButton(2)->click(); }},
+    };
+    const auto backAtTheProfile = [&] {
+        return waitUntil([&] { return top() && (top() == page() || top()->isAncestorOf(page())); });
+    };
+    const auto backArrow = [](QWidget* pushed) -> QAbstractButton* {
+        if (auto* list = qobject_cast<RecordingListPage*>(pushed)) return list->backButton();
+        auto* frame = pushed->findChild<SettingsPageFrame*>();
+        return frame ? frame->backButton() : nullptr;
+    };
+    for (const Open& o : opens) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(o.page) + (escape ? " by Escape" : " by its back arrow"));
+            o.open();
+            ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == o.page; }));
+            QWidget* pushed = top();
+            if (escape) {
+                ASSERT_TRUE(waitUntil([&] {
+                    QWidget* focus = QApplication::focusWidget();
+                    return focus && (focus == pushed || pushed->isAncestorOf(focus));
+                })) << "the page has no keyboard focus";
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                QAbstractButton* back = backArrow(pushed);
+                ASSERT_NE(back, nullptr);
+                QTest::mouseClick(back, Qt::LeftButton);
+            }
+            ASSERT_TRUE(backAtTheProfile());
+        }
+    }
+
+    // A recording's player, opened from the list, leaves back to the list the same two ways.
+    const QList<const testserver::Meeting*> meetings = server_->meetings().meetings();
+    ASSERT_FALSE(meetings.isEmpty());
+    testserver::RecordingApi::addPlayable(server_->meetings(), meetings.first()->id, user()->id, 1);
+    page()->entry(ProfilePage::kRecordings)->click();
+    RecordingListPage* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (list = qobject_cast<RecordingListPage*>(top())) && !list->cards().isEmpty();
+    }));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "player by Escape" : "player by its back arrow");
+        list->gotoPlayer(list->cards().first()->recording());
+        RecordingPlayerPage* player = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (player = qobject_cast<RecordingPlayerPage*>(top())); }));
+        if (escape) {
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && (focus == player || player->isAncestorOf(focus));
+            }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(player->backButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return top() == list; }));
+    }
+}
+
+// In the smallest main window (520 px high) the taller pages scroll instead of laying their rows
+// over one another.
+TEST_F(ProfileScreensTest, TallPagesScrollInTheSmallestWindow) {
+    window_->resize(800, 520);
+    QCoreApplication::processEvents();
+    struct Open {
+        const char* page;
+        std::function<void()> open;
+    };
+    const Open opens[] = {
+        {"ProfileEditPage", [&] { QTest::mouseClick(page()->card(), Qt::LeftButton); }},
+        {"NotificationSettingsPage", [&] { page()->entry(ProfilePage::kNotifications)->click(); }},
+    };
+    for (const Open& o : opens) {
+        SCOPED_TRACE(o.page);
+        o.open();
+        ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == o.page; }));
+        QWidget* pushed = top();
+        QCoreApplication::processEvents();
+        QList<QRect> shown;
+        for (QWidget* w : pushed->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(pushed) || w->size().isEmpty()) continue;
+            if (!qobject_cast<QLabel*>(w) && w->objectName() != "profileEditAvatar") continue;
+            if (qobject_cast<QLabel*>(w) && qobject_cast<QLabel*>(w)->text().isEmpty()) continue;
+            shown.append(QRect(w->mapTo(pushed, QPoint(0, 0)), w->size()));
+        }
+        ASSERT_GT(shown.size(), 3);
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].intersects(shown[j]))
+                    << "rows laid over one another at " << shown[i].y() << " and " << shown[j].y();
+        auto* scroll = pushed->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        router().pop();
+        ASSERT_TRUE(
+            waitUntil([&] { return top() && (top() == page() || top()->isAncestorOf(page())); }));
+    }
+}
+
+// A save that answers after another page (an incoming call) was pushed over the edit page leaves
+// that page alone: only the edit page itself would be popped.
+TEST_F(ProfileScreensTest, ASaveLeavesAPagePushedOverTheEditPage) {
+    ProfileEditPage* edit = pushEditPage();
+    server_->script("PUT", userPath(), testserver::Script::delay(400).withTimes(1));
+    edit->nameField()->setText("Alice W.");
+    edit->phoneField()->setText("13911112222");
+    edit->saveButton()->click();
+    ASSERT_TRUE(edit->isSaving());
+    auto* call = new QWidget;
+    call->setObjectName("incomingCall");
+    router().pushPage(call);
+    ASSERT_TRUE(waitUntil([&] { return top() == call; }));
+    ASSERT_TRUE(waitUntil([&] { return !edit->isSaving(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(top(), call) << "the save closed the page on top";
+    EXPECT_EQ(user()->name, "Alice W.");
 }
 
 TEST_F(ProfileScreensTest, AboutShowsTheVersionAndSignOutAsksFirst) {

@@ -159,5 +159,43 @@ TEST_F(LockPinFlowTest, TurningTheLockOffLeadsToTheSetUpNextTime) {
     EXPECT_EQ(titles, (std::vector<QString>{app::tr("lock.verifyOldPin"), app::tr("lock.setPin")}));
 }
 
+// The dialog's check of the current PIN is the lock screen's counted try: five wrong guesses start
+// the stored wait, during which even the right PIN is held back, here and at the lock screen.
+TEST_F(LockPinFlowTest, GuessesFromTheDialogCountTowardsTheStoredWait) {
+    qint64 now = 1'000'000;
+    LockStorage::setClock([&now] { return now; });
+    await(LockStorage::setPin("2468"));
+    const auto run = [](QString entry) {
+        std::vector<QString> seen;
+        LockPinPrompts prompts;
+        prompts.promptPin = [&seen, entry](QString title,
+                                           QString) -> QCoro::Task<std::optional<QString>> {
+            seen.push_back(title);
+            co_return entry;
+        };
+        prompts.chooseAction = [&seen]() -> QCoro::Task<std::optional<QString>> {
+            seen.push_back(QStringLiteral("<lock dialog>"));
+            co_return std::nullopt;
+        };
+        prompts.showMessage = [&seen](QString message) { seen.push_back(message); };
+        prompts.mounted = [] { return true; };
+        await(LockPinFlow(prompts).run());
+        return seen;
+    };
+    for (int i = 1; i <= LockStorage::kFreeTries; ++i) {
+        EXPECT_EQ(run("1111"),
+                  (std::vector<QString>{text("lock.verifyOldPin"), text("lock.oldPinError")}));
+        EXPECT_EQ(LockStorage::failCount(), i);
+    }
+    EXPECT_EQ(LockStorage::waitRemainingMs(), LockStorage::kFirstWaitMs);
+    const QString wait =
+        app::tr(QStringLiteral("lock.waitBeforeRetry"), {LockStorage::kFirstWaitMs / 1000});
+    EXPECT_EQ(run("2468"), (std::vector<QString>{text("lock.verifyOldPin"), wait}));
+    now += LockStorage::kFirstWaitMs;
+    EXPECT_EQ(run("2468"), (std::vector<QString>{text("lock.verifyOldPin"), kLock}));
+    EXPECT_EQ(LockStorage::failCount(), 0) << "a right PIN clears the count";
+    LockStorage::setClock(nullptr);
+}
+
 }  // namespace
 }  // namespace app

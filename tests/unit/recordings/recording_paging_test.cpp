@@ -129,5 +129,29 @@ TEST(RecordingListPaging, AFurtherPageOfTheListBeforeARefreshIsDropped) {
     EXPECT_EQ(p.beginLoadMore(), 2) << "paging starts again from page 2";
 }
 
+// After pages 1-3, a refresh over the shown list: a scroll meanwhile asks for nothing (page 4 of
+// the old list would follow the new page 1), and paging then starts again from page 2.
+TEST(RecordingListPaging, NoFurtherPageIsAskedForWhileARefreshRuns) {
+    RecordingListPaging p;
+    p.beginRefresh();
+    p.refreshSucceeded(recordings(20), 80);
+    for (int next = 2; next <= 3; ++next) {
+        const int generation = p.generation;
+        ASSERT_EQ(p.beginLoadMore(), next);
+        ASSERT_TRUE(p.loadMoreSucceeded(generation, recordings(20, p.items.size() + 1), 80));
+    }
+    ASSERT_EQ(p.items.size(), 60);
+    p.beginRefresh();
+    EXPECT_EQ(p.body(), Body::List);
+    EXPECT_FALSE(p.wantsMore(1000, 1000)) << "not while the refresh runs";
+    // Two refreshes at once: paging waits for both.
+    p.beginRefresh();
+    p.refreshSucceeded(recordings(20), 80);
+    EXPECT_FALSE(p.wantsMore(1000, 1000));
+    p.refreshFailed(QStringLiteral("offline"));
+    ASSERT_TRUE(p.wantsMore(1000, 1000));
+    EXPECT_EQ(p.beginLoadMore(), 2);
+}
+
 }  // namespace
 }  // namespace app

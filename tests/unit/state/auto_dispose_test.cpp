@@ -8,7 +8,7 @@
 
 using namespace state_fixtures;
 
-namespace {
+namespace auto_dispose_test {
 
 std::vector<std::string>* gLog = nullptr;
 
@@ -121,4 +121,4 @@ TEST_F(AutoDisposeTest, StaleInstanceWithoutListenersIsDisposedRatherThanRebuilt
     EXPECT_EQ(log, (std::vector<std::string>{"+room", "-room"}));
 }
 
-}  // namespace
+}  // namespace auto_dispose_test

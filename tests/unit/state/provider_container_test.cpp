@@ -8,7 +8,7 @@
 
 using namespace state_fixtures;
 
-namespace {
+namespace provider_container_test {
 
 // Provider bodies refer to test-owned logs through these, set by the fixture.
 std::vector<std::string>* gLog = nullptr;
@@ -251,4 +251,4 @@ TEST_F(ProviderContainerTest, SubscriptionOutlivingItsContainerIsHarmless) {
     SUCCEED();
 }
 
-}  // namespace
+}  // namespace provider_container_test

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace state_notifier_test {
 
 struct Counter {
     int value = 0;
@@ -160,4 +160,4 @@ TEST(StateNotifierTest, SnapshotStaysValidAfterLaterChanges) {
     EXPECT_EQ(notifier.state().value, 4);
 }
 
-}  // namespace
+}  // namespace state_notifier_test

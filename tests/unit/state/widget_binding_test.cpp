@@ -10,7 +10,7 @@
 
 using namespace state_fixtures;
 
-namespace {
+namespace widget_binding_test {
 
 const engine::Provider<CounterNotifier> counterProvider{[](engine::Ref&) { return std::make_shared<CounterNotifier>(); }};
 const engine::Provider<CounterNotifier> screenStateProvider{
@@ -114,4 +114,4 @@ TEST(ConsumerWidgetTest, RebuildsFromTheContainerFoundThroughItsParents) {
     EXPECT_TRUE(screen.isNull());
 }
 
-}  // namespace
+}  // namespace widget_binding_test

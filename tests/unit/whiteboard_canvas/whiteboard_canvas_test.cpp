@@ -140,6 +140,39 @@ TEST_F(WhiteboardCanvasTest, APointDrawsOnlyItsOwnSegment) {
     EXPECT_EQ(canvas_.surface()->segmentsDrawn() - before, 1);
 }
 
+TEST_F(WhiteboardCanvasTest, AClickWithoutMovementDrawsAndSendsNothing) {
+    QSignalSpy points(&bobChannel_, &WhiteboardChannel::pointReceived);
+    drag({{300, 150}});
+    drag({{400, 150}, {400, 150}});
+    EXPECT_FALSE(waitUntil([&] { return points.count() > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(canvas_.model().strokes().isEmpty());
+    drag({{500, 150}, {520, 150}});  // a drag still draws
+    EXPECT_TRUE(waitUntil([&] { return points.count() == 2; }));
+}
+
+// Two people drawing at once: the stroke started later lies on top, live as after a repaint.
+TEST_F(WhiteboardCanvasTest, LiveDrawingStacksAsARepaintDoes) {
+    auto* s = canvas_.surface();
+    const auto moveTo = [s](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, p, s->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(s, &move);
+    };
+    QTest::mousePress(s, Qt::LeftButton, {}, {100, 150});
+    moveTo({150, 150});  // the own stroke starts first
+    bobChannel_.send(bobPoint(0.3, 0.1, true));
+    bobChannel_.send(bobPoint(0.3, 0.9, false));
+    ASSERT_TRUE(waitUntil([&] { return canvas_.model().strokes().size() == 2 &&
+                                       canvas_.model().strokes().at(1).size() == 2; }));
+    moveTo({500, 150});  // and crosses bob's, which started after it
+    QTest::mouseRelease(s, Qt::LeftButton, {}, {500, 150});
+    const QImage live = s->grab().toImage();
+    EXPECT_EQ(QColor(live.pixel(300, 150)), QColor(0x1E88E5));
+    EXPECT_EQ(QColor(live.pixel(200, 150)), QColor(Qt::black));
+    s->rebuild();
+    EXPECT_EQ(s->grab().toImage(), live);
+}
+
 TEST_F(WhiteboardCanvasTest, TheEraserRemovesWhatLiesUnderItOnly) {
     bobChannel_.send(bobPoint(0.1, 0.5, true));
     bobChannel_.send(bobPoint(0.9, 0.5, false));

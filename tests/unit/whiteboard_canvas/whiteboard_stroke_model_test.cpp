@@ -43,8 +43,10 @@ TEST_P(LocalPoints, AreFractionsOfTheAreaWithTheToolsWidthAndColour) {
     f.model.chooseColor(0xFFFF0000);
     f.model.setTool(c.tool);
     f.model.setStrokeWidth(c.width);
-    const auto p = f.model.press(c.press);
-    ASSERT_TRUE(p);
+    f.model.press(c.press);
+    const auto recorded = f.model.move(c.press + QPointF(0.5, 0));
+    ASSERT_FALSE(recorded.isEmpty());
+    const auto p = std::optional<WhiteboardPoint>(recorded.first().point);
     EXPECT_EQ(p->uid, kOwn);
     EXPECT_EQ(p->uname, "Ann");
     EXPECT_EQ(p->ucolor, 0xFF1E88E5u);
@@ -69,28 +71,60 @@ INSTANTIATE_TEST_SUITE_P(
                   0xFFFF0000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The stroke starts at the press on the first move away from it; further points are 2 px apart.
 TEST(WhiteboardStrokeModel, MovesUnderTwoPixelsAreThinnedAway) {
     struct Step {
         QPointF to;
-        bool recorded;
+        int length;  // of the stroke after the move
     };
-    const Step steps[] = {{{11.9, 10}, false}, {{11, 11}, false},  // under 2 px from (10,10)
-                          {{12, 10}, true},    {{13.9, 10}, false},  // 2 px exactly counts
-                          {{12, 12}, true}};
+    const Step steps[] = {{{10, 10}, 0},                     // not moved: nothing yet
+                          {{11.9, 10}, 1}, {{11, 11}, 1},     // the press only: under 2 px
+                          {{12, 10}, 2},   {{13.9, 10}, 2},   // 2 px exactly counts
+                          {{12, 12}, 3}};
     Fixture f;
-    ASSERT_TRUE(f.model.press({10, 10}));
-    int expected = 1;
+    f.model.press({10, 10});
+    int recorded = 0;
     for (const auto& s : steps) {
-        const auto p = f.model.move(s.to);
-        EXPECT_EQ(p.has_value(), s.recorded) << s.to.x() << "," << s.to.y();
-        if (p) {
-            EXPECT_FALSE(p->isNew);
+        for (const auto& r : f.model.move(s.to)) {
+            EXPECT_EQ(r.point.isNew, recorded == 0);
+            EXPECT_EQ(r.at, (Model::Added{0, recorded}));
+            ++recorded;
         }
-        expected += s.recorded;
+        EXPECT_EQ(recorded, s.length) << s.to.x() << "," << s.to.y();
+        EXPECT_EQ(f.model.strokes().value(0).size(), s.length);
     }
-    EXPECT_EQ(f.model.strokes().at(0).size(), expected);
+    ASSERT_EQ(f.model.strokes().size(), 1);
+    EXPECT_DOUBLE_EQ(f.model.strokes().at(0).at(0).x, 10.0 / 200);
     f.model.release();
-    EXPECT_FALSE(f.model.move({50, 50}));
+    EXPECT_TRUE(f.model.move({50, 50}).isEmpty());
+}
+
+TEST(WhiteboardStrokeModel, AClickWithoutMovementStartsNoStroke) {
+    Fixture f;
+    f.model.press({40, 40});
+    EXPECT_TRUE(f.model.move({40, 40}).isEmpty());
+    f.model.release();
+    EXPECT_TRUE(f.model.strokes().isEmpty());
+    EXPECT_TRUE(f.model.move({80, 80}).isEmpty()) << "a move after the release draws nothing";
+    EXPECT_FALSE(f.model.activeStroke(kOwn));
+}
+
+// The caps bound what peers can make the board hold; the own pen draws whatever the hand does.
+TEST(WhiteboardStrokeModel, TheOwnPenIsNotHeldByThePeersCaps) {
+    Fixture f;
+    for (int i = 0; i < Model::kMaxStrokesPerAuthor + 5; ++i) {
+        f.model.press({10, 10});
+        ASSERT_EQ(f.model.move({20, 10}).size(), 2) << "stroke " << i;
+        f.model.release();
+    }
+    EXPECT_EQ(f.model.strokes().size(), Model::kMaxStrokesPerAuthor + 5);
+    // A long fast drag: more points within one second, and in one stroke, than a peer may send.
+    f.model.press({0, 0});
+    const int moves = Model::kMaxPointsPerStroke + 100;
+    int points = 0;
+    for (int i = 1; i <= moves; ++i) points += int(f.model.move({i % 2 ? 100.0 : 0.0, 50}).size());
+    EXPECT_EQ(points, moves + 1);
+    EXPECT_EQ(f.model.strokes().constLast().size(), points);
 }
 
 TEST(WhiteboardStrokeModel, ColourGoesBackToThePenWidthKeepsTheEraser) {
@@ -144,11 +178,12 @@ TEST(WhiteboardStrokeModel, RemoteValuesAreBoundedAndOwnEchoesIgnored) {
 TEST(WhiteboardStrokeModel, ClearEmptiesEveryonesStrokes) {
     Fixture f;
     f.model.press({10, 10});
+    f.model.move({20, 10});
     f.model.addRemote(remote(7, 0.1, true));
     f.model.clear();
     EXPECT_TRUE(f.model.strokes().isEmpty());
     EXPECT_FALSE(f.model.activeStroke(kOwn));
-    EXPECT_FALSE(f.model.move({50, 50}));
+    EXPECT_TRUE(f.model.move({50, 50}).isEmpty());
     // Continuations after a clear start a fresh stroke, as for any author without one.
     EXPECT_EQ(f.model.addRemote(remote(7, 0.2)), (Model::Added{0, 0}));
 }

@@ -20,6 +20,7 @@
 #include "core/update/widgets/update_notice.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ QPointer<UpdateDialog> openDialog;
 
 QLabel* label(const QString& text, int size, QRgb color, QWidget* parent,
               QFont::Weight weight = QFont::Normal) {
-    auto* l = new QLabel(parent);
+    auto* l = new PlainLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setWordWrap(true);
@@ -116,7 +117,7 @@ UpdateDialog::UpdateDialog(AppVersionInfo info, UpdateDownloadManager& manager, 
                                 kNotesLabelSize, AppTheme::kTextTertiary, this));
         column->addSpacing(kNotesLabelGap);
         // Rich text only for the line height; the notes are escaped so that they show as sent.
-        auto* notes = new QLabel;
+        auto* notes = new PlainLabel;
         notes->setObjectName(QStringLiteral("updateNotes"));
         notes->setTextFormat(Qt::RichText);
         notes->setText(

@@ -29,7 +29,7 @@ UpdateNotice* UpdateNotice::show(QWidget* context, const QString& text) {
     return notice;
 }
 
-UpdateNotice::UpdateNotice(QWidget* host) : QLabel(host) {
+UpdateNotice::UpdateNotice(QWidget* host) : PlainLabel(host) {
     setObjectName(QStringLiteral("updateNotice"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);

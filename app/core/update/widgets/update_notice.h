@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QLabel>
 #include <QTimer>
 #include <chrono>
+
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
 // A short notice near the bottom of a window that hides itself: the outcome of an update check
 // that opened no dialog, or an install that failed after its dialog closed.
-class UpdateNotice : public QLabel {
+class UpdateNotice : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kDuration{4000};

@@ -6,6 +6,7 @@
 
 #include "core/shell/glyph_painter.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -31,11 +32,11 @@ LoginErrorBox::LoginErrorBox(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kIconGap);
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setPixmap(errorIcon());
     icon->setFixedSize(kIconSize, kIconSize);
     layout->addWidget(icon, 0, Qt::AlignTop);
-    text_ = new QLabel(this);
+    text_ = new PlainLabel(this);
     text_->setWordWrap(true);
     text_->setFont(AppTheme::font(kTextSize));
     QPalette palette = text_->palette();

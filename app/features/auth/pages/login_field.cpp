@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ LoginField::LoginField(QString label, QString hint, Validator validator, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kLabelGap);
 
-    label_ = new QLabel(label, this);
+    label_ = new PlainLabel(label, this);
     label_->setFont(AppTheme::font(kLabelSize, QFont::Medium));
     QPalette labelPalette = label_->palette();
     labelPalette.setColor(QPalette::WindowText, AppTheme::color(AppTheme::kTextSecondary));
@@ -33,7 +34,7 @@ LoginField::LoginField(QString label, QString hint, Validator validator, QWidget
         QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(kMaskCharacter));
     layout->addWidget(edit_);
 
-    errorLabel_ = new QLabel(this);
+    errorLabel_ = new PlainLabel(this);
     errorLabel_->setObjectName(QStringLiteral("fieldError"));
     errorLabel_->setFont(AppTheme::font(kErrorSize));
     errorLabel_->setWordWrap(true);

@@ -26,6 +26,7 @@
 #include "features/auth/pages/saved_login.h"
 #include "features/auth/pages/sign_in_button.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ QIcon glyphIcon(GlyphPainter::Glyph glyph) {
 }
 
 QLabel* textLabel(QWidget* parent, int size, QFont::Weight weight, QRgb color) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFont(AppTheme::font(size, weight));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "core/storage/token_storage.h"
 #include "core/window/window_sizing.h"
 #include "engine/state/provider_container.h"
+#include "features/auth/providers/live_session.h"
 #include "shared/models/json_fields.h"
 #include "shared/models/json_format_error.h"
 #include "shared/models/login_result.h"
@@ -76,6 +77,8 @@ const engine::Provider<AuthNotifier> authProvider{
     {.name = QStringLiteral("auth")}};
 
 AuthNotifier::AuthNotifier(engine::Ref& ref) : StateNotifier(AuthState{}), ref_(ref) {
+    // From the start, so that any end of the session ends what is live in it.
+    ref_.read(liveSessionProvider);
     if (tokenStorage().isLoggedIn()) {
         loadProfile();
         wsClient().connect();
@@ -146,6 +149,10 @@ QCoro::Task<void> AuthNotifier::applyAccountLanguage(QString language) {
 
 QCoro::Task<void> AuthNotifier::logout() {
     std::weak_ptr<const bool> alive = alive_;
+    // First the meeting and the call: the hang-up goes over the socket, the leave requests with
+    // the token, both still there.
+    co_await ref_.read(liveSessionProvider).end(true);
+    if (alive.expired()) co_return;
     wsClient().close();
     try {
         // Sent while the token is still stored, so the server knows whose session ends.
@@ -190,6 +197,9 @@ QCoro::Task<void> AuthNotifier::loadProfile() {
 
 QCoro::Task<void> AuthNotifier::sessionExpired() {
     std::weak_ptr<const bool> alive = alive_;
+    // The server refused the token: the meeting and the call end here only.
+    co_await ref_.read(liveSessionProvider).end(false);
+    if (alive.expired()) co_return;
     wsClient().close();
     co_await tokenStorage().clear();
     if (alive.expired()) co_return;

@@ -22,6 +22,8 @@
 #include "features/call/widgets/call_tracks.h"
 #include "features/call/widgets/call_typing_dots.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -55,7 +57,7 @@ protected:
 };
 
 QLabel* label(QWidget* parent, int pixelSize, int weight, QColor color) {
-    auto* l = new QLabel(parent);
+    auto* l = new PlainLabel(parent);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(QFont::Weight(weight));
@@ -154,10 +156,33 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
 }
 
 CallPage::~CallPage() {
+    raiseDialogs();
     subscription_ = {};
     try {
         controller_.pageClosed();
     } catch (const std::exception&) {
+    }
+}
+
+void CallPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    lowerDialogs();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CallPage::lowerDialogs() {
+    const QWidget* host = ModalOverlay::hostFor(this);
+    if (!host) return;
+    for (ModalOverlay* overlay : ModalOverlay::openOn(host)) {
+        if (overlay->isLowered()) continue;
+        overlay->setLowered(true);
+        lowered_.append(overlay);
+    }
+}
+
+void CallPage::raiseDialogs() {
+    for (const QPointer<ModalOverlay>& overlay : std::exchange(lowered_, {})) {
+        if (overlay) overlay->setLowered(false);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -25,12 +27,14 @@ class CallController;
 class CallControls;
 class CallPip;
 class CallTypingDots;
+class ModalOverlay;
 
 // The full-window screen of a one-to-one call (route "/call"): the peer, the state of the call,
 // its time, the video of a video call with a movable picture-in-picture of the other side, and the
 // buttons. Everything shown comes from the call state; every button calls the controller. The
 // page closes itself when the call returns to idle; a back action (Escape) while the call is live
-// hangs up instead.
+// hangs up instead. While it is shown, dialogs left open below it step aside (lowered, not closed),
+// so that its buttons and keys answer at once; they come back when it closes.
 class CallPage : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +60,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render(const CallState& previous, const CallState& state);
@@ -65,6 +70,8 @@ private:
     void onBack();
     void close();
     void showNotice(const QString& text);
+    void lowerDialogs();
+    void raiseDialogs();
 
     engine::ProviderContainer& container_;
     CallController& controller_;
@@ -91,6 +98,7 @@ private:
     bool closing_ = false;
     // What the video views were attached for.
     std::optional<std::tuple<int, qint64, bool, bool>> attachedFor_;
+    QList<QPointer<ModalOverlay>> lowered_;
 };
 
 }  // namespace app

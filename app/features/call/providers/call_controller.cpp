@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QJsonValue>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
@@ -97,6 +99,10 @@ CallController::CallController(engine::Ref& ref) : CallController(runLinks(ref.c
 CallController::CallController(Links links)
     : StateNotifier(CallState::idle()),
       links_(withDefaults(std::move(links))),
+      media_({.createRoom = links_.createRoom,
+              .applyMicInput = links_.applyMicInput,
+              .normalizeUrl = links_.normalizeUrl,
+              .clock = links_.clock}),
       ring_(links_.ring, links_.clock) {
     subscribeWs();
 }
@@ -321,9 +327,17 @@ void CallController::onBusy() {
     if (state().phase == CallPhase::calling && state().callId == 0) endLocal(text("call.peerBusy"));
 }
 
+bool CallController::answersInvitation(int code) {
+    if (code < kFirstCallError || code > kLastCallError) return false;
+    return std::find(std::begin(kNumberedCallErrors), std::end(kNumberedCallErrors), code) ==
+           std::end(kNumberedCallErrors);
+}
+
 void CallController::onError(const QJsonObject& data) {
     const int code = int(readInt(data, "code"));
-    if (code < kFirstCallError || code > kLastCallError) return;
+    // A refusal of a cancel or hang-up of an earlier call (the server answers late ones so) is
+    // not the answer to an invitation, and must not end the call placed since.
+    if (!answersInvitation(code)) return;
     const std::optional<QString> message = data.contains(QLatin1String("message"))
                                                ? std::optional<QString>(readText(data, "message"))
                                                : std::nullopt;
@@ -354,6 +368,19 @@ void CallController::tellServerEnded() {
     } else if (isLivePhase(s.phase) && s.callId != 0) {
         send(kHangupEvent, {{QStringLiteral("call_id"), s.callId}});
     }
+}
+
+void CallController::endForSession() {
+    if (isLivePhase(state().phase)) tellServerEnded();
+    // Answers to this session's invitations are of no use to the next one.
+    pendingInvites_.clear();
+    stopRing();
+    ringDelay_.reset();
+    cancelConnectWatchdog();
+    cancelEndTimer();
+    links_.cancelIncomingCall();
+    teardownMedia();
+    if (state().phase != CallPhase::idle) setState(CallState::idle());
 }
 
 void CallController::endLocal(const QString& reason, bool tellServer) {
@@ -424,54 +451,17 @@ QCoro::Task<void> CallController::connectRoom(QString url, QString token, bool a
 
     co_await requestMicPermission();
     if (video) co_await requestMicPermission();  // the camera's
-    if (alive.expired()) co_return;
+    if (alive.expired() || !stillThisCall()) co_return;
 
-    std::shared_ptr<MediaRoom> room;
     try {
-        room = links_.createRoom();
-        attachRoomEvents(*room, callId);
-        // Past the limit the attempt is abandoned: disposing the room makes connect() fail.
-        auto timedOut = std::make_shared<bool>(false);
-        CallClock::Timer limit = links_.clock->start(kRoomConnectLimit, false, [room, timedOut] {
-            *timedOut = true;
-            room->dispose();
-        });
-        // Named first: GCC 12 mishandles temporaries inside a co_await expression.
-        const QString address = links_.normalizeUrl(url);
-        try {
-            co_await room->connect(address, token);
-        } catch (const std::exception&) {
-            if (*timedOut)
-                throw engine::media::MediaError(QStringLiteral("no connection within 30 s"));
-            throw;
-        }
-        limit.reset();
-        if (alive.expired()) {
-            room->dispose();
-            co_return;
-        }
+        auto attach = [this, callId](MediaRoom& r) { attachRoomEvents(r, callId); };
+        auto joining = media_.join(url, token, video, std::move(attach));
+        const std::shared_ptr<MediaRoom> room = co_await std::move(joining);
+        // Null: the call ended meanwhile, and its media with it.
+        if (alive.expired() || !room) co_return;
         if (!stillThisCall()) {
-            disconnectRoom(room);
+            media_.close();
             co_return;
-        }
-        room_ = room;
-
-        try {
-            co_await links_.applyMicInput();
-        } catch (const std::exception&) {
-            // The device settings' choice is a preference; the default microphone serves too.
-        }
-        // The call may have ended during each wait; then its media is already torn down.
-        const auto stillOurRoom = [&] {
-            return !alive.expired() && room_ == room && stillThisCall();
-        };
-        if (!stillOurRoom()) co_return;
-        const std::shared_ptr<engine::media::LocalParticipant> local = room->localParticipant();
-        co_await local->setMicrophoneEnabled(true);
-        if (!stillOurRoom()) co_return;
-        if (video) {
-            co_await local->setCameraEnabled(true);
-            if (!stillOurRoom()) co_return;
         }
         setState(state().copyWith({.micEnabled = true,
                                    .camEnabled = video,
@@ -481,9 +471,7 @@ QCoro::Task<void> CallController::connectRoom(QString url, QString token, bool a
         if (autoActivate && state().phase == CallPhase::connecting) activate();
     } catch (const std::exception& e) {
         log(QStringLiteral("LiveKit 连接失败: ") + QString::fromUtf8(e.what()));
-        if (alive.expired()) co_return;
-        if (room && room_ != room) room->dispose();
-        if (!stillThisCall()) co_return;
+        if (alive.expired() || !stillThisCall()) co_return;
         send(kHangupEvent, {{QStringLiteral("call_id"), callId}});
         endLocal(text("call.mediaConnectFailed"));
     }
@@ -519,44 +507,35 @@ void CallController::activate() {
 }
 
 QCoro::Task<void> CallController::toggleMic() {
-    if (!room_ || state().phase != CallPhase::active) co_return;
+    if (!media_.room() || state().phase != CallPhase::active) co_return;
     std::weak_ptr<Life> alive = life_;
-    std::shared_ptr<MediaRoom> room = room_;
+    const std::shared_ptr<MediaRoom> room = media_.room();
     const bool on = !state().micEnabled;
-    if (on) {
-        try {
-            co_await links_.applyMicInput();
-        } catch (const std::exception&) {
-        }
-        if (alive.expired() || room_ != room) co_return;
-    }
-    const std::shared_ptr<engine::media::LocalParticipant> local = room->localParticipant();
     try {
-        co_await local->setMicrophoneEnabled(on);
-        if (alive.expired() || room_ != room) co_return;
+        co_await media_.setMicrophone(on);
+        if (alive.expired() || media_.room() != room) co_return;
         setState(state().copyWith({.micEnabled = on}));
     } catch (const std::exception& e) {
         log(QStringLiteral("microphone switch failed: ") + QString::fromUtf8(e.what()));
-        if (alive.expired() || room_ != room) co_return;
-        setState(state().copyWith({.micEnabled = local->isMicrophoneEnabled(),
+        if (alive.expired() || media_.room() != room) co_return;
+        setState(state().copyWith({.micEnabled = room->localParticipant()->isMicrophoneEnabled(),
                                    .notice = text(on ? "call.micOnFailed" : "call.micOffFailed")}));
     }
 }
 
 QCoro::Task<void> CallController::toggleCam() {
-    if (!room_ || state().phase != CallPhase::active || !state().isVideo()) co_return;
+    if (!media_.room() || state().phase != CallPhase::active || !state().isVideo()) co_return;
     std::weak_ptr<Life> alive = life_;
-    std::shared_ptr<MediaRoom> room = room_;
+    const std::shared_ptr<MediaRoom> room = media_.room();
     const bool on = !state().camEnabled;
-    const std::shared_ptr<engine::media::LocalParticipant> local = room->localParticipant();
     try {
-        co_await local->setCameraEnabled(on);
-        if (alive.expired() || room_ != room) co_return;
+        co_await media_.setCamera(on);
+        if (alive.expired() || media_.room() != room) co_return;
         setState(state().copyWith({.camEnabled = on}));
     } catch (const std::exception& e) {
         log(QStringLiteral("camera switch failed: ") + QString::fromUtf8(e.what()));
-        if (alive.expired() || room_ != room) co_return;
-        setState(state().copyWith({.camEnabled = local->isCameraEnabled(),
+        if (alive.expired() || media_.room() != room) co_return;
+        setState(state().copyWith({.camEnabled = room->localParticipant()->isCameraEnabled(),
                                    .notice = text(on ? "call.camOnFailed" : "call.camOffFailed")}));
     }
 }
@@ -569,25 +548,7 @@ void CallController::teardownMedia() {
     ticker_.reset();
     cancelConnectWatchdog();
     stopRing();
-    if (std::shared_ptr<MediaRoom> room = std::exchange(room_, nullptr)) disconnectRoom(room);
-}
-
-void CallController::disconnectRoom(std::shared_ptr<MediaRoom> room) {
-    // Started and not waited for; a room that does not finish leaving is given up after a while.
-    auto leave = [](std::shared_ptr<MediaRoom> room,
-                    std::shared_ptr<CallClock> clock) -> QCoro::Task<void> {
-        auto done = std::make_shared<bool>(false);
-        CallClock::Timer wait = clock->start(kDisconnectWait, false, [done] {
-            if (!*done) log(QStringLiteral("disconnect 超时，放弃等待"));
-        });
-        try {
-            co_await room->disconnect();
-        } catch (const std::exception& e) {
-            log(QStringLiteral("disconnect 异常: ") + QString::fromUtf8(e.what()));
-        }
-        *done = true;
-    };
-    leave(std::move(room), links_.clock);
+    media_.close();
 }
 
 // ---- Ring ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/state/state_notifier.h"
 #include "features/call/models/call_state.h"
 #include "features/call/services/call_clock.h"
+#include "features/call/services/call_media.h"
 #include "features/call/services/call_ring.h"
 
 namespace engine {
@@ -29,8 +30,9 @@ namespace app {
 
 // The one-to-one calls of the run: places calls, receives invitations, answers, rejects, cancels
 // and hangs up, follows the other side through the signalling events of the application
-// WebSocket, joins the call's media room and rings while a call waits for an answer. There is at
-// most one call at a time; every end of a call on this side goes through endLocal().
+// WebSocket, joins the call's media room (its CallMedia) and rings while a call waits for an
+// answer. There is at most one call at a time; every end of a call on this side goes through
+// endLocal(), and the end of the session through endForSession().
 class CallController : public engine::StateNotifier<CallState> {
 public:
     static constexpr std::chrono::milliseconds kRingDelay{500};
@@ -38,12 +40,17 @@ public:
     static constexpr std::chrono::milliseconds kEndedHold{1600};
     // An accepted call that is not active by then is given up.
     static constexpr std::chrono::milliseconds kConnectWatchdog{20000};
-    static constexpr std::chrono::milliseconds kRoomConnectLimit{30000};
-    static constexpr std::chrono::milliseconds kDisconnectWait{5000};
+    static constexpr std::chrono::milliseconds kRoomConnectLimit = CallMedia::kRoomConnectLimit;
+    static constexpr std::chrono::milliseconds kDisconnectWait = CallMedia::kDisconnectWait;
     static constexpr std::chrono::milliseconds kTick{1000};
     // "error" codes that belong to calls.
     static constexpr int kFirstCallError = 50001;
     static constexpr int kLastCallError = 50010;
+    // Of those, the ones that refuse a request about a call the server has numbered (no such
+    // call, call over, not in this call, answered elsewhere): they never answer an invitation.
+    static constexpr int kNumberedCallErrors[] = {50003, 50004, 50005, 50007};
+    // Whether an "error" of |code| can be the server's answer to an invitation.
+    static bool answersInvitation(int code);
 
     static constexpr auto kInviteEvent = "call.invite";
     static constexpr auto kCancelEvent = "call.cancel";
@@ -101,6 +108,11 @@ public:
     void pageOpened() { pageOpen_ = true; }
     void pageClosed() { pageOpen_ = false; }
 
+    // The session ends: a live call is given up (the peer told as the phase needs, while the
+    // socket is still there), its media and timers stop, and the controller is idle at once, so
+    // that nothing of this call reaches the next sign-in.
+    void endForSession();
+
 private:
     struct Life {};
     // An invitation sent and not yet answered by the server, oldest first.
@@ -142,7 +154,6 @@ private:
     void bumpRoom(qint64 callId);
     void activate();
     void teardownMedia();
-    void disconnectRoom(std::shared_ptr<engine::media::MediaRoom> room);
     static QCoro::Task<bool> requestMicPermission();
     void startRing();
     void startIncomingRing();
@@ -150,7 +161,7 @@ private:
 
     Links links_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    std::shared_ptr<engine::media::MediaRoom> room_;
+    CallMedia media_;
     CallClock::Timer ticker_;
     CallClock::Timer endTimer_;
     CallClock::Timer connectWatchdog_;

@@ -26,6 +26,7 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/services/im_api.h"
 #include "features/screens/screens.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {
@@ -38,7 +39,7 @@ constexpr QRgb kNoticeColor = 0xFF323232;
 constexpr int kProgressWidth = 120;
 
 QLabel* greyText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size:14px;color:%1;")
@@ -77,7 +78,7 @@ ContactPage::ContactPage(engine::ProviderContainer& container, QWidget* parent)
     bar->setProperty(AppTheme::kRoleProperty, QLatin1String(AppTheme::kRoleTopBar));
     auto* bl = new QHBoxLayout(bar);
     bl->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(app::tr(QStringLiteral("contact.title")), bar);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("contact.title")), bar);
     title->setProperty(AppTheme::kRoleProperty, QLatin1String(AppTheme::kRoleTopBarTitle));
     title->setStyleSheet(
         QStringLiteral("font-size:%1px;font-weight:600;").arg(AppTheme::kTopBarTitleSize));

@@ -17,6 +17,7 @@
 #include "features/contact/widgets/contact_list_panel.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "shared/widgets/divider_line.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -47,7 +48,7 @@ ContactTripleLayout::ContactTripleLayout(engine::ProviderContainer& container, Q
     el->addWidget(new ContactGlyph(ContactGlyph::Kind::people, kEmptyIconSize,
                                    QColor::fromRgba(AppTheme::kTextDisabled), empty_),
                   0, Qt::AlignCenter);
-    auto* text = new QLabel(app::tr(QStringLiteral("contact.title")), empty_);
+    auto* text = new PlainLabel(app::tr(QStringLiteral("contact.title")), empty_);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("font-size:%1px;color:%2;")
                             .arg(kEmptyTextSize)

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ ActionButton::ActionButton(ContactGlyph::Kind icon, const QString& label, QWidge
     sl->addWidget(new ContactGlyph(icon, kIconSize, QColor::fromRgba(AppTheme::kPrimary), square),
                   0, Qt::AlignCenter);
     l->addWidget(square, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(label, this);
+    auto* text = new PlainLabel(label, this);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                             .arg(QColor::fromRgba(AppTheme::kTextBody).name()));

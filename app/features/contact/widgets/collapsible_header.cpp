@@ -6,6 +6,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "features/contact/widgets/contact_glyph.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -28,7 +29,7 @@ CollapsibleHeader::CollapsibleHeader(const QString& title, int count, const QStr
                          kArrowSize, QColor::fromRgba(AppTheme::kTextBody), this);
     l->addWidget(arrow_);
     label_ =
-        new QLabel(app::tr(QStringLiteral("contact.sectionHeader"), {title, count, unit}), this);
+        new PlainLabel(app::tr(QStringLiteral("contact.sectionHeader"), {title, count, unit}), this);
     label_->setStyleSheet(QStringLiteral("font-size:13px;font-weight:600;color:%1;")
                               .arg(QColor::fromRgba(AppTheme::kTextSecondary).name()));
     l->addWidget(label_, 1);

@@ -19,6 +19,7 @@
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/services/im_api.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ ContactDetailPanel::ContactDetailPanel(engine::ProviderContainer& container, Con
             user_.avatarUrl.isEmpty() ? std::nullopt : std::optional<QString>(user_.avatarUrl),
             kAvatarSize, AvatarShape::circle, this),
         0, Qt::AlignHCenter);
-    auto* name = new QLabel(user_.name, this);
+    auto* name = new PlainLabel(user_.name, this);
     name->setObjectName(QStringLiteral("detailName"));
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("font-size:22px;font-weight:700;color:%1;")
@@ -54,7 +55,7 @@ ContactDetailPanel::ContactDetailPanel(engine::ProviderContainer& container, Con
     l->addWidget(name);
     const QString detail = detailLine(user_);
     if (!detail.isEmpty()) {
-        auto* line = new QLabel(detail, this);
+        auto* line = new PlainLabel(detail, this);
         line->setObjectName(QStringLiteral("detailLine"));
         line->setAlignment(Qt::AlignCenter);
         line->setStyleSheet(QStringLiteral("font-size:14px;color:%1;")

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -24,13 +25,13 @@ ContactListItem::ContactListItem(const QString& name, const QString& avatarUrl,
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addStretch();
-    auto* title = new QLabel(name, this);
+    auto* title = new PlainLabel(name, this);
     title->setStyleSheet(
         QStringLiteral("font-size:14px;color:%1;")
             .arg(QColor::fromRgba(selected ? AppTheme::kPrimary : AppTheme::kTextPrimary).name()));
     text->addWidget(title);
     if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle, this);
+        auto* sub = new PlainLabel(subtitle, this);
         sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                                .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));
         text->addWidget(sub);

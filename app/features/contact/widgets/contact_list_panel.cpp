@@ -13,6 +13,7 @@
 #include "features/contact/providers/contact_notifier.h"
 #include "features/contact/widgets/contact_list_item.h"
 #include "features/contact/widgets/expandable_header.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {
@@ -32,7 +33,7 @@ ContactListPanel::ContactListPanel(engine::ProviderContainer& container, QWidget
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    auto* title = new QLabel(app::tr(QStringLiteral("contact.title")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("contact.title")), this);
     title->setFixedHeight(kTitleHeight);
     title->setStyleSheet(
         QStringLiteral("padding-left:16px;font-size:%1px;font-weight:600;color:%2;")

@@ -4,7 +4,7 @@
 
 namespace app {
 
-DeptHeader::DeptHeader(const QString& text, QWidget* parent) : QLabel(text, parent) {
+DeptHeader::DeptHeader(const QString& text, QWidget* parent) : PlainLabel(text, parent) {
     setObjectName(QStringLiteral("deptHeader"));
     setFixedHeight(kHeight);
     setStyleSheet(QStringLiteral("padding-left:16px;font-size:12px;color:%1;background:%2;")

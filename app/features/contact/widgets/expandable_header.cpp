@@ -5,6 +5,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/contact/widgets/contact_glyph.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -25,11 +26,11 @@ ExpandableHeader::ExpandableHeader(const QString& title, int count, bool expande
     l->addWidget(
         new ContactGlyph(expanded ? ContactGlyph::Kind::arrowDown : ContactGlyph::Kind::arrowRight,
                          kArrowSize, QColor::fromRgba(AppTheme::kTextBody), this));
-    auto* name = new QLabel(title, this);
+    auto* name = new PlainLabel(title, this);
     name->setStyleSheet(QStringLiteral("font-size:13px;font-weight:600;color:%1;")
                             .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
     l->addWidget(name, 1);
-    auto* number = new QLabel(QString::number(count), this);
+    auto* number = new PlainLabel(QString::number(count), this);
     number->setObjectName(QStringLiteral("headerCount"));
     number->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                               .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));

@@ -7,6 +7,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -26,20 +27,20 @@ GroupTile::GroupTile(ConversationModel group, QWidget* parent)
     text->addStretch();
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    auto* badge = new QLabel(app::tr(QStringLiteral("contact.groupBadge")), this);
+    auto* badge = new PlainLabel(app::tr(QStringLiteral("contact.groupBadge")), this);
     badge->setStyleSheet(QStringLiteral("font-size:10px;color:%1;background:%2;border-radius:3px;"
                                         "padding:1px 4px;")
                              .arg(QColor::fromRgba(AppTheme::kPrimary).name(),
                                   QColor::fromRgba(AppTheme::kSelectedBackground).name()));
     top->addWidget(badge);
-    auto* name = new QLabel(group_.name, this);
+    auto* name = new PlainLabel(group_.name, this);
     name->setObjectName(QStringLiteral("groupName"));
     name->setStyleSheet(QStringLiteral("font-size:15px;color:%1;")
                             .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
     top->addWidget(name, 1);
     text->addLayout(top);
     auto* count =
-        new QLabel(app::tr(QStringLiteral("contact.memberCount"), {group_.memberCount}), this);
+        new PlainLabel(app::tr(QStringLiteral("contact.memberCount"), {group_.memberCount}), this);
     count->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                              .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));
     text->addWidget(count);

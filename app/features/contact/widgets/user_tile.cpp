@@ -8,6 +8,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/user_profile_card.h"
 
 namespace app {
@@ -49,12 +50,12 @@ UserTile::UserTile(ContactUserModel user, QWidget* parent)
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addStretch();
-    auto* name = new QLabel(user_.displayName(), this);
+    auto* name = new PlainLabel(user_.displayName(), this);
     name->setObjectName(QStringLiteral("userName"));
     name->setStyleSheet(QStringLiteral("font-size:15px;color:%1;")
                             .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
     text->addWidget(name);
-    auto* sub = new QLabel(subtitleOf(user_), this);
+    auto* sub = new PlainLabel(subtitleOf(user_), this);
     sub->setObjectName(QStringLiteral("userSubtitle"));
     sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                            .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));

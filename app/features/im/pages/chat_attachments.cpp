@@ -1,6 +1,5 @@
 #include "features/im/pages/chat_attachments.h"
 
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -8,6 +7,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/screenshot/region_capture.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 #include "engine/state/provider_scope.h"
 #include "features/im/models/message_model.h"
@@ -27,7 +27,9 @@ QCoro::Task<std::optional<QString>> openFileDialog(QWidget* parent) {
     dialog->setFileMode(QFileDialog::ExistingFile);
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // Ends too when the dialog goes with its window.
+    const int result =
+        (co_await engine::nextSignal(dialog, &QDialog::finished)).value_or(QDialog::Rejected);
     std::optional<QString> path;
     if (guard) {
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

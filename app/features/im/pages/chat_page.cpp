@@ -56,6 +56,7 @@
 #include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/media_saver.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -152,18 +153,18 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
     titles->setSpacing(0);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    title_ = new QLabel(header_);
+    title_ = new PlainLabel(header_);
     title_->setObjectName(QStringLiteral("chatTitle"));
     title_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;color:#1A1A1A;"));
     title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    badge_ = new QLabel(QStringLiteral("@ ") + kMentionBadge, header_);
+    badge_ = new PlainLabel(QStringLiteral("@ ") + kMentionBadge, header_);
     badge_->setObjectName(QStringLiteral("mentionBadge"));
     badge_->setStyleSheet(QStringLiteral("background:#FDECEC;color:#F56C6C;border-radius:9px;"
                                          "padding:1px 8px;font-size:11px;"));
     titleRow->addWidget(title_, 0);
     titleRow->addWidget(badge_);
     titleRow->addStretch(1);
-    subtitle_ = new QLabel(header_);
+    subtitle_ = new PlainLabel(header_);
     subtitle_->setObjectName(QStringLiteral("chatSubtitle"));
     subtitle_->setStyleSheet(QStringLiteral("font-size:12px;color:#999999;"));
     titles->addStretch(1);
@@ -201,10 +202,10 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
         QStringLiteral("#errorStrip{background:%1;}").arg(QColor(kStripColor).name()));
     auto* sl = new QHBoxLayout(errorStrip_);
     sl->setContentsMargins(12, 2, 8, 2);
-    auto* cloud = new QLabel(QStringLiteral("\u2601\u0338"), errorStrip_);
+    auto* cloud = new PlainLabel(QStringLiteral("\u2601\u0338"), errorStrip_);
     cloud->setStyleSheet(QStringLiteral("color:#E6A23C;font-size:14px;"));
     sl->addWidget(cloud);
-    errorStripText_ = new QLabel(errorStrip_);
+    errorStripText_ = new PlainLabel(errorStrip_);
     errorStripText_->setStyleSheet(QStringLiteral("color:#8A5A00;font-size:12px;"));
     errorStripText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sl->addWidget(errorStripText_, 1);
@@ -226,7 +227,7 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
     loadingView_ = centred(spinner, body_);
     auto* errorBox = new QWidget;
     auto* el = new QVBoxLayout(errorBox);
-    errorText_ = new QLabel(errorBox);
+    errorText_ = new PlainLabel(errorBox);
     errorText_->setObjectName(QStringLiteral("errorText"));
     errorText_->setAlignment(Qt::AlignCenter);
     errorText_->setWordWrap(true);
@@ -386,7 +387,7 @@ void ChatPage::render(const ChatState& state) {
     errorStrip_->setVisible(strip);
     if (strip) {
         errorStripText_->setText(*state.error);
-        errorStripText_->setToolTip(*state.error);
+        errorStripText_->setToolTip(plainToolTip(*state.error));
     }
     list_->setMessages(state.messages.toList(), state.isLoadingMore);
     composer_->showState(state);
@@ -396,7 +397,7 @@ void ChatPage::renderHeader() {
     const ChatHeaderContent content = chatHeaderContent(conv_, embedded_, hasAt_);
     header_->setVisible(content.bar);
     title_->setText(content.title);
-    title_->setToolTip(content.title);
+    title_->setToolTip(plainToolTip(content.title));
     badge_->setVisible(content.mentionBadge);
     subtitle_->setText(content.subtitle);
     videoCall_->setVisible(content.callButtons);

@@ -2,7 +2,7 @@
 
 namespace app {
 
-ChatSnackBar::ChatSnackBar(QWidget* parent) : QLabel(parent) {
+ChatSnackBar::ChatSnackBar(QWidget* parent) : PlainLabel(parent) {
     setObjectName(QStringLiteral("chatSnackBar"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QLabel>
 #include <QTimer>
+
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
 // A short notice at the bottom of the chat screen that hides itself.
-class ChatSnackBar : public QLabel {
+class ChatSnackBar : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr int kBottomMargin = 24;

@@ -17,6 +17,7 @@
 #include "features/im/widgets/conversation_list_panel.h"
 #include "features/screens/screens.h"
 #include "shared/widgets/divider_line.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -49,7 +50,7 @@ ChatTripleLayout::ChatTripleLayout(engine::ProviderContainer& container, QWidget
                                                     kEmptyIconSize,
                                                     QColor::fromRgba(AppTheme::kTextDisabled), empty_),
                            0, Qt::AlignCenter);
-    auto* emptyText = new QLabel(app::tr(QStringLiteral("im.noConversations")), empty_);
+    auto* emptyText = new PlainLabel(app::tr(QStringLiteral("im.noConversations")), empty_);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
                                  .arg(kEmptyTextSize)

@@ -32,6 +32,7 @@
 #include "features/im/providers/im_environment.h"
 #include "features/im/services/im_api.h"
 #include "features/im/widgets/conversation_list_glyphs.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -184,7 +185,7 @@ QWidget* CreateConversationPage::buildHeader() {
     QToolButton* back = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, [this] { close(QVariant()); });
     row->addWidget(back);
-    auto* title = new QLabel(app::tr(QStringLiteral("im.createGroupTitle")), header);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("im.createGroupTitle")), header);
     title->setObjectName(QStringLiteral("createTitle"));
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:#1A1A1A;")
                              .arg(AppTheme::kTopBarTitleSize));
@@ -202,7 +203,7 @@ QWidget* CreateConversationPage::buildHeader() {
                  QColor::fromRgba(AppTheme::kPrimaryDisabled).name()));
     auto* inside = new QHBoxLayout(start_);
     inside->setContentsMargins(0, 0, 0, 0);
-    startLabel_ = new QLabel(app::tr(QStringLiteral("im.start")), start_);
+    startLabel_ = new PlainLabel(app::tr(QStringLiteral("im.start")), start_);
     startLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     startLabel_->setStyleSheet(QStringLiteral("color:white;font-size:14px;font-weight:500;"));
     spinner_ = new BusySpinner(kSpinnerSize, Qt::white, kSpinnerStepMs, kSpinnerStepDegrees, start_);
@@ -227,7 +228,7 @@ QWidget* CreateConversationPage::buildError() {
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
     l->setSpacing(12);
-    auto* icon = new QLabel(box);
+    auto* icon = new PlainLabel(box);
     constexpr qreal kRatio = 2.0;
     QPixmap pixmap(QSize(kErrorIconSize, kErrorIconSize) * kRatio);
     pixmap.setDevicePixelRatio(kRatio);
@@ -239,7 +240,7 @@ QWidget* CreateConversationPage::buildError() {
     painter.end();
     icon->setPixmap(pixmap);
     l->addWidget(icon, 0, Qt::AlignHCenter);
-    errorText_ = new QLabel(box);
+    errorText_ = new PlainLabel(box);
     errorText_->setObjectName(QStringLiteral("contactErrorText"));
     errorText_->setAlignment(Qt::AlignCenter);
     errorText_->setWordWrap(true);
@@ -324,7 +325,7 @@ void CreateConversationPage::renderList() {
     if (groups.isEmpty()) {
         emptyText_ = app::tr(query_.isEmpty() ? QStringLiteral("im.noContacts")
                                               : QStringLiteral("im.noMatchContacts"));
-        auto* empty = new QLabel(emptyText_, content);
+        auto* empty = new PlainLabel(emptyText_, content);
         empty->setObjectName(QStringLiteral("contactEmptyText"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
@@ -339,7 +340,7 @@ void CreateConversationPage::renderList() {
             const QString text = app::tr(QStringLiteral("im.deptMemberCount"),
                                          {group.label, int(group.users.size())});
             headers_.append(text);
-            auto* header = new QLabel(text, content);
+            auto* header = new PlainLabel(text, content);
             header->setObjectName(QStringLiteral("deptHeader"));
             header->setAttribute(Qt::WA_StyledBackground);
             header->setStyleSheet(QStringLiteral("background:%1;color:%2;font-size:%3px;"

@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -84,7 +85,7 @@ CreateConversationUserTile::CreateConversationUserTile(const ContactUserModel& u
     name->setMaximumWidth(name->sizeHint().width() + kNameSlack);
     firstLine->addWidget(name, 1);
     if (isMe) {
-        auto* tag = new QLabel(app::tr(QStringLiteral("im.me")), this);
+        auto* tag = new PlainLabel(app::tr(QStringLiteral("im.me")), this);
         tag->setObjectName(QStringLiteral("meTag"));
         tag->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:4px;"
                                           "padding:0px 6px;font-size:11px;")

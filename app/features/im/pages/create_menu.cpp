@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "features/im/widgets/conversation_list_glyphs.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -26,7 +27,7 @@ CreateMenu::CreateMenu(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding / 2);
     layout->setSpacing(8);
-    auto* title = new QLabel(QString::fromUtf8(kTitle), this);
+    auto* title = new PlainLabel(QString::fromUtf8(kTitle), this);
     title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600; color: #%2;")
                              .arg(kTitleSize)
                              .arg(AppTheme::kTextPrimary & 0xFFFFFF, 6, 16, QLatin1Char('0')));

@@ -7,6 +7,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -23,13 +24,13 @@ GroupSettingsHeaderCard::GroupSettingsHeaderCard(QWidget* parent) : QWidget(pare
     row->addWidget(avatar_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    name_ = new QLabel(this);
+    name_ = new PlainLabel(this);
     name_->setObjectName(QStringLiteral("groupName"));
     name_->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
                              .arg(kNameSize)
                              .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    count_ = new QLabel(this);
+    count_ = new PlainLabel(this);
     count_->setObjectName(QStringLiteral("groupMemberCount"));
     count_->setStyleSheet(QStringLiteral("font-size:%1px;color:%2;")
                               .arg(kCountSize)
@@ -39,7 +40,7 @@ GroupSettingsHeaderCard::GroupSettingsHeaderCard(QWidget* parent) : QWidget(pare
     texts->addWidget(count_);
     texts->addStretch(1);
     row->addLayout(texts, 1);
-    edit_ = new QLabel(QStringLiteral("\u270E"), this);
+    edit_ = new PlainLabel(QStringLiteral("\u270E"), this);
     edit_->setObjectName(QStringLiteral("editNameMark"));
     edit_->setStyleSheet(QStringLiteral("font-size:18px;color:%1;")
                              .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));

@@ -8,6 +8,7 @@
 #include "features/im/pages/group_settings_rights.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -32,7 +33,7 @@ GroupSettingsMemberRow::GroupSettingsMemberRow(const ConversationMemberModel& me
     const QString key = GroupSettingsRights::roleBadgeKey(member.role);
     if (!key.isEmpty()) {
         const bool owner = member.role == member_role::kOwner;
-        badge_ = new QLabel(app::tr(key), this);
+        badge_ = new PlainLabel(app::tr(key), this);
         badge_->setObjectName(QStringLiteral("roleBadge"));
         badge_->setStyleSheet(
             QStringLiteral("background:%1;color:%2;border-radius:4px;padding:1px 8px;"

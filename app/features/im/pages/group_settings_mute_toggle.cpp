@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -23,10 +24,10 @@ GroupSettingsMuteToggle::GroupSettingsMuteToggle(bool value, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPaddingH, 0, kPaddingH * 2 + kSwitchWidth, 0);
     column->setSpacing(2);
-    auto* label = new QLabel(app::tr(QStringLiteral("im.muteAll")), this);
+    auto* label = new PlainLabel(app::tr(QStringLiteral("im.muteAll")), this);
     label->setStyleSheet(QStringLiteral("font-size:15px;color:%1;")
                              .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
-    auto* tip = new QLabel(app::tr(QStringLiteral("im.muteAllTip")), this);
+    auto* tip = new PlainLabel(app::tr(QStringLiteral("im.muteAllTip")), this);
     tip->setWordWrap(true);
     tip->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                            .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));

@@ -25,6 +25,7 @@
 #include "features/im/services/im_api.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -45,7 +46,7 @@ QWidget* card(QWidget* parent) {
 }
 
 QLabel* sectionTitle(QWidget* parent) {
-    auto* l = new QLabel(parent);
+    auto* l = new PlainLabel(parent);
     l->setObjectName(QStringLiteral("sectionTitle"));
     l->setStyleSheet(QStringLiteral("font-size:%1px;color:%2;padding:0px 4px;")
                          .arg(kSectionTitleSize)
@@ -77,7 +78,7 @@ GroupSettingsPage::GroupSettingsPage(engine::ProviderContainer& container,
     QToolButton* back = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, [this] { close(QVariant()); });
     hl->addWidget(back);
-    auto* title = new QLabel(app::tr(QStringLiteral("im.groupSettings")), header);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("im.groupSettings")), header);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:#1A1A1A;")
                              .arg(AppTheme::kTopBarTitleSize));
     hl->addWidget(title, 1);
@@ -156,7 +157,7 @@ void GroupSettingsPage::render() {
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(0);
     if (members_.isEmpty()) {
-        auto* none = new QLabel(app::tr(QStringLiteral("im.noMembers")), memberCard_);
+        auto* none = new PlainLabel(app::tr(QStringLiteral("im.noMembers")), memberCard_);
         none->setObjectName(QStringLiteral("noMembersText"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(56);

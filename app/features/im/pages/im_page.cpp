@@ -6,11 +6,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
@@ -27,6 +25,8 @@
 #include "features/im/widgets/conversation_search_field.h"
 #include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
+#include "shared/widgets/pull_to_refresh.h"
 
 namespace app {
 
@@ -40,7 +40,6 @@ constexpr int kSearchIconSize = 18;
 constexpr int kSearchHeight = 36;
 constexpr int kBigIconSize = 64;
 constexpr int kSpinnerSize = 32;
-constexpr int kPullIndicatorHeight = 28;
 constexpr auto kDeleteValue = "delete";
 
 QToolButton* toolButton(ConversationListGlyphs::Glyph glyph, const QString& name, QWidget* parent) {
@@ -55,7 +54,7 @@ QToolButton* toolButton(ConversationListGlyphs::Glyph glyph, const QString& name
 }
 
 QLabel* textLabel(const QString& text, int size, QRgb color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
@@ -83,7 +82,7 @@ ImPage::ImPage(engine::ProviderContainer& container, QWidget* parent)
     bar->setFixedHeight(kTitleBarHeight);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(kPaddingH, 0, kPaddingH / 2, 0);
-    auto* title = new QLabel(app::tr(QStringLiteral("im.title")), bar);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("im.title")), bar);
     title->setObjectName(QStringLiteral("imTitle"));
     title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(kTitleSize));
     barLayout->addWidget(title);
@@ -140,21 +139,10 @@ ImPage::ImPage(engine::ProviderContainer& container, QWidget* parent)
         nullptr);
     body_->addWidget(emptyView_);
 
-    listPane_ = new QWidget(body_);
-    {
-        auto* l = new QVBoxLayout(listPane_);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        pullIndicator_ = textLabel(QStringLiteral("\u2026"), 13, AppTheme::kTextTertiary, listPane_);
-        pullIndicator_->setObjectName(QStringLiteral("imPullIndicator"));
-        pullIndicator_->setFixedHeight(kPullIndicatorHeight);
-        pullIndicator_->hide();
-        l->addWidget(pullIndicator_);
-        list_ = new ConversationListView(ConversationListView::RowStyle::narrow, listPane_);
-        l->addWidget(list_, 1);
-    }
+    list_ = new ConversationListView(ConversationListView::RowStyle::narrow);
+    listPane_ = new PullToRefresh(
+        list_, [this] { return notifier().refresh(); }, body_);
     body_->addWidget(listPane_);
-    list_->viewport()->installEventFilter(this);
     connect(list_, &ConversationListView::conversationTapped, this, &ImPage::openConversation);
     connect(list_, &ConversationListView::conversationContextRequested, this,
             &ImPage::showContextMenu);
@@ -283,30 +271,6 @@ void ImPage::render() {
 
 void ImPage::refresh() {
     notifier().refresh();
-}
-
-QCoro::Task<void> ImPage::pullRefresh() {
-    if (pulling_) co_return;
-    const std::shared_ptr<bool> alive = alive_;
-    pulling_ = true;
-    pullIndicator_->show();
-    co_await notifier().refresh();
-    if (!*alive) co_return;
-    pulling_ = false;
-    pullIndicator_->hide();
-}
-
-bool ImPage::eventFilter(QObject* watched, QEvent* event) {
-    // Pulling past the top (a wheel turn up while already at the top) refreshes.
-    if (watched == list_->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->angleDelta().y() > 0 &&
-            list_->verticalScrollBar()->value() == list_->verticalScrollBar()->minimum() &&
-            list_->model()->rowCount() > 0) {
-            pullRefresh();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ImPage::openConversation(const ConversationModel& conversation) {

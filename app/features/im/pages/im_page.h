@@ -27,6 +27,7 @@ namespace app {
 class ChatSnackBar;
 class ConversationListNotifier;
 class ConversationListView;
+class PullToRefresh;
 
 // The narrow layout's conversation list ("/im"): search, refresh, open a chat, delete a
 // conversation for this user, start a group.
@@ -82,9 +83,7 @@ private:
     void render();
     void showContextMenu(const ConversationModel& conversation, QPoint globalPos);
     void refresh();
-    QCoro::Task<void> pullRefresh();
     QWidget* buildCentered(QWidget* icon, const QString& text, const QString& hint, QWidget* extra);
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     engine::ProviderContainer& container_;
     engine::Subscription subscription_;
@@ -93,7 +92,6 @@ private:
     QString query_;
     QString lastSnack_;
     bool refreshedOnce_ = false;
-    bool pulling_ = false;
 
     QLineEdit* search_ = nullptr;
     QToolButton* add_ = nullptr;
@@ -103,8 +101,7 @@ private:
     QWidget* errorView_ = nullptr;
     QLabel* errorText_ = nullptr;
     QWidget* emptyView_ = nullptr;
-    QWidget* listPane_ = nullptr;
-    QLabel* pullIndicator_ = nullptr;
+    PullToRefresh* listPane_ = nullptr;  // the list inside its pull-to-refresh frame
     ConversationListView* list_ = nullptr;
     QPushButton* fab_ = nullptr;
     ChatSnackBar* snack_ = nullptr;

@@ -1,14 +1,15 @@
 #include "features/im/pages/meeting_password_dialog.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -19,7 +20,7 @@ MeetingPasswordDialog::MeetingPasswordDialog(const QString& meetingTitle, QWidge
     setStyleSheet(QStringLiteral("#meetingPasswordDialog{background:white;border-radius:12px;}"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 20, 20, 16);
-    auto* title = new QLabel(QStringLiteral("加入会议：") + meetingTitle, this);
+    auto* title = new PlainLabel(QStringLiteral("加入会议：") + meetingTitle, this);
     title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
     title->setWordWrap(true);
     l->addWidget(title);
@@ -51,7 +52,9 @@ QCoro::Task<std::optional<QString>> MeetingPasswordDialog::ask(QWidget* context,
     connect(card, &MeetingPasswordDialog::cancelled, overlay, [overlay] { overlay->finish(0); });
     overlay->open();
     card->field()->setFocus();
-    co_await qCoro(overlay.data(), &ModalOverlay::finished);
+    // The future, not the overlay's signal: it also completes when the overlay goes with its
+    // window.
+    co_await overlay->result();
     std::optional<QString> out = *result;
     co_return out;
 }

@@ -460,7 +460,7 @@ void ChatNotifier::_onConnectionLost() {
 
 // ---- Sending ----------------------------------------------------------------------------------
 
-void ChatNotifier::sendText(const QString& text, const QList<qint64>& atUsers) {
+void ChatNotifier::sendText(QString text, QList<qint64> atUsers) {
     if (text.trimmed().isEmpty()) return;
     const std::optional<qint64> replyToId = state().replyToId;
     const std::optional<UserModel> me = env_.currentUser ? env_.currentUser() : std::nullopt;

@@ -63,7 +63,8 @@ public:
     QCoro::Task<void> ensureMembersLoaded();
 
     // Ignored when |text| is blank; otherwise sent as given, with the selected reply.
-    void sendText(const QString& text, const QList<qint64>& atUsers = {});
+    // By value: callers pass parts of state(), which the optimistic copy replaces.
+    void sendText(QString text, QList<qint64> atUsers = {});
     // Upload, then send. True when the upload worked and the message was added (it may still be
     // failed when the socket was down); false, with nothing added, when the upload failed.
     QCoro::Task<bool> sendFile(QByteArray bytes, QString fileName);

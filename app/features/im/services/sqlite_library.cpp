@@ -47,10 +47,9 @@ const SqliteLibrary* SqliteLibrary::instance() {
 
 bool SqliteLibrary::load(const QString& name, QString* error) {
     // Never unloaded: the function table points into it for the rest of the run.
-    auto* library = new QLibrary(name);
+    auto library = std::make_unique<QLibrary>(name);
     if (!library->load()) {
         *error = library->errorString();
-        delete library;
         return false;
     }
     QString missing;
@@ -80,10 +79,10 @@ bool SqliteLibrary::load(const QString& name, QString* error) {
         *error = QStringLiteral("missing ") + missing;
         api_ = {};
         library->unload();
-        delete library;
         return false;
     }
     loadedName_ = name;
+    library_ = std::move(library);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QLibrary>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -80,6 +83,8 @@ private:
 
     sqlite::Api api_{};
     QString loadedName_;
+    // Held, not unloaded: the function table points into it.
+    std::unique_ptr<QLibrary> library_;
 };
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "core/i18n/i18n.h"
 #include "features/im/widgets/chat_history_rules.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -32,16 +33,16 @@ public:
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(16, 6, 16, 6);
         auto* top = new QHBoxLayout;
-        auto* sender = new QLabel(m.senderName, this);
+        auto* sender = new PlainLabel(m.senderName, this);
         sender->setStyleSheet(QStringLiteral("background:#E8F0FF;color:#2F6BFF;border-radius:4px;"
                                              "padding:1px 6px;font-size:12px;"));
-        auto* time = new QLabel(chat_history::formatTime(m.createdAt), this);
+        auto* time = new PlainLabel(chat_history::formatTime(m.createdAt), this);
         time->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
         top->addWidget(sender);
         top->addWidget(time);
         top->addStretch(1);
         l->addLayout(top);
-        auto* text = new QLabel(chat_history::rowText(m.displayContent()), this);
+        auto* text = new PlainLabel(chat_history::rowText(m.displayContent()), this);
         text->setWordWrap(true);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 4);
         text->setStyleSheet(m.revokedAt ? QStringLiteral("color:#999999;text-decoration:line-through;")
@@ -71,8 +72,8 @@ ChatHistoryDialog::ChatHistoryDialog(Source source, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 8, 0);
-    auto* icon = new QLabel(QStringLiteral("\u23F2"), this);
-    auto* title = new QLabel(app::tr(QStringLiteral("im.chatHistory")), this);
+    auto* icon = new PlainLabel(QStringLiteral("\u23F2"), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("im.chatHistory")), this);
     title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("historyClose"));
@@ -109,12 +110,12 @@ ChatHistoryDialog::ChatHistoryDialog(Source source, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     l->addWidget(scroll_, 1);
-    empty_ = new QLabel(this);
+    empty_ = new PlainLabel(this);
     empty_->setObjectName(QStringLiteral("historyEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setStyleSheet(QStringLiteral("color:#999999;font-size:14px;"));
     l->addWidget(empty_, 1);
-    footer_ = new QLabel(this);
+    footer_ = new PlainLabel(this);
     footer_->setObjectName(QStringLiteral("historyFooter"));
     footer_->setContentsMargins(16, 4, 16, 0);
     footer_->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
@@ -164,7 +165,7 @@ void ChatHistoryDialog::rebuild() {
     for (const MessageModel& m : rows) {
         const QDate day = m.createdAt.toLocalTime().date();
         if (!previousDay || *previousDay != day) {
-            auto* pill = new QLabel(chat_history::formatDayLabel(m.createdAt, today), list);
+            auto* pill = new PlainLabel(chat_history::formatDayLabel(m.createdAt, today), list);
             pill->setStyleSheet(QStringLiteral("background:#F2F3F5;color:#999999;border-radius:8px;"
                                                "padding:1px 8px;font-size:11px;"));
             ll->addWidget(pill, 0, Qt::AlignHCenter);

@@ -15,6 +15,7 @@
 #include "features/im/widgets/conversation_list_icon.h"
 #include "features/im/widgets/conversation_list_view.h"
 #include "features/im/widgets/conversation_search_field.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -45,7 +46,7 @@ ConversationListPanel::ConversationListPanel(engine::ProviderContainer& containe
     header->setFixedHeight(kHeaderHeight);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(kPaddingH + 4, 0, kPaddingH / 2, 0);
-    auto* title = new QLabel(app::tr(QStringLiteral("nav.messages")), header);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("nav.messages")), header);
     title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(kTitleSize));
     headerLayout->addWidget(title);
     headerLayout->addStretch();

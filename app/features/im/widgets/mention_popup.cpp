@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "features/im/widgets/mention_member_tile.h"
 #include "features/im/widgets/mention_rules.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -40,7 +41,7 @@ MentionPopup::MentionPopup(QWidget* parent) : QFrame(parent) {
     rowsLayout_->setSpacing(0);
     scroll_->setWidget(rows_);
     layout->addWidget(scroll_);
-    notice_ = new QLabel(this);
+    notice_ = new PlainLabel(this);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setStyleSheet(QStringLiteral("color:#999999;font-size:13px;"));
     notice_->setFixedHeight(kNoticeHeight);

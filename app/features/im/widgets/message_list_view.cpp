@@ -17,6 +17,7 @@
 #include "features/im/widgets/bubble_images.h"
 #include "shared/widgets/image_cache.h"
 #include "shared/widgets/image_viewer_page.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/video_player_page.h"
 
 namespace app {
@@ -636,7 +637,7 @@ void MessageListView::activate(int index, BubblePart part) {
 
 void MessageListView::showNotice(const QString& text, int durationMs, bool error) {
     if (!notice_) {
-        notice_ = new QLabel(viewport());
+        notice_ = new PlainLabel(viewport());
         notice_->setWordWrap(false);
     }
     const QColor fill = QColor::fromRgba(error ? kNoticeErrorColor : kNoticeColor);

@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -17,9 +18,9 @@ QWidget* sectionHeader(const QString& text, bool isRead, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(16, 10, 16, 4);
-    auto* dot = new QLabel(QStringLiteral("\u25CF"), w);
+    auto* dot = new PlainLabel(QStringLiteral("\u25CF"), w);
     dot->setStyleSheet(isRead ? QStringLiteral("color:#10B981;") : QStringLiteral("color:#C0C4CC;"));
-    auto* label = new QLabel(text, w);
+    auto* label = new PlainLabel(text, w);
     label->setStyleSheet(QStringLiteral("color:#666666;font-size:13px;"));
     l->addWidget(dot);
     l->addWidget(label, 1);
@@ -37,11 +38,11 @@ QWidget* memberTile(const ConversationMemberModel& m, QWidget* parent) {
     l->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* nameLabel = new QLabel(name, w);
+    auto* nameLabel = new PlainLabel(name, w);
     nameLabel->setStyleSheet(QStringLiteral("font-size:14px;color:#1A1A1A;"));
     texts->addWidget(nameLabel);
     if (!m.deptName.isEmpty()) {
-        auto* dept = new QLabel(m.deptName, w);
+        auto* dept = new PlainLabel(m.deptName, w);
         dept->setStyleSheet(QStringLiteral("font-size:12px;color:#999999;"));
         texts->addWidget(dept);
     }
@@ -61,11 +62,11 @@ ReadReceiptSheet::ReadReceiptSheet(const QString& content,
     setStyleSheet(QStringLiteral("#readReceiptSheet{background:white;border-radius:12px;}"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 16, 0, 12);
-    auto* title = new QLabel(app::tr(QStringLiteral("im.readReceipt")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("im.readReceipt")), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
     l->addWidget(title);
-    auto* preview = new QLabel(this);
+    auto* preview = new PlainLabel(this);
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("font-size:13px;color:#999999;padding:0 16px;"));
     preview->setText(preview->fontMetrics().elidedText(content.simplified(), Qt::ElideRight,

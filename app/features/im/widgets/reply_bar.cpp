@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -15,10 +16,10 @@ ReplyBar::ReplyBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 8, 0);
-    auto* icon = new QLabel(QStringLiteral("\u21A9"), this);
+    auto* icon = new PlainLabel(QStringLiteral("\u21A9"), this);
     icon->setStyleSheet(QStringLiteral("color:#2F6BFF;font-size:16px;"));
     layout->addWidget(icon);
-    label_ = new QLabel(this);
+    label_ = new PlainLabel(this);
     label_->setStyleSheet(QStringLiteral("color:#666666;font-size:13px;"));
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(label_, 1);
@@ -34,7 +35,7 @@ ReplyBar::ReplyBar(QWidget* parent) : QWidget(parent) {
 void ReplyBar::setQuoted(const QString& quoted) {
     full_ = app::tr(QStringLiteral("im.replyQuote"), {quoted});
     label_->setText(full_.simplified());
-    label_->setToolTip(full_);
+    label_->setToolTip(plainToolTip(full_));
 }
 
 QString ReplyBar::text() const { return full_; }

@@ -14,6 +14,7 @@
 #include "features/meeting/widgets/create_meeting_form.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -63,7 +64,7 @@ CreateMeetingPage::CreateMeetingPage(engine::ProviderContainer& container, QWidg
     row->setContentsMargins(20, 0, 12, 0);
     row->setSpacing(8);
     row->addWidget(new EventIcon(header));
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.schedule")), header);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.schedule")), header);
     title->setObjectName(QStringLiteral("createMeetingPageTitle"));
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:#1A1A1A;")
                              .arg(AppTheme::kTopBarTitleSize));

@@ -1,5 +1,6 @@
 #include "features/meeting/pages/join_by_code_dialog.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
@@ -17,6 +17,7 @@
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -32,11 +33,11 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
     l->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::signIn, kIconSize, accent)
                         .pixmap(kIconSize, kIconSize));
     header->addWidget(icon);
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.join")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.join")), this);
     title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
     header->addWidget(title, 1);
     close_ = new QToolButton(this);
@@ -49,7 +50,7 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
     l->addLayout(header);
     l->addSpacing(8);
 
-    auto* label = new QLabel(app::tr(QStringLiteral("meeting.codeHint")), this);
+    auto* label = new PlainLabel(app::tr(QStringLiteral("meeting.codeHint")), this);
     label->setStyleSheet(QStringLiteral("font-size:13px;color:%1;")
                              .arg(QColor::fromRgba(AppTheme::kTextBody).name()));
     l->addWidget(label);
@@ -62,7 +63,7 @@ JoinByCodeDialog::JoinByCodeDialog(MeetingLister lister, QWidget* parent)
                                         QColor::fromRgba(AppTheme::kTextTertiary)),
                      QLineEdit::LeadingPosition);
     l->addWidget(code_);
-    errorLine_ = new QLabel(this);
+    errorLine_ = new PlainLabel(this);
     errorLine_->setObjectName(QStringLiteral("joinByCodeError"));
     errorLine_->setWordWrap(true);
     errorLine_->setStyleSheet(
@@ -136,7 +137,9 @@ QCoro::Task<std::optional<MeetingModel>> JoinByCodeDialog::open(QWidget* context
     connect(card, &JoinByCodeDialog::closeRequested, overlay, [overlay] { overlay->finish(0); });
     overlay->open();
     card->codeField()->setFocus();
-    co_await qCoro(overlay.data(), &ModalOverlay::finished);
+    // The future, not the overlay's signal: it also completes when the overlay goes with its
+    // window.
+    co_await overlay->result();
     co_return *result;
 }
 

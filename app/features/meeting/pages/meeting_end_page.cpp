@@ -20,6 +20,7 @@
 #include "features/meeting/widgets/share_glyphs.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ const auto kStartFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 QLabel* text(QWidget* parent, const QString& value, int pixelSize, QFont::Weight weight,
              QRgb color) {
-    auto* label = new QLabel(value, parent);
+    auto* label = new PlainLabel(value, parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -163,7 +164,7 @@ MeetingEndPage::MeetingEndPage(engine::ProviderContainer* container, Summary sum
     auto* row = new QHBoxLayout(recordingRow_);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    auto* icon = new QLabel(recordingRow_);
+    auto* icon = new PlainLabel(recordingRow_);
     icon->setPixmap(shareGlyphPixmap(ShareGlyph::recording, kRecordRed, kRecordIcon));
     row->addWidget(icon);
     auto* lines = new QVBoxLayout();

@@ -19,21 +19,23 @@
 #include "core/window/sub_window_bus.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/meeting/widgets/share_camera_source_dialog.h"
-#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
+#include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/services/meeting_api.h"
 #include "features/meeting/widgets/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_card.h"
-#include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "features/meeting/widgets/meeting_row.h"
+#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/share_camera_source_dialog.h"
 #include "features/screens/screens.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
+#include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {
@@ -85,7 +87,7 @@ QWidget* column(QVBoxLayout*& layout, int margin) {
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(QStringLiteral("meetingSectionTitle"));
     label->setStyleSheet(QStringLiteral("font-size:14px;font-weight:600;color:%1;padding-top:6px;")
                              .arg(QColor::fromRgba(AppTheme::kTextSecondary).name()));
@@ -104,7 +106,7 @@ QWidget* dateDivider(const QString& text, QWidget* parent) {
     bar->setStyleSheet(QStringLiteral("background:%1;border-radius:1px;")
                            .arg(QColor::fromRgba(AppTheme::kPrimary).name()));
     l->addWidget(bar);
-    auto* label = new QLabel(text, host);
+    auto* label = new PlainLabel(text, host);
     label->setObjectName(QStringLiteral("meetingSectionTitle"));
     label->setStyleSheet(QStringLiteral("font-size:14px;font-weight:600;color:%1;")
                              .arg(QColor::fromRgba(AppTheme::kTextSecondary).name()));
@@ -156,7 +158,7 @@ MeetingListPage::MeetingListPage(engine::ProviderContainer& container, QWidget* 
     bar->setProperty(AppTheme::kRoleProperty, QLatin1String(AppTheme::kRoleTopBar));
     auto* bl = new QHBoxLayout(bar);
     bl->setContentsMargins(16, 0, 8, 0);
-    title_ = new QLabel(bar);
+    title_ = new PlainLabel(bar);
     title_->setProperty(AppTheme::kRoleProperty, QLatin1String(AppTheme::kRoleTopBarTitle));
     title_->setStyleSheet(
         QStringLiteral("font-size:%1px;font-weight:600;").arg(AppTheme::kTopBarTitleSize));
@@ -176,11 +178,13 @@ MeetingListPage::MeetingListPage(engine::ProviderContainer& container, QWidget* 
     bl->addWidget(refresh_);
     l->addWidget(bar);
 
-    scroll_ = new QScrollArea(this);
+    scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("meetingListScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    l->addWidget(scroll_, 1);
+    pull_ = new PullToRefresh(
+        scroll_, [this] { return onRefresh(); }, this);
+    l->addWidget(pull_, 1);
 
     notice_ = new ChatSnackBar(this);
 
@@ -255,6 +259,8 @@ void MeetingListPage::render() {
         body_ = Body::list;
         next = wide_ ? buildPCList(state) : buildMobileList(state);
     }
+    // Only the lists sit in the pull-to-refresh frame; the spinner and the error view do not.
+    pull_->setPullEnabled(body_ == Body::list);
     replaceScrollContent(scroll_, next);
 }
 
@@ -274,12 +280,12 @@ QWidget* MeetingListPage::buildError(const QString& error) {
     QVBoxLayout* l = nullptr;
     QWidget* host = column(l, kWideMargin);
     l->addStretch();
-    auto* icon = new QLabel(host);
+    auto* icon = new PlainLabel(host);
     icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::error, kStateIconSize,
                                        QColor::fromRgba(AppTheme::kError))
                         .pixmap(kStateIconSize, kStateIconSize));
     l->addWidget(icon, 0, Qt::AlignCenter);
-    auto* text = new QLabel(error, host);
+    auto* text = new PlainLabel(error, host);
     text->setObjectName(QStringLiteral("meetingListErrorText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -299,12 +305,12 @@ QWidget* MeetingListPage::buildEmpty(QWidget* parent) {
     host->setObjectName(QStringLiteral("meetingListEmpty"));
     auto* l = new QVBoxLayout(host);
     l->setContentsMargins(0, 32, 0, 32);
-    auto* icon = new QLabel(host);
+    auto* icon = new PlainLabel(host);
     icon->setPixmap(MeetingTabGlyph::icon(MeetingTabGlyph::Kind::videoCamera, kStateIconSize,
                                        QColor::fromRgba(AppTheme::kTextDisabled))
                         .pixmap(kStateIconSize, kStateIconSize));
     l->addWidget(icon, 0, Qt::AlignCenter);
-    auto* text = new QLabel(t("meeting.empty"), host);
+    auto* text = new PlainLabel(t("meeting.empty"), host);
     text->setObjectName(QStringLiteral("meetingListEmptyText"));
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(
@@ -379,12 +385,12 @@ QWidget* MeetingListPage::buildPCDateHeader(QWidget* parent) {
     auto* l = new QHBoxLayout(host);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    auto* date = new QLabel(t("meeting.dateMd", {today.month(), today.day()}), host);
+    auto* date = new PlainLabel(t("meeting.dateMd", {today.month(), today.day()}), host);
     date->setObjectName(QStringLiteral("meetingDateHeaderDate"));
     date->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:700;color:%2;")
                             .arg(kDateSize)
                             .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));
-    auto* weekday = new QLabel(t(kWeekdays[today.dayOfWeek() % 7]), host);
+    auto* weekday = new PlainLabel(t(kWeekdays[today.dayOfWeek() % 7]), host);
     weekday->setObjectName(QStringLiteral("meetingDateHeaderWeekday"));
     weekday->setStyleSheet(QStringLiteral("font-size:%1px;color:%2;")
                                .arg(kWeekdaySize)
@@ -428,7 +434,7 @@ QWidget* MeetingListPage::buildPCList(const MeetingListState& state) {
     QWidget* host = column(l, kWideMargin);
     l->addWidget(buildPCDateHeader(host));
     l->addWidget(buildPCActionCards(host));
-    auto* heading = new QLabel(t("meeting.mine"), host);
+    auto* heading = new PlainLabel(t("meeting.mine"), host);
     heading->setObjectName(QStringLiteral("meetingMine"));
     heading->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;color:%1;padding-top:8px;")
                                .arg(QColor::fromRgba(AppTheme::kTextPrimary).name()));

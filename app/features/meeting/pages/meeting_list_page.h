@@ -20,6 +20,7 @@ class ProviderContainer;
 namespace app {
 
 class ChatSnackBar;
+class PullToRefresh;
 struct MeetingListState;
 
 // The meetings tab ("/meeting"): quick meeting, join by code and schedule, then the ongoing,
@@ -58,6 +59,7 @@ public:
     QWidget* content() const;
     QToolButton* refreshButton() const { return refresh_; }
     QToolButton* recordingsButton() const { return recordings_; }
+    PullToRefresh* pullFrame() const { return pull_; }
     QString lastNotice() const;
     bool isCreatingQuickMeeting() const { return quickCreating_; }
 
@@ -100,6 +102,7 @@ private:
     QToolButton* refresh_ = nullptr;
     QToolButton* recordings_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    PullToRefresh* pull_ = nullptr;
     ChatSnackBar* notice_ = nullptr;
 };
 

@@ -1,16 +1,17 @@
 #include "features/meeting/pages/meeting_password_prompt.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/widgets/meeting_buttons.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -21,7 +22,7 @@ MeetingPasswordPrompt::MeetingPasswordPrompt(QWidget* parent) : QWidget(parent) 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 20, 20, 16);
     l->setSpacing(14);
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.passwordTitle")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.passwordTitle")), this);
     title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
     l->addWidget(title);
     field_ = new QLineEdit(this);
@@ -57,7 +58,9 @@ QCoro::Task<std::optional<QString>> MeetingPasswordPrompt::ask(QWidget* context)
     connect(card, &MeetingPasswordPrompt::cancelled, overlay, [overlay] { overlay->finish(0); });
     overlay->open();
     card->field()->setFocus();
-    co_await qCoro(overlay.data(), &ModalOverlay::finished);
+    // The future, not the overlay's signal: it also completes when the overlay goes with its
+    // window.
+    co_await overlay->result();
     co_return *result;
 }
 

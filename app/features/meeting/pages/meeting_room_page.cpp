@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QFrame>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
@@ -38,9 +36,13 @@
 #include "features/meeting/widgets/camera_panel_dialog.h"
 #include "features/meeting/widgets/meeting_rename_dialog.h"
 #include "features/meeting/widgets/room_layout_dialog.h"
+#include "shared/widgets/window_snack.h"
 #include "features/meeting/whiteboard/whiteboard_canvas.h"
+#include "features/meeting/whiteboard/whiteboard_card.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -93,7 +95,6 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     setObjectName(QStringLiteral("meetingRoomPage"));
     setFocusPolicy(Qt::StrongFocus);
     fillBlack(this);
-    NotificationService::instance().inMeeting = true;
 
     roomView_ = new QWidget(this);
     MeetingRoomNotifier& notifier = room();
@@ -118,7 +119,8 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     videoArea_->setLayerFactory(
         VideoAreaLayer::ShareView,
         [this](QWidget* parent, const MeetingRoomState&) -> QWidget* {
-            auto* view = new ScreenShareView(room(), parent);
+            // The layouts' tiles: a camera shown before the share keeps its subscription.
+            auto* view = new ScreenShareView(videoArea_->tiles(), parent);
             view->setRouter(rootNavigatorKey.router());
             return view;
         },
@@ -164,7 +166,7 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     waitingColumn->addStretch(1);
     waitingColumn->addWidget(new BusySpinner(kSpinnerSize, Qt::white, 16, 12, waiting_), 0,
                              Qt::AlignHCenter);
-    waitingText_ = new QLabel(waiting_);
+    waitingText_ = new PlainLabel(waiting_);
     waitingText_->setObjectName(QStringLiteral("meetingWaitingText"));
     waitingText_->setAlignment(Qt::AlignCenter);
     waitingText_->setStyleSheet(QStringLiteral("color:#BDBDBD;font-size:%1px;").arg(kWaitingTextSize));
@@ -186,9 +188,14 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
                                        showHandRaiseBanner(*now.lastHandRaised);
                                    render();
                                });
-    if (const auto& hand = room().state().lastHandRaised) showHandRaiseBanner(*hand);
-    // An embedded page hands its room to the active meeting, which outlives the page.
-    if (embedded_) container_.read(activeMeetingProvider).holdRoom(params());
+    // A raise the room holds from before this page was shown already (or while no page could
+    // show it); the banner is for the raises that happen while the page is there.
+    // An embedded page hands its room to the active meeting, which outlives the page. A page of
+    // its own ends the active meeting: one meeting at a time.
+    if (embedded_)
+        container_.read(activeMeetingProvider).holdRoom(params());
+    else
+        container_.read(activeMeetingProvider).yieldTo(params());
     wide_ = isWideWindow();
     render();
 }
@@ -196,7 +203,8 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
 MeetingRoomPage::~MeetingRoomPage() {
     // The sheet lies on the window, not on the page; it goes with the page.
     if (resultsSheet_) resultsSheet_->close();
-    NotificationService::instance().inMeeting = false;
+    for (const QPointer<ModalOverlay>& dialog : std::as_const(dialogs_))
+        if (dialog && !dialog->isFinished()) dialog->finish(ModalOverlay::kDismissed);
 }
 
 MeetingRoomNotifier& MeetingRoomPage::room() const {
@@ -241,7 +249,10 @@ void MeetingRoomPage::showHandRaiseBanner(const HandRaiseEvent& event) {
 
 void MeetingRoomPage::render() {
     const MeetingRoomState& state = room().state();
-    screen_ = room_page::screenFor(state);
+    // The end the host asked for keeps the room on screen until the end page replaces it, also
+    // when the server's announcement of it comes before the reply.
+    screen_ = ending_ && state.status == RoomStatus::ended ? RoomScreen::room
+                                                           : room_page::screenFor(state);
     roomView_->setVisible(screen_ == RoomScreen::room);
     waiting_->setVisible(screen_ == RoomScreen::waiting);
     if (screen_ == RoomScreen::waiting)
@@ -253,7 +264,7 @@ void MeetingRoomPage::render() {
     }
     if (screen_ == RoomScreen::room) renderRoom(state);
     layoutRoom();
-    if (state.remoteEnded && !remoteEndHandled_) {
+    if (state.remoteEnded && !remoteEndHandled_ && !ending_) {
         remoteEndHandled_ = true;
         // After the current frame, and only while the page still exists.
         QTimer::singleShot(0, this, [this] { onRemoteEnded(); });
@@ -301,7 +312,6 @@ namespace {
 constexpr int kBoardWideMinWidth = 900;
 constexpr int kBoardMarginWide = 24, kBoardTopWide = 60, kBoardBottomWide = 100;
 constexpr int kBoardMarginNarrow = 8, kBoardTopNarrow = 80, kBoardBottomNarrow = 110;
-constexpr int kBoardCloseTop = 48, kBoardCloseRight = 8, kBoardCloseSize = 32;
 
 QRect boardPlacement(QSize area) {
     const bool wide = area.width() >= kBoardWideMinWidth;
@@ -316,24 +326,9 @@ QRect boardPlacement(QSize area) {
 
 void MeetingRoomPage::showWhiteboard(const MeetingRoomState& state) {
     if (!whiteboard_) {
-        auto* card = new QFrame;
-        card->setObjectName(QStringLiteral("whiteboardCard"));
-        card->setStyleSheet(QStringLiteral(
-            "#whiteboardCard { background: white; border-radius: 12px; }"));
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(0, 0, 0, 0);
-        whiteboard_ = new WhiteboardCanvas(state.myUserId, card);
-        column->addWidget(whiteboard_);
-        auto* close = new QToolButton(card);
-        close->setObjectName(QStringLiteral("whiteboardClose"));
-        close->setText(QStringLiteral("\u2715"));
-        close->setToolTip(app::tr(QStringLiteral("whiteboard.close")));
-        close->setFixedSize(kBoardCloseSize, kBoardCloseSize);
-        close->setStyleSheet(QStringLiteral(
-            "QToolButton { background: #EEEEEE; border-radius: 16px; }"));
-        connect(close, &QToolButton::clicked, this, [this] { room().toggleWhiteboard(); });
-        close->raise();
-        whiteboardClose_ = close;
+        whiteboard_ = new WhiteboardCanvas(state.myUserId);
+        auto* card = new WhiteboardCard(whiteboard_);
+        connect(card, &WhiteboardCard::closeClicked, this, [this] { room().toggleWhiteboard(); });
         videoArea_->setOverlay(MeetingVideoArea::Overlay::Whiteboard, card, boardPlacement);
     }
     QString uname = app::tr(QStringLiteral("meeting.user"));
@@ -343,13 +338,6 @@ void MeetingRoomPage::showWhiteboard(const MeetingRoomState& state) {
     whiteboard_->setAuthor(uname, WhiteboardCanvas::userColorForId(state.myUserId));
     whiteboard_->setRoom(state.room);
     whiteboard_->parentWidget()->setVisible(state.isWhiteboardOpen);
-    placeWhiteboardClose();
-}
-
-void MeetingRoomPage::placeWhiteboardClose() {
-    if (!whiteboardClose_) return;
-    const QWidget* card = whiteboardClose_->parentWidget();
-    whiteboardClose_->move(card->width() - kBoardCloseRight - kBoardCloseSize, kBoardCloseTop);
 }
 
 void MeetingRoomPage::buildEndedView(const MeetingRoomState& state) {
@@ -361,11 +349,13 @@ void MeetingRoomPage::buildEndedView(const MeetingRoomState& state) {
     ended_->setObjectName(QStringLiteral("meetingEnded"));
     auto* column = new QVBoxLayout(ended_);
     column->addStretch(1);
-    column->addWidget(new EndedIcon(state.error ? MeetingGlyph::errorOutline
-                                                : MeetingGlyph::cameraOff,
-                                    ended_),
-                      0, Qt::AlignHCenter);
-    auto* text = new QLabel(state.error.value_or(app::tr(QStringLiteral("meeting.ended"))), ended_);
+    const room_page::EndedFace face = room_page::endedFace(state);
+    auto* icon =
+        new EndedIcon(face.error ? MeetingGlyph::errorOutline : MeetingGlyph::cameraOff, ended_);
+    icon->setObjectName(QStringLiteral("meetingEndedIcon"));
+    icon->setProperty("error", face.error);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* text = new PlainLabel(face.text, ended_);
     text->setObjectName(QStringLiteral("meetingEndedText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -401,7 +391,6 @@ void MeetingRoomPage::layoutRoom() {
     else
         drawer_->setGeometry(0, MeetingDrawer::kSheetTop, area.width(),
                              std::max(0, area.height() - MeetingDrawer::kSheetTop));
-    placeWhiteboardClose();
     const int barHeight = topBar_->heightForWidth(area.width());
     topBar_->setGeometry(0, 0, area.width(), barHeight);
     const int controlHeight = wide_ ? kControlBarHeightWide : kControlBarHeightNarrow;
@@ -521,9 +510,12 @@ QCoro::Task<void> MeetingRoomPage::leaveMeeting() {
     // The room stays alive until the leave is done, whatever happens to the page meanwhile.
     engine::Subscription keep = container.listen(
         meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {});
+    // Where the user ends up: the window, whichever page it shows then.
+    QPointer<QWidget> window = this->window();
     leaving_ = true;
+    bool left = false;
     try {
-        co_await container.read(meetingRoomProvider(key)).leave();
+        left = co_await container.read(meetingRoomProvider(key)).leave();
     } catch (const std::exception& error) {
         if (self) {
             leaving_ = false;
@@ -531,8 +523,12 @@ QCoro::Task<void> MeetingRoomPage::leaveMeeting() {
         }
         co_return;
     }
-    if (!self) co_return;
-    dropPage();
+    // A refused or failed leave has still left on this computer; the room says why, and the
+    // notice goes to the screen the user returns to, since this one goes now.
+    const std::optional<QString> failure =
+        left ? std::nullopt : container.read(meetingRoomProvider(key)).state().error;
+    if (self) self->dropPage();
+    if (failure && window) showWindowSnack(window, *failure, int(kSnackDuration.count()));
 }
 
 QCoro::Task<void> MeetingRoomPage::backFromEnded() {
@@ -551,16 +547,25 @@ QCoro::Task<void> MeetingRoomPage::backFromEnded() {
         }
         hold.reset();
     }(container, key, keep);
-    dropPage();
+    if (embedded_) {
+        container_.read(activeMeetingProvider).exit();
+        co_return;
+    }
+    // Only this page goes: a meeting opened from a chat returns to that chat.
+    QPointer<engine::Router> router(rootNavigatorKey.router());
+    if (router && router->currentPage() == this) router->pop();
     co_return;
 }
 
 QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
     QPointer<MeetingRoomPage> self(this);
-    const std::optional<bool> confirmed = co_await showConfirmDialog(
+    auto asked = showConfirmDialog(
         this, app::tr(QStringLiteral("meeting.endTitle")), app::tr(QStringLiteral("meeting.endConfirm")),
         app::tr(QStringLiteral("meeting.endTitle")), ConfirmDialogOptions{.danger = true});
-    if (!self || confirmed != true) co_return;
+    closeWithPage();
+    const std::optional<bool> confirmed = co_await std::move(asked);
+    // An end that came from elsewhere meanwhile leaves nothing to end.
+    if (!self || confirmed != true || ending_ || remoteEndHandled_) co_return;
     engine::ProviderContainer& container = container_;
     const MeetingRoomParams key = params();
     engine::Subscription keep = container.listen(
@@ -571,14 +576,20 @@ QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
     // The recording that runs now is the one the end page lists.
     const std::optional<qint64> recordingId = notifier.state().activeRecordingId;
     bool ended = false;
+    ending_ = true;
     try {
         ended = co_await notifier.endMeeting();
     } catch (const std::exception&) {
+    }
+    if (!self) co_return;
+    ending_ = false;
+    if (ended) {
+        goToEndPage(stats, recordingId);
         co_return;
     }
-    // A refusal is the room's toast; the room stays on screen.
-    if (!ended || !self) co_return;
-    goToEndPage(stats, recordingId);
+    // A refusal is the room's toast; the room stays on screen, and an end that came from
+    // elsewhere meanwhile is handled now.
+    render();
 }
 
 void MeetingRoomPage::goToEndPage(const MeetingStats& stats, std::optional<qint64> recordingId) {
@@ -627,10 +638,12 @@ QCoro::Task<void> MeetingRoomPage::onRemoteEnded() {
         // The meeting is over either way; a host's refusal included.
     }
     if (!self) co_return;
-    const std::optional<bool> confirmed = co_await showConfirmDialog(
+    auto asked = showConfirmDialog(
         this, app::tr(QStringLiteral("meeting.ended")),
         app::tr(QStringLiteral("meeting.endedByHostTip")), app::tr(QStringLiteral("common.confirm")),
         ConfirmDialogOptions{.showCancel = false, .barrierDismissible = false});
+    closeWithPage();
+    const std::optional<bool> confirmed = co_await std::move(asked);
     // Nothing but a confirmation ends the dialog; a window that went away takes the page along.
     if (!self || confirmed != true) co_return;
     dropPage();
@@ -647,7 +660,9 @@ void MeetingRoomPage::dropPage() {
 
 QCoro::Task<void> MeetingRoomPage::showLayoutDialog() {
     QPointer<MeetingRoomPage> self(this);
-    const std::optional<QString> chosen = co_await RoomLayoutDialog::ask(this, layoutId_);
+    auto asked = RoomLayoutDialog::ask(this, layoutId_);
+    closeWithPage();
+    const std::optional<QString> chosen = co_await std::move(asked);
     if (!self || !chosen) co_return;
     setLayoutId(*chosen);
 }
@@ -664,7 +679,10 @@ QCoro::Task<void> MeetingRoomPage::toggleCameraPanel() {
         .params = params(),
         .meetingTitle = state.meeting ? state.meeting->title : QString(),
     };
-    co_await CameraPanelDialog::showOver(this, container_, std::move(config));
+    auto shown = CameraPanelDialog::showOver(this, container_, std::move(config));
+    // It watches the room: left open, it would keep the meeting going after the page.
+    closeWithPage();
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
@@ -673,7 +691,9 @@ QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
     const MeetingRoomState& state = room().state();
     const qint64 meetingId = state.meeting ? state.meeting->id : meetingId_;
     const QString current = room_page::displayTitle(state, localTitle_, title_);
-    const std::optional<QString> result = co_await MeetingRenameDialog::ask(this, current);
+    auto asked = MeetingRenameDialog::ask(this, current);
+    closeWithPage();
+    const std::optional<QString> result = co_await std::move(asked);
     if (!self) co_return;
     const std::optional<QString> title = MeetingRenameDialog::titleToSend(current, result);
     if (!title) co_return;
@@ -693,6 +713,13 @@ QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
         localTitle_ = *title;
         render();
     }
+}
+
+void MeetingRoomPage::closeWithPage() {
+    ModalOverlay* top = ModalOverlay::topmostOn(ModalOverlay::hostFor(this));
+    if (!top || dialogs_.contains(top)) return;
+    dialogs_.removeAll(nullptr);
+    dialogs_.append(top);
 }
 
 void MeetingRoomPage::showSnack(const QString& text, std::chrono::milliseconds duration) {

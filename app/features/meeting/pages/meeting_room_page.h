@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -29,6 +30,7 @@ class MeetingBottomSheet;
 class MeetingControlBar;
 class MeetingDrawer;
 class MeetingErrorToast;
+class ModalOverlay;
 class SigninPromptCard;
 class MeetingRoomNotifier;
 class WhiteboardCanvas;
@@ -110,7 +112,6 @@ protected:
 
 private:
     void showWhiteboard(const MeetingRoomState& state);
-    void placeWhiteboardClose();
     void render();
     void renderRoom(const MeetingRoomState& state);
     void layoutRoom();
@@ -126,6 +127,8 @@ private:
     void dropPage();
     QCoro::Task<void> backFromEnded();
     void showSnack(const QString& text, std::chrono::milliseconds duration);
+    // Dialogs lie on the window, not on the page: the one just opened is closed with the page.
+    void closeWithPage();
     void buildEndedView(const MeetingRoomState& state);
     void showHandRaiseBanner(const HandRaiseEvent& event);
     QCoro::Task<void> submitSignin();
@@ -145,6 +148,8 @@ private:
     bool wide_ = true;
     room_page::RoomScreen screen_ = room_page::RoomScreen::room;
     bool leaving_ = false;
+    // The host's own end is on its way: the end the server announces meanwhile is this one.
+    bool ending_ = false;
     bool remoteEndHandled_ = false;
 
     engine::Subscription watch_;
@@ -152,7 +157,6 @@ private:
     QWidget* roomView_ = nullptr;
     MeetingVideoArea* videoArea_ = nullptr;
     WhiteboardCanvas* whiteboard_ = nullptr;  // made with the first room state, hidden when closed
-    QWidget* whiteboardClose_ = nullptr;
     MeetingTopBar* topBar_ = nullptr;
     MeetingControlBar* controlBar_ = nullptr;
     MeetingDrawer* drawer_ = nullptr;
@@ -162,6 +166,7 @@ private:
     HandRaiseBanner* handBanner_ = nullptr;
     HandBannerTiming* handTiming_ = nullptr;
     QPointer<MeetingBottomSheet> resultsSheet_;
+    QList<QPointer<ModalOverlay>> dialogs_;
     QWidget* waiting_ = nullptr;
     QLabel* waitingText_ = nullptr;
     QWidget* ended_ = nullptr;

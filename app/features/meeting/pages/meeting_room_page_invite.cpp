@@ -17,12 +17,17 @@ namespace app {
 QCoro::Task<void> MeetingRoomPage::showInviteOptions() {
     QPointer<MeetingRoomPage> self(this);
     if (!room().state().meeting) co_return;
-    const std::optional<QString> choice = co_await InviteChoiceDialog::show(this);
+    auto asked = InviteChoiceDialog::show(this);
+    closeWithPage();
+    const std::optional<QString> choice = co_await std::move(asked);
     if (!self || !choice) co_return;
     if (*choice == QLatin1String(InviteChoiceDialog::kQrCode)) {
         // The record as the room holds it now, not as it was when the button was pressed.
-        if (const std::optional<MeetingModel> meeting = room().state().meeting)
-            co_await QrCodeSharePage::show(this, *meeting);
+        if (const std::optional<MeetingModel> meeting = room().state().meeting) {
+            auto shown = QrCodeSharePage::show(this, *meeting);
+            closeWithPage();
+            co_await std::move(shown);
+        }
     } else {
         co_await inviteUsers();
     }
@@ -36,8 +41,9 @@ QCoro::Task<void> MeetingRoomPage::inviteUsers() {
     QSet<qint64> existingIds;
     for (const ParticipantModel& p : state.participants) existingIds.insert(p.userId);
     engine::ProviderContainer& container = container_;
-    const std::optional<QList<qint64>> chosen =
-        co_await ContactPickerDialog::show(this, container, existingIds);
+    auto asked = ContactPickerDialog::show(this, container, existingIds);
+    closeWithPage();
+    const std::optional<QList<qint64>> chosen = co_await std::move(asked);
     if (!self || !chosen || chosen->isEmpty()) co_return;
     try {
         const bool sent =

@@ -20,6 +20,11 @@ RoomScreen screenFor(const MeetingRoomState& state) {
     }
 }
 
+EndedFace endedFace(const MeetingRoomState& state) {
+    if (state.remoteEnded || !state.error) return {app::tr(QStringLiteral("meeting.ended")), false};
+    return {*state.error, true};
+}
+
 std::vector<TopBarButton> topBarButtons(const MeetingRoomState& state, bool wide) {
     std::vector<TopBarButton> buttons;
     if (wide) buttons.push_back(TopBarButton::layout);

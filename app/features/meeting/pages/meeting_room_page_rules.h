@@ -20,6 +20,15 @@ inline constexpr int kDrawerWidth = 320;
 enum class RoomScreen { room, waiting, ended };
 RoomScreen screenFor(const MeetingRoomState& state);
 
+// What the ended screen says: the room's error with the error icon, or tr("meeting.ended") with
+// the crossed camera. After an end from elsewhere the server has already let everybody go, so
+// what the leave that follows reports is no failure of the user's and is not shown.
+struct EndedFace {
+    QString text;
+    bool error = false;
+};
+EndedFace endedFace(const MeetingRoomState& state);
+
 // The top bar's tool buttons, in their order.
 enum class TopBarButton { layout, invite, camera, participants, chat };
 std::vector<TopBarButton> topBarButtons(const MeetingRoomState& state, bool wide);

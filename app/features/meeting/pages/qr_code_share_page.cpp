@@ -20,6 +20,7 @@
 #include "features/meeting/widgets/qr_code_view.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -52,7 +53,7 @@ QPushButton* actionButton(const QString& text, QStyle::StandardPixmap icon, bool
 }
 
 QLabel* centred(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(style);
@@ -83,7 +84,7 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 0, 12, 0);
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.shareTitle")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.shareTitle")), this);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
                              .arg(kTitleSize)
                              .arg(rgb(AppTheme::kTextPrimary)));
@@ -133,7 +134,7 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
     column->addWidget(passwordNotice_);
 
     const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    link_ = new QLabel(link.value_or(app::tr(QStringLiteral("meeting.noServerAddress"))), body);
+    link_ = new PlainLabel(link.value_or(app::tr(QStringLiteral("meeting.noServerAddress"))), body);
     link_->setObjectName(QStringLiteral("joinLink"));
     link_->setWordWrap(true);
     link_->setAlignment(Qt::AlignCenter);

@@ -18,13 +18,17 @@
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/im/providers/failure_text.h"
+#include "features/meeting/pages/recording_list_rows.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "features/meeting/services/recording_api.h"
 #include "features/meeting/widgets/recording_card.h"
 #include "features/meeting/widgets/recording_share_dialog.h"
+#include "features/profile/page_back.h"
 #include "features/profile/sheet_page_stack.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
+#include "shared/widgets/pull_to_refresh.h"
 
 namespace app {
 
@@ -80,7 +84,7 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     QToolButton* back = back_ = makeBackButton(header);
     connect(back, &QToolButton::clicked, this, &RecordingListPage::close);
     hl->addWidget(back);
-    auto* title = new QLabel(
+    auto* title = new PlainLabel(
         app::tr(mine ? QStringLiteral("record.myTitle") : QStringLiteral("meeting.record")),
         header);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
@@ -105,12 +109,12 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     errorView_ = new QWidget(body_);
     auto* el = new QVBoxLayout(errorView_);
     el->addStretch(1);
-    auto* errorIcon = new QLabel(errorView_);
+    auto* errorIcon = new PlainLabel(errorView_);
     errorIcon->setPixmap(style()
                              ->standardIcon(QStyle::SP_MessageBoxCritical)
                              .pixmap(kErrorIconSize, kErrorIconSize));
     el->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    errorText_ = new QLabel(errorView_);
+    errorText_ = new PlainLabel(errorView_);
     errorText_->setObjectName(QStringLiteral("recordingError"));
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
@@ -127,11 +131,11 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     auto* emptyContent = pageColour(new QWidget, "recordingEmpty");
     auto* eml = new QVBoxLayout(emptyContent);
     eml->addStretch(1);
-    auto* emptyIcon = new QLabel(emptyContent);
+    auto* emptyIcon = new PlainLabel(emptyContent);
     emptyIcon->setPixmap(
         style()->standardIcon(QStyle::SP_DirIcon).pixmap(kEmptyIconSize, kEmptyIconSize));
     eml->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    emptyText_ = new QLabel(
+    emptyText_ = new PlainLabel(
         app::tr(mine ? QStringLiteral("record.emptyMine") : QStringLiteral("record.empty")),
         emptyContent);
     emptyText_->setStyleSheet(
@@ -152,16 +156,22 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kListBottomSpace);
     column->setSpacing(kCardSpacing);
-    cardColumn_ = new QVBoxLayout;
-    cardColumn_->setSpacing(kCardSpacing);
-    column->addLayout(cardColumn_);
+    rows_ = new RecordingListRows(
+        kCardSpacing,
+        [this](RecordingCard* card) {
+            const RecordingModel r = card->recording();
+            connect(card, &RecordingCard::playRequested, this, [this, r] { gotoPlayer(r); });
+            connect(card, &RecordingCard::shareRequested, this, [this, r] { shareRecording(r); });
+        },
+        columnHost);
+    column->addWidget(rows_);
     footer_ = new QWidget(columnHost);
     auto* fl = new QHBoxLayout(footer_);
     fl->setContentsMargins(0, 4, 0, 4);
     footerSpinner_ =
         new BusySpinner(kFooterSpinnerSize, QColor::fromRgba(AppTheme::kPrimary), 16, 12, footer_);
     fl->addWidget(footerSpinner_, 0, Qt::AlignCenter);
-    footerText_ = new QLabel(app::tr(QStringLiteral("record.noMore")), footer_);
+    footerText_ = new PlainLabel(app::tr(QStringLiteral("record.noMore")), footer_);
     footerText_->setStyleSheet(
         QStringLiteral("color:%1;font-size:12px;").arg(rgb(AppTheme::kTextTertiary)));
     fl->addWidget(footerText_, 0, Qt::AlignCenter);
@@ -171,13 +181,18 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &RecordingListPage::onScroll);
 
+    // The empty text and the list sit in pull-to-refresh frames; the error view does not.
+    const auto pulled = [this] { return refresh(); };
+    emptyPull_ = new PullToRefresh(emptyView_, pulled, body_);
+    listPull_ = new PullToRefresh(list_, pulled, body_);
     body_->addWidget(loadingView_);
     body_->addWidget(errorView_);
-    body_->addWidget(emptyView_);
-    body_->addWidget(list_);
+    body_->addWidget(emptyPull_);
+    body_->addWidget(listPull_);
     layout->addWidget(body_, 1);
     snack_ = new ChatSnackBar(this);
 
+    bindEscapeToBack(this, [this] { close(); });
     // The first load starts right after the first frame: until it answers, nothing is known, so
     // the spinner shows rather than the empty text.
     paging_.loading = true;
@@ -188,11 +203,7 @@ RecordingListPage::RecordingListPage(engine::ProviderContainer& container, bool 
 RecordingListPage::~RecordingListPage() = default;
 
 QList<RecordingCard*> RecordingListPage::cards() const {
-    QList<RecordingCard*> all;
-    for (int i = 0; i < cardColumn_->count(); ++i)
-        if (auto* card = qobject_cast<RecordingCard*>(cardColumn_->itemAt(i)->widget()))
-            all.append(card);
-    return all;
+    return rows_->builtCards();
 }
 
 QString RecordingListPage::bodyState() const {
@@ -249,7 +260,7 @@ QCoro::Task<void> RecordingListPage::loadMore() {
     if (received) {
         const QList<RecordingModel> added = received->items;
         if (paging_.loadMoreSucceeded(generation, std::move(received->items), received->total))
-            appendCards(added);
+            rows_->appendRecordings(added);
     } else {
         paging_.loadMoreFailed(generation);
     }
@@ -294,6 +305,7 @@ void RecordingListPage::gotoPlayer(const RecordingModel& recording) {
 }
 
 void RecordingListPage::onScroll() {
+    rows_->buildVisibleRows();
     const QScrollBar* bar = list_->verticalScrollBar();
     if (paging_.body() == RecordingListPaging::Body::List &&
         paging_.wantsMore(bar->value(), bar->maximum()))
@@ -310,10 +322,10 @@ void RecordingListPage::render() {
             body_->setCurrentWidget(errorView_);
             break;
         case RecordingListPaging::Body::Empty:
-            body_->setCurrentWidget(emptyView_);
+            body_->setCurrentWidget(emptyPull_);
             break;
         case RecordingListPaging::Body::List:
-            body_->setCurrentWidget(list_);
+            body_->setCurrentWidget(listPull_);
             break;
     }
     const RecordingListPaging::Footer footer = paging_.footer();
@@ -322,21 +334,7 @@ void RecordingListPage::render() {
 }
 
 void RecordingListPage::rebuildCards() {
-    while (QLayoutItem* item = cardColumn_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    appendCards(paging_.items);
-}
-
-void RecordingListPage::appendCards(const QList<RecordingModel>& recordings) {
-    QWidget* host = footer_->parentWidget();
-    for (const RecordingModel& r : recordings) {
-        auto* card = new RecordingCard(r, host);
-        connect(card, &RecordingCard::playRequested, this, [this, r] { gotoPlayer(r); });
-        connect(card, &RecordingCard::shareRequested, this, [this, r] { shareRecording(r); });
-        cardColumn_->addWidget(card);
-    }
+    rows_->setRecordings(paging_.items);
 }
 
 void RecordingListPage::notify(const QString& text, QRgb color) {
@@ -350,10 +348,7 @@ void RecordingListPage::resizeEvent(QResizeEvent* event) {
 }
 
 void RecordingListPage::close() {
-    if (SheetPageStack::popContaining(this)) return;
-    engine::Router* router = mountedRootRouter();
-    QWidget* top = router ? router->currentPage() : nullptr;
-    if (top && (top == this || top->isAncestorOf(this))) router->pop();
+    leavePage(this);
 }
 
 }  // namespace app

@@ -11,7 +11,6 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace engine {
 class ProviderContainer;
@@ -20,7 +19,9 @@ class ProviderContainer;
 namespace app {
 
 class ChatSnackBar;
+class PullToRefresh;
 class RecordingCard;
+class RecordingListRows;
 
 // The server's meeting recordings, twenty at a time, with further pages fetched while the user
 // scrolls; each playable one can be played or shared. |mine| lists the user's own.
@@ -38,11 +39,15 @@ public:
 
     bool mine() const { return mine_; }
     const RecordingListPaging& paging() const { return paging_; }
+    // The cards built so far: a row's card is built when the row comes into view.
     QList<RecordingCard*> cards() const;
     QToolButton* backButton() const { return back_; }
     QToolButton* refreshButton() const { return refresh_; }
     QPushButton* retryButton() const { return retry_; }
     QScrollArea* listView() const { return list_; }
+    // The pull-to-refresh frames of the list and of the empty text.
+    PullToRefresh* listPullFrame() const { return listPull_; }
+    PullToRefresh* emptyPullFrame() const { return emptyPull_; }
     QLabel* errorText() const { return errorText_; }
     QLabel* emptyText() const { return emptyText_; }
     QLabel* footerText() const { return footerText_; }
@@ -65,7 +70,6 @@ private:
     void onScroll();
     void render();
     void rebuildCards();
-    void appendCards(const QList<RecordingModel>& recordings);
     void notify(const QString& text, QRgb color);
     void close();
 
@@ -85,7 +89,9 @@ private:
     QScrollArea* emptyView_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QScrollArea* list_ = nullptr;
-    QVBoxLayout* cardColumn_ = nullptr;
+    PullToRefresh* emptyPull_ = nullptr;
+    PullToRefresh* listPull_ = nullptr;
+    RecordingListRows* rows_ = nullptr;
     QWidget* footer_ = nullptr;
     QWidget* footerSpinner_ = nullptr;
     QLabel* footerText_ = nullptr;

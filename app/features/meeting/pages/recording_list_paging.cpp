@@ -1,5 +1,7 @@
 #include "features/meeting/pages/recording_list_paging.h"
 
+#include <algorithm>
+
 namespace app {
 
 RecordingListPaging::Body RecordingListPaging::body() const {
@@ -18,11 +20,13 @@ void RecordingListPaging::beginRefresh() {
     loading = items.isEmpty();
     error.reset();
     ++generation;
+    ++refreshesRunning;
     // A further page of the earlier list no longer counts.
     loadingMore = false;
 }
 
 void RecordingListPaging::refreshSucceeded(QList<RecordingModel> received, qint64 total) {
+    refreshesRunning = std::max(0, refreshesRunning - 1);
     page = 1;
     hasMore = received.size() < total;
     items = std::move(received);
@@ -30,12 +34,14 @@ void RecordingListPaging::refreshSucceeded(QList<RecordingModel> received, qint6
 }
 
 void RecordingListPaging::refreshFailed(QString text) {
+    refreshesRunning = std::max(0, refreshesRunning - 1);
     error = std::move(text);
     loading = false;
 }
 
 bool RecordingListPaging::wantsMore(int offset, int maxExtent) const {
-    return offset >= maxExtent - kPrefetchDistance && !loadingMore && !loading && hasMore;
+    return offset >= maxExtent - kPrefetchDistance && !loadingMore && !loading && hasMore &&
+           refreshesRunning == 0;
 }
 
 int RecordingListPaging::beginLoadMore() {

@@ -25,6 +25,9 @@ struct RecordingListPaging {
     bool hasMore = true;
     // Raised by every refresh, so that a further page asked for before it is dropped.
     int generation = 0;
+    // Refreshes still waiting for their first page: no further page is asked for meanwhile, since
+    // its number would count from the list being replaced.
+    int refreshesRunning = 0;
 
     Body body() const;
     Footer footer() const;
@@ -35,7 +38,8 @@ struct RecordingListPaging {
     // |text| is the shown error; the list shown before stays.
     void refreshFailed(QString text);
 
-    // Whether a scroll to |offset| of |maxExtent| asks for the next page.
+    // Whether a scroll to |offset| of |maxExtent| asks for the next page: near the end, with more
+    // to come, and nothing else on its way.
     bool wantsMore(int offset, int maxExtent) const;
     // The page number to ask for; the reply goes to the calls below with this generation.
     int beginLoadMore();

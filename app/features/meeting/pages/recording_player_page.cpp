@@ -8,23 +8,22 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
-#include "core/navigation/root_navigator.h"
 #include "core/storage/server_config.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/recording_api.h"
 #include "features/meeting/widgets/recording_card.h"
-#include "features/profile/sheet_page_stack.h"
+#include "features/profile/page_back.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -95,19 +94,19 @@ RecordingPlayerPage::RecordingPlayerPage(engine::ProviderContainer& container, q
     ol->addStretch(1);
     ol->addWidget(new BusySpinner(kSpinnerSize, Qt::white, 16, 12, openingView_), 0,
                   Qt::AlignHCenter);
-    auto* opening = new QLabel(app::tr(QStringLiteral("record.loadingVideo")), openingView_);
+    auto* opening = new PlainLabel(app::tr(QStringLiteral("record.loadingVideo")), openingView_);
     opening->setStyleSheet(QStringLiteral("color:#DDDDDD;font-size:14px;"));
     ol->addWidget(opening, 0, Qt::AlignHCenter);
     ol->addStretch(1);
     errorView_ = new QWidget(body_);
     auto* el = new QVBoxLayout(errorView_);
     el->addStretch(1);
-    auto* icon = new QLabel(errorView_);
+    auto* icon = new PlainLabel(errorView_);
     icon->setPixmap(style()
                         ->standardIcon(QStyle::SP_MessageBoxCritical)
                         .pixmap(kErrorIconSize, kErrorIconSize));
     el->addWidget(icon, 0, Qt::AlignHCenter);
-    errorText_ = new QLabel(errorView_);
+    errorText_ = new PlainLabel(errorView_);
     errorText_->setObjectName(QStringLiteral("playerError"));
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
@@ -134,11 +133,11 @@ RecordingPlayerPage::RecordingPlayerPage(engine::ProviderContainer& container, q
     auto* bl = new QVBoxLayout(bottomBar_);
     bl->setContentsMargins(16, 10, 16, 10);
     bl->setSpacing(4);
-    sizeText_ = new QLabel(bottomBar_);
+    sizeText_ = new PlainLabel(bottomBar_);
     sizeText_->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
                                  .arg(rgb(AppTheme::kTextPrimary))
                                  .arg(kSizeTextSize));
-    timeText_ = new QLabel(bottomBar_);
+    timeText_ = new PlainLabel(bottomBar_);
     timeText_->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
                                  .arg(rgb(AppTheme::kTextTertiary))
                                  .arg(kTimeTextSize));
@@ -147,6 +146,7 @@ RecordingPlayerPage::RecordingPlayerPage(engine::ProviderContainer& container, q
     layout->addWidget(bottomBar_);
 
     render();
+    bindEscapeToBack(this, [this] { close(); });
     // After the first frame.
     QTimer::singleShot(0, this, [this] { loadDetail(); });
 }
@@ -155,11 +155,12 @@ RecordingPlayerPage::~RecordingPlayerPage() {
     releasePlayer();
 }
 
+QStringList RecordingPlayerPage::playedSchemes() {
+    return {QStringLiteral("http"), QStringLiteral("https")};
+}
+
 bool RecordingPlayerPage::isPlayableAddress(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && !parsed.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return MpvPlayer::isAllowedSource(url, playedSchemes());
 }
 
 QString RecordingPlayerPage::bodyState() const {
@@ -210,7 +211,9 @@ QCoro::Task<void> RecordingPlayerPage::initPlayer(QString url) {
     }
     initializing_ = true;
     releasePlayer();
-    player_ = std::make_unique<MpvPlayer>();
+    // Held to web addresses all the way down: a playlist cannot lead libmpv to a local file or any
+    // other protocol either.
+    player_ = std::make_unique<MpvPlayer>(playedSchemes());
     videoView_ = new MpvVideoView(player_.get(), videoHost_);
     videoHost_->layout()->addWidget(videoView_);
     connect(videoView_, &MpvVideoView::tapped, this, [this] {
@@ -284,10 +287,7 @@ void RecordingPlayerPage::render() {
 
 void RecordingPlayerPage::close() {
     releasePlayer();
-    if (SheetPageStack::popContaining(this)) return;
-    engine::Router* router = mountedRootRouter();
-    QWidget* top = router ? router->currentPage() : nullptr;
-    if (top && (top == this || top->isAncestorOf(this))) router->pop();
+    leavePage(this);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -53,7 +54,9 @@ public:
     QLabel* sizeText() const { return sizeText_; }
     QLabel* timeText() const { return timeText_; }
 
-    // Only web addresses are played: a recording never comes from a local file.
+    // Only web addresses are played, and the player opens nothing else (a recording never comes
+    // from a local file).
+    static QStringList playedSchemes();
     static bool isPlayableAddress(const QString& url);
 
     QCoro::Task<void> loadDetail();

@@ -9,14 +9,11 @@ namespace app {
 
 namespace {
 
-// Tells the server this member left |params|' room, holding the room until that is done.
+// Leaves |params|' room: its media stop at once and the server is told; the room is held until
+// that is done.
 QCoro::Task<void> leaveRoom(engine::ProviderContainer& container, MeetingRoomParams params,
                             engine::Subscription hold) {
-    try {
-        co_await container.read(meetingRoomProvider(params)).leave();
-    } catch (const std::exception&) {
-        // A host cannot leave; the room is only dropped.
-    }
+    co_await container.read(meetingRoomProvider(params)).depart(true);
     hold.cancel();
 }
 
@@ -55,6 +52,12 @@ void ActiveMeetingNotifier::setVisible(bool visible) {
 void ActiveMeetingNotifier::exit() {
     // The room page that called this still watches the room until it goes.
     releaseRoom(false);
+    setState(std::nullopt);
+}
+
+void ActiveMeetingNotifier::yieldTo(const MeetingRoomParams& params) {
+    if (!state()) return;
+    releaseRoom(!(state()->roomParams() == params));
     setState(std::nullopt);
 }
 

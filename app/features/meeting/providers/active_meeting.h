@@ -36,8 +36,8 @@ struct ActiveMeeting {
 // meeting ends it.
 //
 // Once its room page has been shown, the meeting's room lives as long as the record, not as long
-// as the page: a window narrowed and widened again finds the same connection. Opening another
-// meeting leaves the held room first (a host's room is only dropped: a host cannot leave).
+// as the page. Opening another meeting, here or as a page of its own, leaves the held room first,
+// with a leave request (a host's too: they go to the other meeting).
 class ActiveMeetingNotifier : public engine::StateNotifier<std::optional<ActiveMeeting>> {
 public:
     // Without a container no room is ever held.
@@ -49,6 +49,9 @@ public:
     // Nothing when there is no meeting or the flag is unchanged.
     void setVisible(bool visible);
     void exit();
+    // A room page of its own opens |params|: the active meeting ends. Another meeting's held room
+    // is left; the same meeting's room goes on under the new page.
+    void yieldTo(const MeetingRoomParams& params);
 
     // The embedded room page of the active meeting calls this when it is built: from then on the
     // record keeps the room of |params| alive. Nothing when |params| is not the active meeting's.

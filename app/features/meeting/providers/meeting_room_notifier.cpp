@@ -10,27 +10,18 @@
 #include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "core/network/api_exception.h"
-#include "engine/media/local_audio_track.h"
 #include "engine/media/local_participant.h"
-#include "engine/media/local_track_publication.h"
-#include "engine/media/local_video_track.h"
-#include "engine/media/media_engine.h"
-#include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
-#include "engine/media/remote_participant.h"
-#include "engine/media/remote_track_publication.h"
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
-#include "features/meeting/providers/meeting_device_reporter.h"
+#include "features/meeting/providers/meeting_presence.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/providers/meeting_room_events.h"
 #include "features/meeting/providers/meeting_room_remote.h"
 #include "features/meeting/providers/meeting_room_socket.h"
 #include "features/meeting/providers/room_clock.h"
-#include "features/meeting/services/media_room_address.h"
 #include "features/meeting/services/media_room_fallback.h"
 #include "features/meeting/services/meeting_media_options.h"
-#include "features/meeting/services/monitor_input_guard.h"
 
 namespace app {
 
@@ -71,53 +62,6 @@ QCoro::Task<void> quietly(QCoro::Task<void> task) {
     }
 }
 
-QCoro::Task<void> setLocalMic(std::shared_ptr<engine::media::MediaRoom> room, bool on) {
-    if (!room || !room->localParticipant()) co_return;
-    co_await room->localParticipant()->setMicrophoneEnabled(on);
-}
-
-QCoro::Task<void> setLocalCam(std::shared_ptr<engine::media::MediaRoom> room, bool on) {
-    if (!room || !room->localParticipant()) co_return;
-    // Only the camera: a screen share and the monitor sources go on.
-    co_await room->localParticipant()->setCameraEnabled(on);
-}
-
-constexpr auto kLiveKit = "[LiveKit] ";
-
-void liveKitLog(const QString& line) {
-    qDebug().noquote().nospace() << kLiveKit << line;
-}
-
-// An exception's text without the token, which a client may quote with the address it tried.
-QString redacted(const QString& text, const QString& token) {
-    if (token.isEmpty()) return text;
-    QString out = text;
-    return out.replace(token, QStringLiteral("***"));
-}
-
-using engine::media::LocalAudioTrack;
-using engine::media::LocalParticipant;
-using engine::media::LocalTrackPublication;
-using engine::media::LocalVideoTrack;
-using engine::media::TrackKind;
-using engine::media::TrackSource;
-
-// Takes a monitor publication out of the room and stops its capture. The capture is stopped even
-// when the room can no longer be told, so that the device is let go.
-template <typename Track>
-QCoro::Task<void> stopMonitorEntry(std::shared_ptr<LocalParticipant> local,
-                                   std::shared_ptr<LocalTrackPublication> publication,
-                                   std::shared_ptr<Track> track) {
-    try {
-        if (publication && local) co_await local->unpublishTrack(publication->sid(), false);
-    } catch (...) {
-    }
-    try {
-        if (track) co_await track->stop();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 const engine::Family<MeetingRoomNotifier, MeetingRoomParams> meetingRoomProvider{
@@ -134,14 +78,19 @@ MeetingRoomNotifier::MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams par
       env_(ref.read(meetingRoomEnvironmentProvider)),
       meetingId_(this->params.meetingId),
       password_(this->params.password),
+      presence_(ref.read(meetingPresenceProvider)),
       whiteboard_(env_.userId()),
-      monitorInput_(std::make_shared<MonitorInputGuard>(env_.audioEndpoints, env_.preferences)) {
+      media_(env_) {
     MeetingRoomState initial;
     initial.myUserId = env_.userId();
     setState(std::move(initial));
+    presence_.add(this);
     ref.onDispose([this] { _dispose(); });
     connect(&whiteboard_, &WhiteboardChannel::stateReceived, this,
             [this](const WhiteboardState& board) { _onRemoteWhiteboardState(board); });
+    connect(&media_, &MeetingMedia::changed, this, &MeetingRoomNotifier::_onMediaChanged);
+    connect(&media_, &MeetingMedia::activeSpeakersChanged, this,
+            &MeetingRoomNotifier::_onActiveSpeakersChanged);
     QMetaObject::invokeMethod(
         this, [this] { _join(); }, Qt::QueuedConnection);
 }
@@ -155,13 +104,15 @@ void MeetingRoomNotifier::_dispose() {
     disposed_ = true;
     _cleanup();
     toastTimers_.clear();
+    presence_.remove(this);
 }
 
 // ---- Join and refresh ---------------------------------------------------------------------------
 
 QCoro::Task<void> MeetingRoomNotifier::_join() {
     QPointer<MeetingRoomNotifier> self(this);
-    auto alive = [&self] { return self && !self->disposed_; };
+    // A room cleaned up meanwhile (left, ended, or the session over) starts nothing more.
+    auto alive = [&self] { return self && !self->disposed_ && !self->cleanedUp_; };
     if (!alive()) co_return;
     MeetingRoomRemote& remote = remote_;
     const qint64 id = meetingId_;
@@ -204,18 +155,15 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
             .isAudioOnly = meeting.meetingType == meeting_type::kAudioOnly,
         };
         setState(state().copyWith(joined));
+        presence_.setJoined(this, true);
 
         _handleRoleChanged(result->role);
 
         co_await _connectLiveKit(result->livekitUrl, result->livekitToken);
+        // A leave while the media room connected has cleaned the room up: no reporter starts.
         if (!alive()) co_return;
 
-        deviceReporter_.reset();
-        if (env_.makeDeviceReporter) deviceReporter_ = env_.makeDeviceReporter();
-        if (deviceReporter_) {
-            deviceReporter_->report();
-            deviceReporter_->startHeartbeat();
-        }
+        media_.startDeviceReports();
 
         _subscribeWsEvents();
         ws_.send(QLatin1String(out::kSubscribe), _meetingData());
@@ -333,14 +281,27 @@ void MeetingRoomNotifier::_cleanup() {
     const auto handlers = std::exchange(wsHandlers_, {});
     for (const auto& [event, handler] : handlers) ws_.off(event, handler);
     ws_.send(QLatin1String(out::kUnsubscribe), _meetingData());
-    _stopAllMonitorTracks();
     whiteboard_.attach(nullptr);
-    if (auto room = std::exchange(room_, nullptr)) {
-        QObject::disconnect(room.get(), nullptr, this, nullptr);
-        room->dispose();
+    media_.close();
+    cleanedUp_ = true;
+    presence_.setJoined(this, false);
+}
+
+QCoro::Task<void> MeetingRoomNotifier::depart(bool tellServer) {
+    if (disposed_) co_return;
+    const bool joined = !cleanedUp_ && state().status == RoomStatus::connected;
+    // The live view stops with the rest: without its address the page lets the player go.
+    if (state().hlsUrl) setState(state().copyWith({.clearHlsUrl = true}));
+    // The media and everything else stop now; the server is told afterwards, so a slow reply
+    // keeps nothing live.
+    _dispose();
+    if (!tellServer || !joined) co_return;
+    MeetingRoomRemote& remote = remote_;
+    try {
+        co_await remote.leaveMeeting(meetingId_);
+    } catch (...) {
+        // Gone either way; the server drops members whose connection went.
     }
-    deviceReporter_.reset();
-    videoSubscriptions_.reset();
 }
 
 // ---- Toasts and sending -------------------------------------------------------------------------
@@ -390,7 +351,7 @@ void MeetingRoomNotifier::_handleRoleChanged(int role) {
         ++hlsSerial_;
         hlsRetryTimer_.reset();
         _startSpeakingHeartbeat();
-        videoSubscriptions_.setHlsViewActive(false, room_.get());
+        media_.setHlsViewActive(false);
         setState(state().copyWith(
             {.hlsUnavailable = false, .clearDowngradeRemaining = true, .clearHlsUrl = true}));
     } else if (role == meeting_role::kViewer) {
@@ -420,7 +381,7 @@ QCoro::Task<void> MeetingRoomNotifier::_tryHlsUrl(int attempt, quint64 serial) {
         co_return;
     if (url && !url->isEmpty()) {
         setState(state().copyWith({.hlsUrl = *url}));
-        videoSubscriptions_.setHlsViewActive(true, room_.get());
+        media_.setHlsViewActive(true);
         co_return;
     }
     if (attempt < kHlsTries) {
@@ -432,6 +393,8 @@ QCoro::Task<void> MeetingRoomNotifier::_tryHlsUrl(int attempt, quint64 serial) {
     qDebug().noquote().nospace()
         << kLogPrefix << "HLS地址获取失败（3次重试后放弃，回退WebRTC宫格观看，等待下次角色变更重试）";
     setState(state().copyWith({.hlsUnavailable = true}));
+    // The grid instead: a room joined without automatic subscription asks for the sound now.
+    _forceSubscribeExistingCameraTracks();
 }
 
 void MeetingRoomNotifier::_startSpeakingHeartbeat() {
@@ -482,7 +445,7 @@ QCoro::Task<void> MeetingRoomNotifier::leaveSpeaking() {
     _stopDowngradeCountdown();
     setState(state().copyWith({.clearDowngradeRemaining = true}));
     if (!state().micEnabled) co_return;
-    co_await quietly(setLocalMic(room_, false));
+    co_await quietly(media_.setMicrophone(false));
     if (!self || self->disposed_) co_return;
     QJsonObject data = _meetingData();
     data.insert(QStringLiteral("enable"), false);
@@ -493,11 +456,11 @@ QCoro::Task<void> MeetingRoomNotifier::leaveSpeaking() {
 }
 
 bool MeetingRoomNotifier::_isMediaConnected() const {
-    return room_ && room_->isConnected();
+    return media_.isConnected();
 }
 
 void MeetingRoomNotifier::_muteLocalMic() {
-    quietly(setLocalMic(room_, false));
+    quietly(media_.setMicrophone(false));
 }
 
 // ---- Own devices and hand -----------------------------------------------------------------------
@@ -513,9 +476,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
         if (env_.applyMicInput) co_await quietly(env_.applyMicInput());
         if (!alive()) co_return;
     }
-    const auto room = room_;
     try {
-        co_await setLocalMic(room, on);
+        co_await media_.setMicrophone(on);
     } catch (...) {
         if (alive())
             _notifyError(text("meeting.micToggleFailed", {failureText(std::current_exception())}));
@@ -527,7 +489,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
     if (!ws_.send(QLatin1String(out::kMicToggle), data)) {
         if (on) {
             // The server was not told: take the microphone back, as if nothing had happened.
-            quietly(setLocalMic(room, false));
+            quietly(media_.setMicrophone(false));
             co_return _notifyError(text("meeting.actionOffline"));
         }
         _notifyError(text("meeting.offlineNotTold"));
@@ -546,9 +508,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
         if (!_isMediaConnected()) co_return _notifyError(text("meeting.mediaNotConnectedCam"));
         if (!ws_.isConnected()) co_return _notifyError(text("meeting.actionOffline"));
     }
-    const auto room = room_;
     try {
-        co_await setLocalCam(room, on);
+        co_await media_.setCamera(on);
     } catch (...) {
         if (alive())
             _notifyError(text("meeting.camToggleFailed", {failureText(std::current_exception())}));
@@ -559,7 +520,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
     data.insert(QStringLiteral("enable"), on);
     if (!ws_.send(QLatin1String(out::kCamToggle), data)) {
         if (on) {
-            quietly(setLocalCam(room, false));
+            quietly(media_.setCamera(false));
             co_return _notifyError(text("meeting.actionOffline"));
         }
         _notifyError(text("meeting.offlineNotTold"));
@@ -567,7 +528,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
     setState(
         state().copyWith({.participants = _withOwnMember({.camEnabled = on ? 1 : 0}),
                           .camEnabled = on,
-                          .roomVersion = room_ ? state().roomVersion + 1 : state().roomVersion}));
+                          .roomVersion = media_.room() ? state().roomVersion + 1
+                                                       : state().roomVersion}));
 }
 
 void MeetingRoomNotifier::toggleHand() {
@@ -634,7 +596,7 @@ void MeetingRoomNotifier::toggleWhiteboard() {
 }
 
 void MeetingRoomNotifier::_broadcastWhiteboardState(bool open) {
-    if (!room_ || !room_->localParticipant()) return;
+    if (!media_.room() || !media_.room()->localParticipant()) return;
     const MeetingRoomState& s = state();
     QString ownName;
     for (const ParticipantModel& p : s.participants) {
@@ -777,28 +739,13 @@ QCoro::Task<void> MeetingRoomNotifier::toggleScreenShare() {
     QPointer<MeetingRoomNotifier> self(this);
     auto alive = [&self] { return self && !self->disposed_; };
     const bool starting = !state().isScreenSharing;
-    const auto local = room_->localParticipant();
-    const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
     try {
-        if (!local) throw engine::media::MediaError(QStringLiteral("LiveKit room not connected"));
         if (starting) {
-            using engine::media::DesktopSource;
-            using engine::media::DesktopSourceKind;
-            QList<DesktopSource> sources;
-            QList<DesktopSourceKind> kinds;
-            kinds.append(DesktopSourceKind::Screen);
-            if (engine) sources = co_await engine->desktopSources(kinds);
+            const bool started = co_await media_.startScreenShare();
             if (!alive()) co_return;
-            // The picker: the first whole screen.
-            const auto screen = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
-                return s.kind == DesktopSourceKind::Screen;
-            });
-            if (screen == sources.end())
-                throw std::runtime_error(text("meeting.noScreenFound").toStdString());
-            co_await local->setScreenShareEnabled(
-                true, meeting_media::screenShareCaptureOptions(screen->id));
+            if (!started) throw std::runtime_error(text("meeting.noScreenFound").toStdString());
         } else {
-            co_await local->setScreenShareEnabled(false);
+            co_await media_.stopScreenShare();
         }
     } catch (...) {
         if (!alive()) co_return;
@@ -821,21 +768,21 @@ bool MeetingRoomNotifier::isMonitorEnabled(qint64 channelId) const {
 
 QCoro::Task<void> MeetingRoomNotifier::enableMonitor(CameraPlayItem source) {
     QPointer<MeetingRoomNotifier> self(this);
-    if (isMonitorEnabled(source.channelId)) co_return;
+    // Listed, or this computer's source still being published by an earlier press.
+    if (isMonitorEnabled(source.channelId) || media_.isPublishingMonitor(source.channelId))
+        co_return;
     if (!ws_.isConnected()) co_return _notifyError(text("meeting.actionOffline"));
     const bool mine =
         source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId);
     if (mine) {
-        if (!room_ || !room_->localParticipant())
-            throw std::runtime_error("LiveKit room not connected");
-        co_await _startMonitorTrack(source);
+        co_await media_.startMonitorTrack(source);
         if (!self || self->disposed_) co_return;
     }
     QJsonObject data{{QStringLiteral("enable"), true},
                      {QStringLiteral("channel_id"), source.channelId},
                      {QStringLiteral("camera"), source.toJson()}};
     if (!_sendAction(out::kMonitorToggle, data)) {
-        if (mine) _stopMonitorTrack(source.channelId);
+        if (mine) media_.stopMonitorTrack(source.channelId);
         co_return;
     }
     QList<CameraPlayItem> cameras = state().activeCameras;
@@ -849,18 +796,26 @@ QCoro::Task<void> MeetingRoomNotifier::disableMonitor(qint64 channelId) {
                                  [&](const CameraPlayItem& c) { return c.channelId == channelId; });
     if (it == cameras.end()) co_return;
     const CameraPlayItem source = *it;
+    const bool mine =
+        source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId);
     QJsonObject data{{QStringLiteral("enable"), false},
                      {QStringLiteral("channel_id"), source.channelId},
                      {QStringLiteral("camera"), source.toJson()}};
-    if (!_sendAction(out::kMonitorToggle, data)) co_return;
+    QJsonObject frame = _meetingData();
+    for (auto field = data.begin(); field != data.end(); ++field)
+        frame.insert(field.key(), field.value());
+    if (!ws_.send(QLatin1String(out::kMonitorToggle), frame)) {
+        // Another member's source stays listed until the server can be told. This computer's own
+        // stops all the same, like the own camera: the device is not kept sending.
+        if (!mine) co_return _notifyError(text("meeting.actionOffline"));
+        _notifyError(text("meeting.offlineNotTold"));
+    }
     QList<CameraPlayItem> rest;
-    for (const CameraPlayItem& c : cameras) {
+    for (const CameraPlayItem& c : state().activeCameras) {
         if (c.channelId != channelId) rest.append(c);
     }
     setState(state().copyWith({.activeCameras = rest}));
-    if (source.sourceType == camera_source_type::kLocalDevice && source.isMine(state().myUserId)) {
-        co_await _stopMonitorTrack(channelId);
-    }
+    if (mine) co_await media_.stopMonitorTrack(channelId);
 }
 
 // ---- Media room ---------------------------------------------------------------------------------
@@ -874,360 +829,68 @@ std::optional<qint64> MeetingRoomNotifier::_parseUserIdFromIdentity(const QStrin
 }
 
 QCoro::Task<void> MeetingRoomNotifier::_connectLiveKit(QString address, QString token) {
-    if (address.isEmpty() || token.isEmpty()) co_return;
-    if (!env_.mediaEngine || !env_.mediaEngine()) co_return;
     QPointer<MeetingRoomNotifier> self(this);
-    const QString url = env_.normalizeMediaAddress ? env_.normalizeMediaAddress(address)
-                                                   : normalizeMediaRoomAddress(address);
-    const std::optional<QString> fallback = _buildWsFallback(url);
-    bool connected = false;
-    for (const QString& candidate : mediaRoomCandidates(url)) {
-        connected = co_await _tryConnectLiveKit(candidate, token);
-        if (!self) co_return;
-        if (connected) break;
-        liveKitLog(QStringLiteral("连接失败: url=") + candidate);
-        room_.reset();
-        if (disposed_) co_return;
-    }
-    if (!connected) {
-        if (disposed_) co_return;
-        const QString tried = fallback ? url + QStringLiteral(" / ") + *fallback : url;
-        _notifyError(text("meeting.mediaServerFailed", {tried}), kMediaToastDuration);
+    // A viewer is to watch the live stream, which carries the meeting's sound: the room receives
+    // nothing by itself, so that nothing is heard twice (the grid fallback asks for it).
+    const bool autoSubscribe = maySpeak(state().myRole);
+    const MeetingMedia::ConnectOutcome outcome =
+        co_await media_.connect(address, token, autoSubscribe);
+    if (!self || disposed_ || cleanedUp_) co_return;
+    if (!outcome.connected) {
+        if (!outcome.tried.isEmpty())
+            _notifyError(text("meeting.mediaServerFailed", {outcome.tried}), kMediaToastDuration);
         co_return;
     }
-    if (disposed_) {
-        // Closed while connecting: nothing stays connected behind the page.
-        if (room_) room_->dispose();
-        co_return;
-    }
-    whiteboard_.attach(room_);
+    whiteboard_.attach(media_.room());
     _notifyRoomChanged();
     _forceSubscribeExistingCameraTracks();
 }
 
-QCoro::Task<bool> MeetingRoomNotifier::_tryConnectLiveKit(QString url, QString token) {
-    QPointer<MeetingRoomNotifier> self(this);
-    std::shared_ptr<engine::media::MediaRoom> room;
-    try {
-        const engine::media::RoomOptions options =
-            meeting_media::roomOptions(env_.baseRoomOptions ? env_.baseRoomOptions()
-                                                            : engine::media::RoomOptions{});
-        const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
-        if (!engine) throw engine::media::MediaError(QStringLiteral("no media engine"));
-        room = engine->createRoom(options);
-        room_ = room;
-        _registerRoomEvents();
-        co_await room->connect(url, token);
-        if (!self) {
-            room->dispose();
-            co_return false;
-        }
-        if (self->disposed_) room->dispose();
-        co_return true;
-    } catch (...) {
-        liveKitLog(QStringLiteral("connect(") + url + QStringLiteral(") 抛出异常: ") +
-                   redacted(failureText(std::current_exception()), token));
-    }
-    if (room) {
-        QObject::disconnect(room.get(), nullptr, self.data(), nullptr);
-        try {
-            co_await room->disconnect();
-        } catch (...) {
-        }
-        room->dispose();
-    }
-    if (self && self->room_ == room) self->room_.reset();
-    co_return false;
-}
-
-void MeetingRoomNotifier::_registerRoomEvents() {
-    if (!room_) return;
-    using namespace engine::media;
-    MediaRoom* room = room_.get();
-    auto tracksChanged = [this] {
-        _refreshParticipants();
-        _notifyRoomChanged();
-        _checkScreenShareTracks();
-    };
-    connect(room, &MediaRoom::trackSubscribed, this, tracksChanged);
-    connect(room, &MediaRoom::trackUnsubscribed, this, tracksChanged);
-    connect(room, &MediaRoom::participantConnected, this, [this] {
-        _refreshParticipants();
-        // A newcomer has not heard the board being opened.
-        if (state().isWhiteboardOpen) _broadcastWhiteboardState(true);
-    });
-    connect(room, &MediaRoom::participantDisconnected, this, [this] {
-        _refreshParticipants();
-        _checkScreenShareTracks();
-    });
-    connect(room, &MediaRoom::activeSpeakersChanged, this,
-            [this](QList<std::shared_ptr<Participant>> speakers) {
-                _onActiveSpeakersChanged(speakers);
-            });
-    auto localChanged = [this] {
-        _notifyRoomChanged();
-        _checkScreenShareTracks();
-    };
-    connect(room, &MediaRoom::localTrackPublished, this, localChanged);
-    connect(room, &MediaRoom::localTrackUnpublished, this, localChanged);
-    connect(room, &MediaRoom::trackPublished, this,
-            [this](std::shared_ptr<RemoteTrackPublication> publication,
-                   std::shared_ptr<RemoteParticipant>) {
-                if (disposed_ || !publication) return;
-                switch (publication->source()) {
-                case TrackSource::ScreenShare:
-                    if (!videoSubscriptions_.hlsViewActive()) publication->setSubscribed(true);
-                    _checkScreenShareTracks();
-                    _notifyRoomChanged();
-                    break;
-                case TrackSource::Microphone:
-                    if (!videoSubscriptions_.hlsViewActive()) publication->setSubscribed(true);
-                    break;
-                case TrackSource::Camera:
-                    videoSubscriptions_.applyDesiredState(room_.get());
-                    _notifyRoomChanged();
-                    break;
-                default:
-                    break;
-                }
-            });
-    connect(room, &MediaRoom::trackUnpublished, this,
-            [this](std::shared_ptr<RemoteTrackPublication> publication,
-                   std::shared_ptr<RemoteParticipant>) {
-                if (disposed_ || !publication) return;
-                if (publication->source() == TrackSource::ScreenShare) _checkScreenShareTracks();
-                if (publication->source() == TrackSource::Camera) _notifyRoomChanged();
-            });
-    // Data packets ("wb-" topics) are read by the whiteboard channel, attached after the connect.
-    connect(room, &MediaRoom::trackSubscriptionFailed, this,
-            [](std::shared_ptr<RemoteParticipant> participant, QString trackSid, QString reason) {
-                liveKitLog(QStringLiteral("轨道订阅失败: participant=") +
-                           (participant ? participant->identity() : QString()) +
-                           QStringLiteral(", track=") + trackSid + QStringLiteral(", error=") +
-                           reason);
-            });
-    connect(room, &MediaRoom::disconnected, this, [this](DisconnectReason reason) {
-        liveKitLog(QStringLiteral("信令断开: reason=") + disconnectReasonName(reason));
-        if (disposed_) return;
-        // The sources cannot reach anyone any more; the default capture endpoint goes back.
-        _stopAllMonitorTracks();
-        _notifyRoomChanged();
-    });
-    connect(room, &MediaRoom::reconnecting, this,
-            [] { liveKitLog(QStringLiteral("正在重连…")); });
-    connect(room, &MediaRoom::reconnected, this, [this] {
-        liveKitLog(QStringLiteral("重连成功"));
-        _refreshParticipants();
-        _notifyRoomChanged();
-        _forceSubscribeExistingCameraTracks();
-    });
+void MeetingRoomNotifier::_onMediaChanged(int reactions) {
+    if (disposed_) return;
+    if (reactions & MeetingMedia::kRefreshMembers) _refreshParticipants();
+    if (reactions & MeetingMedia::kRoomChanged) _notifyRoomChanged();
+    if (reactions & MeetingMedia::kCheckShare) _checkScreenShareTracks();
+    // A newcomer has not heard the board being opened.
+    if ((reactions & MeetingMedia::kGreetNewcomer) && state().isWhiteboardOpen)
+        _broadcastWhiteboardState(true);
 }
 
 void MeetingRoomNotifier::_notifyRoomChanged() {
-    if (disposed_ || !room_) return;
-    videoSubscriptions_.applyDesiredState(room_.get());
-    setState(state().copyWith({.room = room_, .roomVersion = state().roomVersion + 1}));
+    if (disposed_ || !media_.room()) return;
+    media_.applyDesiredState();
+    setState(state().copyWith({.room = media_.room(), .roomVersion = state().roomVersion + 1}));
 }
 
 void MeetingRoomNotifier::_forceSubscribeExistingCameraTracks() {
-    if (!room_ || room_->isDisposed() || videoSubscriptions_.hlsViewActive()) return;
-    try {
-        for (const auto& participant : room_->remoteParticipants()) {
-            const QString identity = participant->identity();
-            for (const auto& publication : participant->remoteAudioTrackPublications()) {
-                if (publication->track()) continue;
-                publication->setSubscribed(true);
-                liveKitLog(QStringLiteral("补偿订阅麦克风轨道: participant=") + identity);
-            }
-            if (videoSubscriptions_.refCount(identity) < 1) continue;
-            for (const auto& publication : participant->remoteVideoTrackPublications()) {
-                if (publication->source() == TrackSource::ScreenShare || publication->track())
-                    continue;
-                publication->setSubscribed(true);
-                liveKitLog(QStringLiteral("补偿订阅摄像头轨道: participant=") + identity);
-            }
-        }
-    } catch (...) {
-        liveKitLog(QStringLiteral("补偿订阅异常: ") + failureText(std::current_exception()));
-    }
+    media_.forceSubscribeExisting();
 }
 
 void MeetingRoomNotifier::_checkScreenShareTracks() {
-    if (disposed_ || !room_) return;
-    bool own = false;
-    if (const auto local = room_->localParticipant()) {
-        for (const auto& publication : local->localTrackPublications()) {
-            if (publication->source() == TrackSource::ScreenShare && !publication->isMuted() &&
-                publication->track()) {
-                own = true;
-                break;
-            }
-        }
-    }
-    bool remote = false;
-    std::optional<QString> user;
-    if (!videoSubscriptions_.hlsViewActive()) {
-        for (const auto& participant : room_->remoteParticipants()) {
-            for (const auto& publication : participant->remoteVideoTrackPublications()) {
-                if (publication->source() != TrackSource::ScreenShare || publication->isMuted() ||
-                    !publication->track())
-                    continue;
-                remote = true;
-                const std::optional<qint64> id = _parseUserIdFromIdentity(participant->identity());
-                user = id ? QLatin1String(meeting_media::kIdentityPrefix) + QString::number(*id)
-                          : participant->identity();
-                break;
-            }
-            if (remote) break;
-        }
-    }
-    MeetingRoomState::Changes changes{.isScreenSharing = own, .hasRemoteScreenShare = remote};
-    if (remote)
-        changes.screenShareUserId = user;
+    if (disposed_ || !media_.room()) return;
+    const MeetingMedia::ShareScan share = media_.scanScreenShare();
+    MeetingRoomState::Changes changes{.isScreenSharing = share.own,
+                                      .hasRemoteScreenShare = share.remote};
+    if (share.remote)
+        changes.screenShareUserId = share.remoteUser;
     else
         changes.clearScreenShareUser = true;
-    if (!own && !remote) changes.clearSpotlightOverShare = true;
+    if (!share.own && !share.remote) changes.clearSpotlightOverShare = true;
     setState(state().copyWith(changes));
-    if ((own || remote) != shareActive_) {
-        shareActive_ = own || remote;
+    if ((share.own || share.remote) != shareActive_) {
+        shareActive_ = share.own || share.remote;
         _notifyRoomChanged();
     }
 }
 
-void MeetingRoomNotifier::_onActiveSpeakersChanged(
-    const QList<std::shared_ptr<engine::media::Participant>>& speakers) {
-    QList<qint64> ids;
-    for (const auto& speaker : speakers) {
-        if (!speaker) continue;
-        if (const auto id = _parseUserIdFromIdentity(speaker->identity())) ids.append(*id);
+void MeetingRoomNotifier::_onActiveSpeakersChanged(const QList<qint64>& userIds,
+                                                   bool localSpeaking) {
+    if (disposed_) return;
+    if (localSpeaking != isSpeaking_) {
+        isSpeaking_ = localSpeaking;
+        if (localSpeaking) _sendSpeakingHeartbeat(true);
     }
-    const auto local = room_ ? room_->localParticipant() : nullptr;
-    const bool speaking =
-        local && std::any_of(speakers.begin(), speakers.end(), [&](const auto& speaker) {
-            return speaker && speaker->identity() == local->identity();
-        });
-    if (speaking != isSpeaking_) {
-        isSpeaking_ = speaking;
-        if (speaking) _sendSpeakingHeartbeat(true);
-    }
-    if (!disposed_) setState(state().copyWith({.speakingUserIds = ids}));
-}
-
-// ---- This computer's capture sources ------------------------------------------------------------
-
-QCoro::Task<void> MeetingRoomNotifier::_startMonitorTrack(CameraPlayItem source) {
-    if (!room_ || !room_->localParticipant())
-        throw std::runtime_error("LiveKit room not connected");
-    const auto engine = env_.mediaEngine ? env_.mediaEngine() : nullptr;
-    if (!engine) throw std::runtime_error("LiveKit room not connected");
-    QPointer<MeetingRoomNotifier> self(this);
-    const auto local = room_->localParticipant();
-    const qint64 channel = source.channelId;
-    const QString deviceId = source.localDeviceId;
-
-    std::shared_ptr<LocalVideoTrack> video =
-        co_await engine->createCameraTrack(meeting_media::monitorCameraOptions(deviceId));
-    std::shared_ptr<LocalTrackPublication> videoPub;
-    std::exception_ptr failure;
-    try {
-        videoPub = co_await local->publishVideoTrack(
-            video, meeting_media::monitorVideoPublishOptions(channel, deviceId));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await stopMonitorEntry<LocalVideoTrack>(nullptr, nullptr, video);
-        std::rethrow_exception(failure);
-    }
-    if (!self || self->disposed_) {
-        co_await stopMonitorEntry(local, videoPub, video);
-        co_return;
-    }
-    monitorVideoTracks_[channel] = video;
-    monitorVideoPubs_[channel] = videoPub;
-
-    if (source.localAudioDeviceId.isEmpty()) co_return;
-    const std::shared_ptr<MonitorInputGuard> input = monitorInput_;
-    std::shared_ptr<LocalAudioTrack> audio;
-    bool audioFailed = false;
-    try {
-        co_await input->switchTo(source.localAudioDeviceId);
-        if (!self || self->disposed_) throw std::runtime_error("room closed");
-        audio = co_await engine->createAudioTrack(meeting_media::monitorAudioOptions());
-        if (!self || self->disposed_) throw std::runtime_error("room closed");
-        const auto audioPub = co_await local->publishAudioTrack(
-            audio, meeting_media::monitorAudioPublishOptions(channel, deviceId));
-        if (!self || self->disposed_) {
-            co_await stopMonitorEntry(local, audioPub, audio);
-            throw std::runtime_error("room closed");
-        }
-        monitorAudioTracks_[channel] = audio;
-        monitorAudioPubs_[channel] = audioPub;
-    } catch (...) {
-        qDebug().noquote().nospace() << "monitor audio track publish failed: "
-                                     << failureText(std::current_exception());
-        audioFailed = true;
-    }
-    if (audioFailed) {
-        if (audio) co_await stopMonitorEntry<LocalAudioTrack>(nullptr, nullptr, audio);
-        if (self && !self->disposed_) {
-            self->monitorAudioTracks_.erase(channel);
-            self->monitorAudioPubs_.erase(channel);
-        } else {
-            // The room went meanwhile and its clean-up did not see this source's audio.
-            co_await input->restore();
-        }
-    }
-}
-
-QCoro::Task<void> MeetingRoomNotifier::_stopMonitorTrack(qint64 channelId) {
-    const auto local = room_ ? room_->localParticipant() : nullptr;
-    auto take = [channelId](auto& map) {
-        auto node = map.extract(channelId);
-        return node ? node.mapped() : nullptr;
-    };
-    const auto videoPub = take(monitorVideoPubs_);
-    const auto video = take(monitorVideoTracks_);
-    const auto audioPub = take(monitorAudioPubs_);
-    const auto audio = take(monitorAudioTracks_);
-    const bool lastAudio = monitorAudioTracks_.empty();
-    const std::shared_ptr<MonitorInputGuard> input = monitorInput_;
-    co_await stopMonitorEntry(local, videoPub, video);
-    co_await stopMonitorEntry(local, audioPub, audio);
-    if (lastAudio) co_await input->restore();
-}
-
-void MeetingRoomNotifier::_stopAllMonitorTracks() {
-    std::vector<qint64> channels;
-    for (const auto& [channel, _] : monitorVideoPubs_) channels.push_back(channel);
-    for (const auto& [channel, _] : monitorAudioPubs_) {
-        if (!monitorVideoPubs_.count(channel)) channels.push_back(channel);
-    }
-    const auto local = room_ ? room_->localParticipant() : nullptr;
-    auto run = [](std::shared_ptr<LocalParticipant> local,
-                  std::vector<std::pair<std::shared_ptr<LocalTrackPublication>,
-                                        std::shared_ptr<LocalVideoTrack>>> videos,
-                  std::vector<std::pair<std::shared_ptr<LocalTrackPublication>,
-                                        std::shared_ptr<LocalAudioTrack>>> audios,
-                  std::shared_ptr<MonitorInputGuard> input) -> QCoro::Task<void> {
-        for (auto& [pub, track] : videos) co_await stopMonitorEntry(local, pub, track);
-        for (auto& [pub, track] : audios) co_await stopMonitorEntry(local, pub, track);
-        co_await input->restore();
-    };
-    std::vector<std::pair<std::shared_ptr<LocalTrackPublication>, std::shared_ptr<LocalVideoTrack>>>
-        videos;
-    std::vector<std::pair<std::shared_ptr<LocalTrackPublication>, std::shared_ptr<LocalAudioTrack>>>
-        audios;
-    for (qint64 channel : channels) {
-        videos.emplace_back(monitorVideoPubs_[channel], monitorVideoTracks_[channel]);
-        if (monitorAudioPubs_.count(channel))
-            audios.emplace_back(monitorAudioPubs_[channel], monitorAudioTracks_[channel]);
-    }
-    monitorVideoPubs_.clear();
-    monitorVideoTracks_.clear();
-    monitorAudioPubs_.clear();
-    monitorAudioTracks_.clear();
-    run(local, std::move(videos), std::move(audios), monitorInput_);
+    setState(state().copyWith({.speakingUserIds = userIds}));
 }
 
 }  // namespace app

@@ -15,26 +15,17 @@
 #include "engine/state/family.h"
 #include "engine/state/state_notifier.h"
 #include "features/meeting/models/meeting_room_params.h"
+#include "features/meeting/providers/meeting_media.h"
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/services/video_subscription_manager.h"
 #include "features/meeting/whiteboard/whiteboard_channel.h"
 
 namespace engine {
 class Ref;
 }
 
-namespace engine::media {
-class LocalAudioTrack;
-class LocalTrackPublication;
-class LocalVideoTrack;
-class MediaRoom;
-class Participant;
-}  // namespace engine::media
-
 namespace app {
 
-class MeetingDeviceReporter;
-class MonitorInputGuard;
+class MeetingPresence;
 class MeetingRoomRemote;
 class MeetingRoomSocket;
 class RoomTimer;
@@ -43,14 +34,17 @@ struct MeetingRoomEnvironment;
 // One meeting in progress, from the join to the clean-up: it joins over REST, connects the media
 // room, follows the meeting's WebSocket events, refreshes the members every 30 s and sends this
 // member's actions. Built by meetingRoomProvider; the join starts on the next event-loop turn.
+// The live media (media room, tracks, capture sources, device reports) belong to its
+// MeetingMedia, which the clean-up closes; the run's MeetingPresence knows the room from its
+// construction to its disposal.
 //
 // Toasts: a message shown through the state's error stays kToastDuration (each its own, whatever
 // else changes meanwhile) unless a newer toast replaces it.
 //
 // Member actions are only taken when the server can be told: with the socket offline an action
-// shows the "meeting.actionOffline" toast and changes nothing. Turning the own microphone or
-// camera off is the exception: it always happens in the media room, and the toast says that the
-// server was not told.
+// shows the "meeting.actionOffline" toast and changes nothing. Turning the own microphone, camera
+// or capture source off is the exception: it always happens in the media room, and the toast says
+// that the server was not told.
 class MeetingRoomNotifier : public QObject, public engine::StateNotifier<MeetingRoomState> {
     Q_OBJECT
 public:
@@ -116,17 +110,24 @@ public:
     // Opens or closes the shared whiteboard here and tells the others.
     void toggleWhiteboard();
 
-    // Monitor sources shown in the meeting. A source of this computer is published first; that
-    // failure reaches the caller and nothing is listed or sent.
+    // Monitor sources shown in the meeting. A source of this computer is published first (once:
+    // a press while it is being published does nothing); that failure reaches the caller and
+    // nothing is listed or sent.
     QCoro::Task<void> enableMonitor(CameraPlayItem source);
     QCoro::Task<void> disableMonitor(qint64 channelId);
     bool isMonitorEnabled(qint64 channelId) const;
+
+    // The user goes elsewhere (another meeting, the end of the session): the room's media, timers
+    // and subscriptions end at once and the room does nothing more. With |tellServer| the server
+    // then hears that this member left (a host too: the meeting goes on without them). Never
+    // throws.
+    QCoro::Task<void> depart(bool tellServer);
 
     QString elapsedText() const;
     int participantCount() const { return state().participantCount(); }
 
     // Which remote video this room receives; the tiles retain and release through it.
-    VideoSubscriptionManager& videoSubscriptions() { return videoSubscriptions_; }
+    VideoSubscriptionManager& videoSubscriptions() { return media_.subscriptions(); }
     // The whiteboard's packets over this room's media room.
     WhiteboardChannel& whiteboard() { return whiteboard_; }
 
@@ -166,19 +167,12 @@ private:
     // is a toast, and the meeting goes on without media.
     QCoro::Task<void> _connectLiveKit(QString url, QString token);
     static std::optional<QString> _buildWsFallback(const QString& url);
-    QCoro::Task<bool> _tryConnectLiveKit(QString url, QString token);
-    void _registerRoomEvents();
+    void _onMediaChanged(int reactions);
     void _notifyRoomChanged();
     void _forceSubscribeExistingCameraTracks();
     void _checkScreenShareTracks();
-    void _onActiveSpeakersChanged(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
+    void _onActiveSpeakersChanged(const QList<qint64>& userIds, bool localSpeaking);
     static std::optional<qint64> _parseUserIdFromIdentity(const QString& identity);
-
-    // This computer's capture sources in the media room (throws when the video cannot go).
-    QCoro::Task<void> _startMonitorTrack(CameraPlayItem source);
-    QCoro::Task<void> _stopMonitorTrack(qint64 channelId);
-    // Every source at once, without waiting, the default capture endpoint put back after them.
-    void _stopAllMonitorTracks();
 
     bool _isMediaConnected() const;
     void _muteLocalMic();
@@ -191,8 +185,10 @@ private:
     const qint64 meetingId_;
     const std::optional<QString> password_;
 
-    std::shared_ptr<engine::media::MediaRoom> room_;
+    MeetingPresence& presence_;
     bool disposed_ = false;
+    // Set by the clean-up: a join still running stops at its next step.
+    bool cleanedUp_ = false;
     std::optional<QString> pendingToast_;
     quint64 toastSerial_ = 0;
     std::map<quint64, std::unique_ptr<RoomTimer>> toastTimers_;
@@ -204,18 +200,11 @@ private:
     quint64 hlsSerial_ = 0;  // a newer role change ends an older fetch
     std::unique_ptr<RoomTimer> refreshTimer_;
     std::unique_ptr<RoomTimer> shareRecheckTimer_;
-    std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     quint64 handRaiseSerial_ = 0;
     bool recordingRequestInFlight_ = false;
-    VideoSubscriptionManager videoSubscriptions_;
     WhiteboardChannel whiteboard_;
     bool shareActive_ = false;
-    std::map<qint64, std::shared_ptr<engine::media::LocalVideoTrack>> monitorVideoTracks_;
-    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorVideoPubs_;
-    std::map<qint64, std::shared_ptr<engine::media::LocalAudioTrack>> monitorAudioTracks_;
-    std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorAudioPubs_;
-    // Shared with the stops still running after the room has gone.
-    std::shared_ptr<MonitorInputGuard> monitorInput_;
+    MeetingMedia media_;
 };
 
 // One room per (meeting, password) while something watches it; the last watcher going away

@@ -65,17 +65,12 @@ quint32 WhiteboardCanvas::userColorForId(qint64 id) {
     return kAuthorColors[magnitude % kAuthorColors.size()];
 }
 
-void WhiteboardCanvas::onPressed(QPointF position) {
-    if (const auto point = model_.press(position)) {
-        surface_->drawAdded(*model_.lastAdded());
-        channel_->send(*point);
-    }
-}
+void WhiteboardCanvas::onPressed(QPointF position) { model_.press(position); }
 
 void WhiteboardCanvas::onMoved(QPointF position) {
-    if (const auto point = model_.move(position)) {
-        surface_->drawAdded(*model_.lastAdded());
-        channel_->send(*point);
+    for (const WhiteboardStrokeModel::Recorded& recorded : model_.move(position)) {
+        surface_->drawAdded(recorded.at);
+        channel_->send(recorded.point);
     }
 }
 

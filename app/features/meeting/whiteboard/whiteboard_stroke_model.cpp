@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -45,39 +46,56 @@ WhiteboardPoint WhiteboardStrokeModel::toPoint(QPointF position, bool isNew) con
     return p;
 }
 
-std::optional<WhiteboardPoint> WhiteboardStrokeModel::press(QPointF position) {
-    const WhiteboardPoint point = toPoint(position, true);
-    if (!record(point, true)) return std::nullopt;
-    return point;
+void WhiteboardStrokeModel::press(QPointF position) {
+    activeStrokes_.remove(uid_);
+    pressedAt_ = position;
 }
 
-std::optional<WhiteboardPoint> WhiteboardStrokeModel::move(QPointF position) {
-    lastAdded_.reset();
+QList<WhiteboardStrokeModel::Recorded> WhiteboardStrokeModel::move(QPointF position) {
+    QList<Recorded> recorded;
+    if (pressedAt_) {
+        if (position == *pressedAt_) return recorded;
+        const WhiteboardPoint start = toPoint(*std::exchange(pressedAt_, std::nullopt), true);
+        recorded.append({start, recordOwn(start, true)});
+    }
     const auto active = activeStroke(uid_);
-    if (!active) return std::nullopt;
+    if (!active) return recorded;
     const WhiteboardPoint& last = strokes_[*active].constLast();
     const double dx = position.x() - last.x * canvasSize_.width();
     const double dy = position.y() - last.y * canvasSize_.height();
-    if (dx * dx + dy * dy < kMinStepPx * kMinStepPx) return std::nullopt;
+    if (dx * dx + dy * dy < kMinStepPx * kMinStepPx) return recorded;
     const WhiteboardPoint point = toPoint(position, false);
-    if (!record(point, false)) return std::nullopt;
-    return point;
+    recorded.append({point, recordOwn(point, false)});
+    return recorded;
 }
 
-void WhiteboardStrokeModel::release() { activeStrokes_.remove(uid_); }
+void WhiteboardStrokeModel::release() {
+    pressedAt_.reset();
+    activeStrokes_.remove(uid_);
+}
 
 std::optional<WhiteboardStrokeModel::Added> WhiteboardStrokeModel::addRemote(WhiteboardPoint point) {
-    lastAdded_.reset();
     if (point.uid == uid_) return std::nullopt;
     point.x = unit(point.x);
     point.y = unit(point.y);
     point.sw = std::isfinite(point.sw) ? std::clamp(point.sw, 0.0, kMaxRemoteWidth) : 0;
-    return record(point, point.isNew || !activeStroke(point.uid));
+    return recordRemote(point, point.isNew || !activeStroke(point.uid));
 }
 
-std::optional<WhiteboardStrokeModel::Added> WhiteboardStrokeModel::record(const WhiteboardPoint& point,
-                                                                         bool startsStroke) {
-    lastAdded_.reset();
+WhiteboardStrokeModel::Added WhiteboardStrokeModel::recordOwn(const WhiteboardPoint& point,
+                                                              bool startsStroke) {
+    if (startsStroke) {
+        strokes_.append(Stroke{point});
+        activeStrokes_.insert(uid_, int(strokes_.size()) - 1);
+        return Added{int(strokes_.size()) - 1, 0};
+    }
+    const int index = activeStrokes_.value(uid_);
+    strokes_[index].append(point);
+    return Added{index, int(strokes_[index].size()) - 1};
+}
+
+std::optional<WhiteboardStrokeModel::Added> WhiteboardStrokeModel::recordRemote(
+    const WhiteboardPoint& point, bool startsStroke) {
     const qint64 author = point.uid;
     if (startsStroke) {
         // A stroke refused ends the author's current one: its later points must not extend it.
@@ -92,15 +110,13 @@ std::optional<WhiteboardStrokeModel::Added> WhiteboardStrokeModel::record(const 
         strokes_.append(Stroke{point});
         ++strokeCounts_[author];
         activeStrokes_.insert(author, int(strokes_.size()) - 1);
-        lastAdded_ = Added{int(strokes_.size()) - 1, 0};
-        return lastAdded_;
+        return Added{int(strokes_.size()) - 1, 0};
     }
     const int index = activeStrokes_.value(author, -1);
     if (index < 0 || index >= strokes_.size()) return std::nullopt;
     if (strokes_[index].size() >= kMaxPointsPerStroke || !withinRate(author)) return std::nullopt;
     strokes_[index].append(point);
-    lastAdded_ = Added{index, int(strokes_[index].size()) - 1};
-    return lastAdded_;
+    return Added{index, int(strokes_[index].size()) - 1};
 }
 
 bool WhiteboardStrokeModel::withinRate(qint64 author) {
@@ -116,7 +132,6 @@ void WhiteboardStrokeModel::clear() {
     strokes_.clear();
     activeStrokes_.clear();
     strokeCounts_.clear();
-    lastAdded_.reset();
 }
 
 std::optional<int> WhiteboardStrokeModel::activeStroke(qint64 author) const {

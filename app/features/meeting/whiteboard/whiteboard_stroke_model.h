@@ -16,7 +16,8 @@ namespace app {
 
 // Everything on the board, own and remote strokes in the order they started, with each author's
 // current stroke. Peers are bounded: so many strokes each, so many points a stroke and so many
-// points a second; what goes beyond is dropped. Pure but for the injected clock.
+// points a second; what goes beyond is dropped. The local pen is not: it records every point the
+// 2-px rule lets through. Pure but for the injected clock.
 class WhiteboardStrokeModel {
 public:
     using Stroke = QList<WhiteboardPoint>;
@@ -37,6 +38,11 @@ public:
         int point = 0;
         bool operator==(const Added&) const = default;
     };
+    // A local point to send, and where it went.
+    struct Recorded {
+        WhiteboardPoint point;
+        Added at;
+    };
 
     WhiteboardStrokeModel(qint64 uid, Clock clock);
 
@@ -52,11 +58,13 @@ public:
     void chooseColor(quint32 argb);
     void setStrokeWidth(double width) { strokeWidth_ = width; }
 
-    // Local input, in the drawing area's pixels; the point to send, none when nothing was recorded.
-    std::optional<WhiteboardPoint> press(QPointF position);
-    std::optional<WhiteboardPoint> move(QPointF position);
+    // Local input, in the drawing area's pixels. A press records nothing yet: a click that does
+    // not move starts no stroke. The first move away from the press starts the stroke at the
+    // press; after that a move records a point once it is 2 px from the last one. What a move
+    // recorded is to be sent in order.
+    void press(QPointF position);
+    QList<Recorded> move(QPointF position);
     void release();
-    std::optional<Added> lastAdded() const { return lastAdded_; }
 
     // A peer's point (its author already checked by the channel); none when it was dropped.
     std::optional<Added> addRemote(WhiteboardPoint point);
@@ -68,7 +76,8 @@ public:
     WhiteboardPoint toPoint(QPointF position, bool isNew) const;
 
 private:
-    std::optional<Added> record(const WhiteboardPoint& point, bool startsStroke);
+    Added recordOwn(const WhiteboardPoint& point, bool startsStroke);
+    std::optional<Added> recordRemote(const WhiteboardPoint& point, bool startsStroke);
     bool withinRate(qint64 author);
 
     qint64 uid_;
@@ -87,7 +96,7 @@ private:
         int points = 0;
     };
     QHash<qint64, Window> rates_;
-    std::optional<Added> lastAdded_;
+    std::optional<QPointF> pressedAt_;  // a press that has not moved yet
 };
 
 }  // namespace app

@@ -5,6 +5,13 @@
 
 namespace app {
 
+namespace {
+
+// Antialiasing reaches a little beyond the pen.
+constexpr qreal kEdgeSlack = 2;
+
+}  // namespace
+
 WhiteboardSurface::WhiteboardSurface(WhiteboardStrokeModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("whiteboardSurface"));
@@ -12,48 +19,106 @@ WhiteboardSurface::WhiteboardSurface(WhiteboardStrokeModel& model, QWidget* pare
     setCursor(Qt::CrossCursor);
 }
 
-void WhiteboardSurface::drawSegment(const WhiteboardStrokeModel::Stroke& stroke, int to) {
+void WhiteboardSurface::paintSegments(QPainter& painter,
+                                      const WhiteboardStrokeModel::Stroke& stroke, int from,
+                                      int to) {
     // A stroke takes colour, width and tool from its first point; a single point draws nothing.
-    if (to < 1 || to >= stroke.size() || layer_.isNull()) return;
+    from = std::max(from, 1);
+    if (from > to || to >= stroke.size()) return;
     const WhiteboardPoint& first = stroke.constFirst();
     const QSizeF size = model_.canvasSize();
     const auto at = [&](const WhiteboardPoint& p) {
         return QPointF(p.x * size.width(), p.y * size.height());
     };
-    QPainter painter(&layer_);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool eraser = first.t == WhiteboardTool::eraser;
     painter.setCompositionMode(eraser ? QPainter::CompositionMode_Clear
                                       : QPainter::CompositionMode_SourceOver);
-    painter.setPen(QPen(QColor::fromRgba(first.c), first.sw, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-    painter.drawLine(at(stroke[to - 1]), at(stroke[to]));
-    ++segmentsDrawn_;
+    painter.setPen(
+        QPen(QColor::fromRgba(first.c), first.sw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (int i = from; i <= to; ++i) {
+        painter.drawLine(at(stroke[i - 1]), at(stroke[i]));
+        ++segmentsDrawn_;
+    }
+}
+
+QRectF WhiteboardSurface::segmentBounds(const WhiteboardStrokeModel::Stroke& stroke, int to) const {
+    const QSizeF size = model_.canvasSize();
+    const auto at = [&](const WhiteboardPoint& p) {
+        return QPointF(p.x * size.width(), p.y * size.height());
+    };
+    const qreal reach = stroke.constFirst().sw / 2 + kEdgeSlack;
+    const QPointF a = at(stroke[std::max(to - 1, 0)]);
+    const QPointF b = at(stroke[to]);
+    return QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
 }
 
 void WhiteboardSurface::drawAdded(WhiteboardStrokeModel::Added added) {
     const auto& strokes = model_.strokes();
     if (added.stroke < 0 || added.stroke >= strokes.size()) return;
-    drawSegment(strokes[added.stroke], added.point);
+    const auto& stroke = strokes[added.stroke];
+    if (added.point < 0 || added.point >= stroke.size()) return;
+    while (bounds_.size() < strokes.size()) bounds_.append(QRectF());
+    const QRectF area = segmentBounds(stroke, added.point);
+    bounds_[added.stroke] = bounds_[added.stroke].united(area);
+    if (layer_.isNull() || added.point < 1) return;
+    if (added.stroke == strokes.size() - 1) {
+        // The top stroke: nothing lies over the new segment.
+        QPainter painter(&layer_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSegments(painter, stroke, added.point, added.point);
+    } else {
+        repaintArea(area);
+    }
     update();
 }
 
-void WhiteboardSurface::rebuild() {
-    const QSize size = this->size();
-    if (layer_.size() != size) {
-        layer_ = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
+void WhiteboardSurface::repaintArea(const QRectF& area) {
+    // Whole device pixels, so the cleared spot and the drawing in it meet without a seam.
+    const qreal dpr = layer_.devicePixelRatio();
+    const QRect device = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+    const QRectF clip(QPointF(device.topLeft()) / dpr, QSizeF(device.size()) / dpr);
+    QPainter painter(&layer_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(clip);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(clip, Qt::transparent);
+    const auto& strokes = model_.strokes();
+    for (int i = 0; i < strokes.size(); ++i) {
+        if (i < bounds_.size() && bounds_[i].intersects(clip))
+            paintSegments(painter, strokes[i], 1, int(strokes[i].size()) - 1);
     }
-    if (!layer_.isNull()) layer_.fill(Qt::transparent);
-    for (const auto& stroke : model_.strokes()) {
-        for (int i = 1; i < stroke.size(); ++i) drawSegment(stroke, i);
+}
+
+void WhiteboardSurface::rebuild() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (layer_.size() != pixels || layer_.devicePixelRatio() != dpr) {
+        layer_ = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(dpr);
+    }
+    const auto& strokes = model_.strokes();
+    bounds_.clear();
+    for (const auto& stroke : strokes) {
+        QRectF covered;
+        for (int i = 0; i < stroke.size(); ++i) covered = covered.united(segmentBounds(stroke, i));
+        bounds_.append(covered);
+    }
+    if (!layer_.isNull()) {
+        layer_.fill(Qt::transparent);
+        QPainter painter(&layer_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const auto& stroke : strokes)
+            paintSegments(painter, stroke, 1, int(stroke.size()) - 1);
     }
     update();
 }
 
 void WhiteboardSurface::paintEvent(QPaintEvent* event) {
+    // Moved to a screen of another density: the layer follows it.
+    if (!layer_.isNull() && layer_.devicePixelRatio() != devicePixelRatioF()) rebuild();
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
-    if (!layer_.isNull()) painter.drawImage(event->rect(), layer_, event->rect());
+    if (!layer_.isNull()) painter.drawImage(QPointF(0, 0), layer_);
 }
 
 void WhiteboardSurface::resizeEvent(QResizeEvent* event) {

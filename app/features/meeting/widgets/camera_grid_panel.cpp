@@ -21,6 +21,7 @@
 #include "features/meeting/widgets/meeting_glyphs.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -204,7 +205,7 @@ CameraGridPanel::CameraGridPanel(engine::ProviderContainer& container, CameraGri
     row->setContentsMargins(kTopPaddingH, 0, kTopPaddingH / 2, 1);
     row->setSpacing(6);
     row->addWidget(new GlyphView(MeetingGlyph::camera, QColor::fromRgba(kAccent), kTopIconSize, top));
-    auto* title = new QLabel(app::tr(QStringLiteral("camera.panelTitle")), top);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("camera.panelTitle")), top);
     title->setObjectName(QStringLiteral("cameraPanelTitle"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(kTitleSize);
@@ -242,7 +243,7 @@ CameraGridPanel::CameraGridPanel(engine::ProviderContainer& container, CameraGri
         l->addStretch();
         l->addWidget(new BusySpinner(kLoadingSpinnerSize, Qt::white, 16, 12, loadingView_), 0,
                      Qt::AlignHCenter);
-        auto* text = new QLabel(app::tr(QStringLiteral("camera.loading")), loadingView_);
+        auto* text = new PlainLabel(app::tr(QStringLiteral("camera.loading")), loadingView_);
         text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); font-size: 14px;"));
         l->addSpacing(kMessageGap);
         l->addWidget(text, 0, Qt::AlignHCenter);
@@ -260,7 +261,7 @@ CameraGridPanel::CameraGridPanel(engine::ProviderContainer& container, CameraGri
                                      kMessageIconSize, messageView_);
         l->addWidget(messageIcon_, 0, Qt::AlignHCenter);
         l->addSpacing(kMessageGap);
-        messageText_ = new QLabel(messageView_);
+        messageText_ = new PlainLabel(messageView_);
         messageText_->setObjectName(QStringLiteral("cameraMessageText"));
         messageText_->setAlignment(Qt::AlignCenter);
         messageText_->setWordWrap(true);

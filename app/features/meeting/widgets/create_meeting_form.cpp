@@ -21,6 +21,7 @@
 #include "features/meeting/widgets/meeting_time_tile.h"
 #include "features/profile/settings_switch.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -35,7 +36,7 @@ constexpr int kButtonHeight = 44;
 constexpr int kLabelSize = 14;
 
 QLabel* label(const QString& key, QWidget* parent) {
-    auto* text = new QLabel(app::tr(key), parent);
+    auto* text = new PlainLabel(app::tr(key), parent);
     text->setStyleSheet(
         QStringLiteral("font-size:%1px;font-weight:500;color:#1A1A1A;").arg(kLabelSize));
     return text;
@@ -47,9 +48,9 @@ QAbstractButton* switchRow(QVBoxLayout* column, QWidget* parent, const QString& 
     auto* row = new QHBoxLayout();
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = new QLabel(parent);
+    auto* title = new PlainLabel(parent);
     title->setStyleSheet(QStringLiteral("font-size:15px;color:#1A1A1A;"));
-    auto* subtitle = new QLabel(parent);
+    auto* subtitle = new PlainLabel(parent);
     subtitle->setStyleSheet(QStringLiteral("font-size:12px;color:#999999;"));
     subtitle->setWordWrap(true);
     texts->addWidget(title);

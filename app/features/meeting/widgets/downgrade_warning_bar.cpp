@@ -8,6 +8,7 @@
 
 #include "features/meeting/pages/meeting_room_page_rules.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -38,10 +39,10 @@ DowngradeWarningBar::DowngradeWarningBar(QWidget* parent) : QWidget(parent) {
     row->addWidget(new TimerIcon(this), 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("您长时间未发言，即将退出发言"), this);
+    auto* title = new PlainLabel(QStringLiteral("您长时间未发言，即将退出发言"), this);
     title->setStyleSheet(QStringLiteral("color:white;font-size:14px;font-weight:bold;"));
     lines->addWidget(title);
-    countdown_ = new QLabel(this);
+    countdown_ = new PlainLabel(this);
     countdown_->setObjectName(QStringLiteral("meetingDowngradeCountdown"));
     countdown_->setStyleSheet(QStringLiteral("color:white;font-size:13px;"));
     lines->addWidget(countdown_);

@@ -11,6 +11,7 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -63,7 +64,7 @@ protected:
 };
 
 QLabel* makeText(const QString& text, int px, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;")
                              .arg(color.name(QColor::HexArgb))

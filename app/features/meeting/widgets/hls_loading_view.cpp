@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -26,7 +27,7 @@ HlsLoadingView::HlsLoadingView(QWidget* parent) : QWidget(parent) {
         new BusySpinner(kSpinnerSize, Qt::white, kSpinnerStepMs, kSpinnerStepDegrees, content_), 0,
         Qt::AlignHCenter);
     column->addSpacing(kGap);
-    auto* text = new QLabel(kWaitText, content_);
+    auto* text = new PlainLabel(kWaitText, content_);
     text->setObjectName(QStringLiteral("hlsLoadingText"));
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(

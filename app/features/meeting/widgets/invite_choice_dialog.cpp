@@ -11,6 +11,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -131,7 +132,7 @@ InviteChoiceDialog::InviteChoiceDialog(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 12);
     column->setSpacing(6);
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.invite")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.invite")), this);
     title->setContentsMargins(20, 0, 20, 4);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
                              .arg(kTitleSize)

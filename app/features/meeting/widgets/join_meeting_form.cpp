@@ -18,6 +18,7 @@
 #include "features/meeting/widgets/meeting_code.h"
 #include "features/meeting/widgets/meeting_code_lookup.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -58,7 +59,7 @@ JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallb
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(10);
 
-    auto* codeLabel = new QLabel(app::tr(QStringLiteral("meeting.code")), this);
+    auto* codeLabel = new PlainLabel(app::tr(QStringLiteral("meeting.code")), this);
     codeLabel->setStyleSheet(QStringLiteral("font-size:14px;font-weight:500;color:#1A1A1A;"));
     column->addWidget(codeLabel);
 
@@ -97,7 +98,7 @@ JoinMeetingForm::JoinMeetingForm(engine::ProviderContainer& container, JoinCallb
     password_->setFont(AppTheme::font(kFieldTextSize));
     column->addWidget(password_);
 
-    errorLine_ = new QLabel(this);
+    errorLine_ = new PlainLabel(this);
     errorLine_->setObjectName(QStringLiteral("joinMeetingError"));
     errorLine_->setWordWrap(true);
     errorLine_->setStyleSheet(

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -22,7 +23,7 @@ QString colour(QRgb rgb) {
 }
 
 QLabel* text(const QString& value, int size, bool bold, QRgb ink, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
+    auto* label = new PlainLabel(value, parent);
     label->setStyleSheet(QStringLiteral("font-size:%1px;%2color:%3;background:transparent;")
                              .arg(size)
                              .arg(bold ? QStringLiteral("font-weight:600;") : QString())
@@ -43,7 +44,7 @@ MeetingActionTile::MeetingActionTile(Look look, MeetingTabGlyph::Kind icon, cons
     const QRgb subInk = primary ? 0xD9FFFFFF : AppTheme::kTextTertiary;
     const QRgb iconInk = primary ? 0xFFFFFFFF : AppTheme::kPrimary;
 
-    auto* badge = new QLabel(this);
+    auto* badge = new PlainLabel(this);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->setFixedSize(kBadgeSize, kBadgeSize);
     badge->setAlignment(Qt::AlignCenter);

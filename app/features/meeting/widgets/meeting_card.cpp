@@ -13,6 +13,7 @@
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "features/meeting/widgets/meeting_info_row.h"
 #include "features/meeting/widgets/meeting_status_badge.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -25,7 +26,7 @@ QString twoDigits(qint64 value) {
 }
 
 QLabel* mark(MeetingTabGlyph::Kind kind, int size, QRgb colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setPixmap(MeetingTabGlyph::icon(kind, size, QColor::fromRgba(colour)).pixmap(size, size));
     return label;
 }

@@ -99,8 +99,10 @@ QCoro::Task<std::optional<QDate>> MeetingDateTimePicker::pickDate(QWidget* conte
     calendar->setSelectedDate(initial);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     auto picked = std::make_shared<QDate>();
-    const bool chosen = co_await runPicker(context, calendar, kDateWidth,
-                                           [calendar, picked] { *picked = calendar->selectedDate(); });
+    // The closure stays out of the co_await expression: GCC 12 destroys such a temporary twice.
+    std::function<void()> capture = [calendar, picked] { *picked = calendar->selectedDate(); };
+    QCoro::Task<bool> picking = runPicker(context, calendar, kDateWidth, std::move(capture));
+    const bool chosen = co_await std::move(picking);
     if (!chosen) co_return std::nullopt;
     co_return *picked;
 }
@@ -113,8 +115,9 @@ QCoro::Task<std::optional<QTime>> MeetingDateTimePicker::pickTime(QWidget* conte
     edit->setMinimumHeight(40);
     edit->setStyleSheet(QStringLiteral("QTimeEdit{font-size:18px;padding:0 8px;}"));
     auto picked = std::make_shared<QTime>();
-    const bool chosen =
-        co_await runPicker(context, edit, kTimeWidth, [edit, picked] { *picked = edit->time(); });
+    std::function<void()> capture = [edit, picked] { *picked = edit->time(); };
+    QCoro::Task<bool> picking = runPicker(context, edit, kTimeWidth, std::move(capture));
+    const bool chosen = co_await std::move(picking);
     if (!chosen) co_return std::nullopt;
     co_return *picked;
 }

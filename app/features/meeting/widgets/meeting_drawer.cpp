@@ -28,6 +28,7 @@
 #include "features/meeting/widgets/participant_rules.h"
 #include "features/meeting/widgets/participant_tile.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -89,7 +90,7 @@ MeetingDrawer::MeetingDrawer(engine::ProviderContainer& container, MeetingRoomPa
     header->setFixedHeight(kHeaderHeight);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 8, 0);
-    title_ = new QLabel(header);
+    title_ = new PlainLabel(header);
     title_->setObjectName(QStringLiteral("drawerTitle"));
     title_->setStyleSheet(
         QStringLiteral("color:#222222;font-size:%1px;font-weight:600;").arg(kTitleSize));
@@ -145,7 +146,7 @@ MeetingDrawer::MeetingDrawer(engine::ProviderContainer& container, MeetingRoomPa
     fillWhite(chatHolder_);
     auto* chatColumn = new QVBoxLayout(chatHolder_);
     chatColumn->setContentsMargins(0, 0, 0, 0);
-    chatDisabled_ = new QLabel(app::tr(QStringLiteral("meeting.chatDisabled")), chatHolder_);
+    chatDisabled_ = new PlainLabel(app::tr(QStringLiteral("meeting.chatDisabled")), chatHolder_);
     chatDisabled_->setObjectName(QStringLiteral("drawerChatDisabled"));
     chatDisabled_->setAlignment(Qt::AlignCenter);
     chatDisabled_->setWordWrap(true);
@@ -196,7 +197,7 @@ void MeetingDrawer::buildParticipantList(const MeetingRoomState& state) {
     tiles_.clear();
     caption_ = nullptr;
     if (host) {
-        caption_ = new QLabel(app::tr(QStringLiteral("meeting.hostActions")), listContent_);
+        caption_ = new PlainLabel(app::tr(QStringLiteral("meeting.hostActions")), listContent_);
         caption_->setObjectName(QStringLiteral("drawerHostCaption"));
         caption_->setStyleSheet(
             QStringLiteral("color:#999999;font-size:%1px;font-weight:bold;padding:4px 16px;")

@@ -6,6 +6,7 @@
 
 #include "features/meeting/pages/meeting_room_page_rules.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ MeetingErrorToast::MeetingErrorToast(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14, 10, 16, 10);
     row->setSpacing(8);
     row->addWidget(new WarningIcon(this), 0, Qt::AlignVCenter);
-    label_ = new QLabel(this);
+    label_ = new PlainLabel(this);
     label_->setObjectName(QStringLiteral("meetingErrorToastText"));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);

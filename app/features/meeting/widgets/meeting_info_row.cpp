@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -13,10 +14,10 @@ MeetingInfoRow::MeetingInfoRow(MeetingTabGlyph::Kind icon, const QString& text, 
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     const QColor grey = QColor::fromRgba(AppTheme::kTextTertiary);
-    auto* glyph = new QLabel(this);
+    auto* glyph = new PlainLabel(this);
     glyph->setPixmap(MeetingTabGlyph::icon(icon, kIconSize, grey).pixmap(kIconSize, kIconSize));
     l->addWidget(glyph);
-    text_ = new QLabel(text, this);
+    text_ = new PlainLabel(text, this);
     text_->setStyleSheet(
         QStringLiteral("font-size:%1px;color:%2;").arg(kFontSize).arg(grey.name()));
     l->addWidget(text_, 1);

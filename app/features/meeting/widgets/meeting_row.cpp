@@ -11,6 +11,7 @@
 #include "features/meeting/widgets/meeting_card.h"
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -35,7 +36,7 @@ MeetingRow::MeetingRow(const MeetingModel& meeting, Actions actions, QWidget* pa
     l->setContentsMargins(14, 10, 14, 10);
     l->setSpacing(12);
 
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setFixedSize(kIconBox, kIconBox);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;")
@@ -54,7 +55,7 @@ MeetingRow::MeetingRow(const MeetingModel& meeting, Actions actions, QWidget* pa
                                   Qt::AlignLeft | Qt::AlignVCenter, this);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(title);
-    auto* line = new QLabel(timeLine(meeting), this);
+    auto* line = new PlainLabel(timeLine(meeting), this);
     line->setObjectName(QStringLiteral("meetingRowTime"));
     line->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
                             .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));

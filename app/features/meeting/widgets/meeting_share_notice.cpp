@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shared/widgets/plain_label.h"
+
 namespace app {
 
 MeetingShareNotice::MeetingShareNotice(QWidget* parent) : QWidget(parent) {
@@ -19,7 +21,7 @@ MeetingShareNotice::MeetingShareNotice(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(12);
-    label_ = new QLabel(this);
+    label_ = new PlainLabel(this);
     label_->setWordWrap(true);
     row->addWidget(label_, 1);
     action_ = new QPushButton(this);

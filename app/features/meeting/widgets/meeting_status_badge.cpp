@@ -25,7 +25,7 @@ MeetingStatusBadge::Style MeetingStatusBadge::style(int status) {
 }
 
 MeetingStatusBadge::MeetingStatusBadge(const MeetingModel& meeting, QWidget* parent)
-    : QLabel(parent) {
+    : PlainLabel(parent) {
     setObjectName(QStringLiteral("meetingStatusBadge"));
     const Style s = style(meeting.status);
     setText(app::tr(s.textKey));

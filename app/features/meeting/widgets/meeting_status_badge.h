@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
 #include <QString>
 
 #include "features/meeting/models/meeting_model.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
 // The small status chip beside a meeting card's title.
-class MeetingStatusBadge : public QLabel {
+class MeetingStatusBadge : public PlainLabel {
     Q_OBJECT
 public:
     struct Style {

@@ -98,14 +98,16 @@ void MeetingVideoArea::rebuild() {
     showLayer(RoomLayoutRules::bottomLayer(state_));
 
     tiles_->beginPass();
-    if (layer_ == VideoAreaLayer::Layout) layoutView_->build(state_, layoutId_, wide);
+    if (layer_ == VideoAreaLayer::Layout) {
+        layoutView_->build(state_, layoutId_, wide);
+    } else if (layerWidget_) {
+        // Inside the pass: a view that takes its tiles from the area (the share view's strip)
+        // keeps the layout's tiles, and with them their cameras.
+        if (const auto& update = layerSources_[size_t(layer_)].update) update(layerWidget_, state_, wide);
+    }
     // Every tile the pass did not ask for lets its participant go: a view without tiles receives
     // no camera.
     tiles_->endPass();
-
-    if (layer_ != VideoAreaLayer::Layout && layerWidget_) {
-        if (const auto& update = layerSources_[size_t(layer_)].update) update(layerWidget_, state_, wide);
-    }
     stackOverlays();
 }
 

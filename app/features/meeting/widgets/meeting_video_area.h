@@ -46,7 +46,8 @@ public:
     // Where an overlay lies within the area, asked at every resize; none fills the area.
     using OverlayPlacement = std::function<QRect(QSize area)>;
     using LayerFactory = std::function<QWidget*(QWidget* parent, const MeetingRoomState& state)>;
-    // Called with every new state while the layer's widget is shown (for the share view).
+    // Called with every new state while the layer's widget is shown (for the share view), within
+    // the tiles' pass: tiles() asked for there are kept, the others go.
     using LayerUpdate = std::function<void(QWidget* layer, const MeetingRoomState& state, bool wide)>;
 
     MeetingVideoArea(VideoSubscriptionManager& subscriptions, RoomTiles::SpotlightHandler setSpotlight,

@@ -12,6 +12,7 @@
 #include "features/meeting/widgets/participant_rules.h"
 #include "features/meeting/widgets/role_badge.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -57,12 +58,12 @@ ParticipantTile::ParticipantTile(const ParticipantModel& participant, bool isMe,
                                     kAvatarSize, AvatarShape::circle, this));
     fullName_ =
         isMe ? app::tr(QStringLiteral("meeting.nameWithMe"), {participant.name}) : participant.name;
-    name_ = new QLabel(this);
+    name_ = new PlainLabel(this);
     name_->setObjectName(QStringLiteral("participantName"));
     name_->setStyleSheet(QStringLiteral("color:#222222;font-size:%1px;").arg(kNameSize));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name_->setMinimumWidth(24);
-    name_->setToolTip(fullName_);
+    name_->setToolTip(plainToolTip(fullName_));
     row->addWidget(name_, 1);
     row->addWidget(new RoleBadge(participant.role, this), 0, Qt::AlignVCenter);
     row->addWidget(new MicIcon(participant.micEnabled == 1, this));

@@ -10,6 +10,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -37,7 +38,7 @@ void stylePickerCard(QWidget* card, const QString& objectName, int radius) {
 }
 
 QLabel* makePickerTitle(const QString& text, QWidget* parent) {
-    auto* title = new QLabel(text, parent);
+    auto* title = new PlainLabel(text, parent);
     title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:600;color:%2;")
                              .arg(kTitleSize)
                              .arg(pickerColor(AppTheme::kTextPrimary)));
@@ -53,7 +54,7 @@ QLineEdit* makePickerSearch(const QString& objectName, QWidget* parent) {
 }
 
 QLabel* makePickerEmptyView(const QString& text, QWidget* parent) {
-    auto* empty = new QLabel(text, parent);
+    auto* empty = new PlainLabel(text, parent);
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(
         QStringLiteral("color:%1;font-size:14px;").arg(pickerColor(AppTheme::kTextTertiary)));
@@ -92,7 +93,7 @@ QWidget* makePickerRule(QWidget* parent) {
 }
 
 QLabel* makePickerCount(QWidget* parent) {
-    auto* count = new QLabel(parent);
+    auto* count = new PlainLabel(parent);
     count->setStyleSheet(
         QStringLiteral("color:%1;font-size:13px;").arg(pickerColor(AppTheme::kTextBody)));
     return count;

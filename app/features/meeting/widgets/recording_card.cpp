@@ -10,6 +10,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -45,7 +46,7 @@ QWidget* infoLine(QWidget* parent, QStyle::StandardPixmap icon, const QString& t
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* glyph = new QLabel(line);
+    auto* glyph = new PlainLabel(line);
     glyph->setPixmap(line->style()->standardIcon(icon).pixmap(kIconSize, kIconSize));
     layout->addWidget(glyph);
     layout->addWidget(new ElidedLabel(text, sized(kInfoSize), QColor::fromRgba(AppTheme::kTextBody),
@@ -110,7 +111,7 @@ RecordingCard::RecordingCard(RecordingModel recording, QWidget* parent)
     title->setObjectName(QStringLiteral("recordingTitle"));
     titleRow->addWidget(title, 1);
     const BadgeStyle badge = badgeStyle(r.status);
-    auto* pill = new QLabel(badge.text, this);
+    auto* pill = new PlainLabel(badge.text, this);
     pill->setObjectName(QStringLiteral("recordingBadge"));
     pill->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:9px;"
                                        "padding:2px 8px;font-size:%3px;")

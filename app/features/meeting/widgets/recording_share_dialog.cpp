@@ -24,6 +24,7 @@
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -61,7 +62,7 @@ QLabel* groupDisc(QWidget* parent) {
     p.drawPie(QRectF(5, 16, 13, 12), 0, 180 * 16);
     p.drawPie(QRectF(14, 16, 13, 12), 0, 180 * 16);
     p.end();
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFixedSize(size, size);
     label->setPixmap(pixmap);
     return label;
@@ -99,7 +100,7 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 0, 12, 0);
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(20, 20));
     header->addWidget(icon);
     header->addWidget(makePickerTitle(kTitle, this), 1);

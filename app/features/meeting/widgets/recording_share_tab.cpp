@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -25,9 +26,9 @@ RecordingShareTab::RecordingShareTab(QString label, QWidget* parent) : QWidget(p
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addStretch(1);
-    label_ = new QLabel(std::move(label), this);
+    label_ = new PlainLabel(std::move(label), this);
     row->addWidget(label_);
-    badge_ = new QLabel(this);
+    badge_ = new PlainLabel(this);
     badge_->setObjectName(QStringLiteral("shareTabBadge"));
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setMinimumWidth(18);

@@ -18,7 +18,7 @@ RoleBadge::Face RoleBadge::faceFor(int role) {
     }
 }
 
-RoleBadge::RoleBadge(int role, QWidget* parent) : QLabel(parent), role_(role) {
+RoleBadge::RoleBadge(int role, QWidget* parent) : PlainLabel(parent), role_(role) {
     setObjectName(QStringLiteral("roleBadge"));
     const Face face = faceFor(role);
     setText(face.text);

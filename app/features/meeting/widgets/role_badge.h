@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
 #include <QString>
+
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
 // A member's meeting role as a small coloured tag.
-class RoleBadge : public QLabel {
+class RoleBadge : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr int kFontSize = 10;

@@ -13,6 +13,7 @@
 #include "features/meeting/widgets/meeting_glyphs.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -166,7 +167,7 @@ RoomLayoutDialog::RoomLayoutDialog(const QString& currentId, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new HeaderIcon(header_));
-    auto* title = new QLabel(QStringLiteral("选择布局"), header_);
+    auto* title = new PlainLabel(QStringLiteral("选择布局"), header_);
     title->setFont(AppTheme::font(kTitleSize, QFont::DemiBold));
     title->setStyleSheet(QStringLiteral("color: #1F2937;"));
     row->addWidget(title, 1);

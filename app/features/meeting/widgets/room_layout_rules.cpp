@@ -132,6 +132,50 @@ QList<ParticipantModel> RoomLayoutRules::gridParticipants(const MeetingRoomState
     return state.participants.mid(0, gridSize(layoutId).capacity);
 }
 
+RoomLayoutRules::Strips RoomLayoutRules::strips(RoomLayoutKind kind, const MeetingRoomState& state,
+                                                const QList<ParticipantModel>& list,
+                                                const std::optional<ParticipantModel>& main) {
+    Strips s;
+    switch (kind) {
+    case RoomLayoutKind::Grid:
+        break;
+    case RoomLayoutKind::Speaker:
+        s.bottom = speakerThumbs(state, list, main);
+        s.cameras = Side::bottom;
+        break;
+    case RoomLayoutKind::Sidebar:
+        s.right = thumbParticipants(state, list, main, kSidebarThumbTake);
+        s.cameras = Side::right;
+        break;
+    case RoomLayoutKind::LTop: {
+        const auto t = thumbParticipants(state, list, main);
+        s.top = slice(t, 0, kLTopStripCount);
+        s.right = slice(t, kLTopStripCount, kDefaultThumbTake);
+        s.cameras = Side::right;
+        break;
+    }
+    case RoomLayoutKind::LBottom: {
+        // The right column holds participants only; the sources follow the bottom strip's.
+        const auto t = thumbParticipants(state, list, main);
+        s.right = slice(t, 0, kLBottomColumnCount);
+        s.bottom = slice(t, kLBottomColumnCount, kDefaultThumbTake);
+        s.cameras = Side::bottom;
+        break;
+    }
+    case RoomLayoutKind::Surround: {
+        const auto t = thumbParticipants(state, list, main, kSurroundThumbTake);
+        const int n = kSurroundSideCount;
+        s.top = slice(t, 0, n);
+        s.right = slice(t, n, n);
+        s.bottom = slice(t, 2 * n, n);
+        s.left = slice(t, 3 * n, n);
+        s.cameras = Side::left;
+        break;
+    }
+    }
+    return s;
+}
+
 QList<ParticipantModel> RoomLayoutRules::slice(const QList<ParticipantModel>& list, int from,
                                                int count) {
     if (from >= list.size() || count <= 0) return {};

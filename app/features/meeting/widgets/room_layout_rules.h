@@ -78,6 +78,17 @@ public:
     static QList<ParticipantModel> gridParticipants(const MeetingRoomState& state,
                                                     const QString& layoutId);
 
+    // Where a layout puts its thumbnails around the main area: the participants of each side in
+    // order, then, on the side named, the thumbnail cameras. The grid has no sides.
+    enum class Side { top, right, bottom, left };
+    struct Strips {
+        QList<ParticipantModel> top, right, bottom, left;
+        std::optional<Side> cameras;
+    };
+    static Strips strips(RoomLayoutKind kind, const MeetingRoomState& state,
+                         const QList<ParticipantModel>& list,
+                         const std::optional<ParticipantModel>& main);
+
     // Slices of a thumbnail list by position, for the layouts that split it.
     static QList<ParticipantModel> slice(const QList<ParticipantModel>& list, int from, int count);
 

@@ -82,6 +82,20 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
         return std::pair{std::move(list), std::move(main)};
     };
 
+    const auto place = [&](const R::Strips& strips) {
+        top = thumbs(strips.top, top_->content());
+        right = thumbs(strips.right, right_->content());
+        bottom = thumbs(strips.bottom, bottom_->content());
+        left = thumbs(strips.left, left_->content());
+        if (!strips.cameras) return;
+        switch (*strips.cameras) {
+        case R::Side::top: top += cams(top_->content()); break;
+        case R::Side::right: right += cams(right_->content()); break;
+        case R::Side::bottom: bottom += cams(bottom_->content()); break;
+        case R::Side::left: left += cams(left_->content()); break;
+        }
+    };
+
     switch (kind_) {
     case RoomLayoutKind::Grid: {
         for (const auto& p : R::gridParticipants(state, layoutId)) {
@@ -101,43 +115,29 @@ void RoomLayoutView::build(const MeetingRoomState& state, const QString& layoutI
         } else {
             buildMain(main, {});
         }
-        bottom = thumbs(R::speakerThumbs(state, list, main), bottom_->content());
-        bottom += cams(bottom_->content());
+        place(R::strips(kind_, state, list, main));
         break;
     }
     case RoomLayoutKind::Sidebar: {
         const auto& list = state.participants;
         const auto main = R::mainParticipant(state, list);
         if (main) buildMain(main, mainKey(QStringLiteral("sidebar-main-"), main->userId));
-        right = thumbs(R::thumbParticipants(state, list, main, R::kSidebarThumbTake), right_->content());
-        right += cams(right_->content());
+        place(R::strips(kind_, state, list, main));
         break;
     }
     case RoomLayoutKind::LTop: {
         const auto [list, main] = orderedWithMain(QStringLiteral("ltop-main-"));
-        const auto t = R::thumbParticipants(state, list, main);
-        top = thumbs(R::slice(t, 0, R::kLTopStripCount), top_->content());
-        right = thumbs(R::slice(t, R::kLTopStripCount, R::kDefaultThumbTake), right_->content());
-        right += cams(right_->content());
+        place(R::strips(kind_, state, list, main));
         break;
     }
     case RoomLayoutKind::LBottom: {
         const auto [list, main] = orderedWithMain(QStringLiteral("lbottom-main-"));
-        const auto t = R::thumbParticipants(state, list, main);
-        right = thumbs(R::slice(t, 0, R::kLBottomColumnCount), right_->content());
-        bottom = thumbs(R::slice(t, R::kLBottomColumnCount, R::kDefaultThumbTake), bottom_->content());
-        bottom += cams(bottom_->content());
+        place(R::strips(kind_, state, list, main));
         break;
     }
     case RoomLayoutKind::Surround: {
         const auto [list, main] = orderedWithMain(QStringLiteral("surround-main-"));
-        const auto t = R::thumbParticipants(state, list, main, R::kSurroundThumbTake);
-        const int n = R::kSurroundSideCount;
-        top = thumbs(R::slice(t, 0, n), top_->content());
-        right = thumbs(R::slice(t, n, n), right_->content());
-        bottom = thumbs(R::slice(t, 2 * n, n), bottom_->content());
-        left = thumbs(R::slice(t, 3 * n, n), left_->content());
-        left += cams(left_->content());
+        place(R::strips(kind_, state, list, main));
         break;
     }
     }

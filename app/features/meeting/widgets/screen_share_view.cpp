@@ -12,7 +12,6 @@
 #include "core/i18n/i18n.h"
 #include "engine/media/video_track.h"
 #include "engine/media/video_view.h"
-#include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/widgets/room_layout_rules.h"
 #include "features/meeting/widgets/room_tiles.h"
 #include "features/meeting/widgets/screen_share_fullscreen_page.h"
@@ -21,6 +20,7 @@
 #include "features/meeting/widgets/video_tile.h"
 #include "features/meeting/widgets/sharer_label.h"
 #include "features/meeting/widgets/zoom_pan_view.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -35,7 +35,7 @@ constexpr int kFullscreenIcon = 20;
 constexpr int kSharerIcon = 14;
 
 QLabel* textLabel(QWidget* parent, int pixelSize, QFont::Weight weight, const QColor& color) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -57,17 +57,6 @@ protected:
 
 ScreenShareView::ScreenShareView(RoomTiles& tiles, QWidget* parent)
     : QWidget(parent), tiles_(&tiles) {
-    build();
-}
-
-ScreenShareView::ScreenShareView(MeetingRoomNotifier& room, QWidget* parent)
-    : QWidget(parent),
-      ownTiles_(std::make_unique<RoomTiles>(
-          room.videoSubscriptions(),
-          [room = QPointer<MeetingRoomNotifier>(&room)](std::optional<qint64> id, bool overShare) {
-              if (room) room->setSpotlight(id, overShare);
-          })),
-      tiles_(ownTiles_.get()) {
     build();
 }
 
@@ -97,7 +86,7 @@ void ScreenShareView::build() {
     auto* noticeLayout = new QVBoxLayout(notice_);
     noticeLayout->setContentsMargins(16, 0, 16, 0);
     noticeLayout->setSpacing(12);
-    noticeIcon_ = new QLabel(notice_);
+    noticeIcon_ = new PlainLabel(notice_);
     noticeIcon_->setAlignment(Qt::AlignCenter);
     noticeTitle_ = textLabel(notice_, 18, QFont::DemiBold, Qt::white);
     noticeHint_ = textLabel(notice_, 13, QFont::Normal, kDimmed);
@@ -158,9 +147,7 @@ void ScreenShareView::setState(const MeetingRoomState& state, bool wide) {
     wide_ = wide;
     finding_ = screen_share_rules::findScreenShare(state);
     rebuildMain();
-    if (ownTiles_) ownTiles_->beginPass();
     rebuildStrip(state);
-    if (ownTiles_) ownTiles_->endPass();
     layoutView();
 }
 

@@ -19,7 +19,6 @@ class VideoView;
 
 namespace app {
 
-class MeetingRoomNotifier;
 class RoomTiles;
 class SharerLabel;
 class ZoomPanView;
@@ -53,11 +52,10 @@ public:
     static constexpr int kEntryHeightNarrow = 76;
     static constexpr int kPlateInset = 8;
 
-    // The strip's tiles come from |tiles|, shared with the layouts so a participant keeps one
-    // tile; the caller runs the tiles' pass around setState().
+    // The strip's tiles come from |tiles|, shared with the layouts so that a participant keeps
+    // one tile (and its camera) when a share starts or ends; the caller runs the tiles' pass
+    // around setState().
     explicit ScreenShareView(RoomTiles& tiles, QWidget* parent = nullptr);
-    // With tiles of its own for |room|'s subscriptions and spotlight; setState() runs the pass.
-    explicit ScreenShareView(MeetingRoomNotifier& room, QWidget* parent = nullptr);
     ~ScreenShareView() override;
 
     // |wide|: the window is at least 900 logical pixels wide.
@@ -95,7 +93,6 @@ private:
 
     void build();
 
-    std::unique_ptr<RoomTiles> ownTiles_;
     RoomTiles* tiles_;
     engine::Router* router_ = nullptr;
     bool wide_ = true;

@@ -20,14 +20,15 @@
 #include "engine/media/media_engine.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/im/pages/chat_snack_bar.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
 #include "features/meeting/widgets/meeting_glyphs.h"
+#include "shared/widgets/window_snack.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -76,18 +77,19 @@ QLabel* glyph(MeetingGlyph g, QRgb color, int size, QWidget* parent) {
     p.setRenderHint(QPainter::Antialiasing);
     paintMeetingGlyph(p, QRectF(0, 0, size, size), g, QColor::fromRgba(color));
     p.end();
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setPixmap(pixmap);
     label->setFixedSize(size, size);
     return label;
 }
 
-// A registration's own failure says what went wrong; the rest read as everywhere else.
+// The text form of a failure: a failure with a message of this dialog's own reads as a plain
+// exception does ("Exception: " and the message); the rest read as everywhere else.
 QString sourceFailureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const CameraSourceError& e) {
-        return e.message();
+        return QStringLiteral("Exception: ") + e.message();
     } catch (...) {
         return failureText(std::current_exception());
     }
@@ -129,13 +131,25 @@ QCoro::Task<void> ShareCameraSourceDialog::showForMeeting(QWidget* context,
                                                           engine::ProviderContainer& container,
                                                           qint64 meetingId, QString meetingTitle,
                                                           std::function<void()> onSaved) {
-    auto* dialog = new ShareCameraSourceDialog(systemSources(container), meetingId, meetingTitle);
+    co_await showForMeeting(context, systemSources(container), meetingId, std::move(meetingTitle),
+                            std::move(onSaved));
+}
+
+QCoro::Task<void> ShareCameraSourceDialog::showForMeeting(QWidget* context, Sources sources,
+                                                          qint64 meetingId, QString meetingTitle,
+                                                          std::function<void()> onSaved) {
+    auto* dialog = new ShareCameraSourceDialog(std::move(sources), meetingId, meetingTitle);
     QPointer<ModalOverlay> overlay = new ModalOverlay(context, dialog, kWidth, false);
+    // Taken as the save succeeds: the count is of the devices saved, which the listing only
+    // now has.
+    auto notice = std::make_shared<QString>();
     connect(dialog, &ShareCameraSourceDialog::saved, overlay,
-            [o = overlay.data()] { o->finish(kResultSaved); });
+            [o = overlay.data(), dialog, notice] {
+                *notice = dialog->savedNotice();
+                o->finish(kResultSaved);
+            });
     connect(dialog, &ShareCameraSourceDialog::closed, overlay,
             [o = overlay.data()] { o->finish(kResultClosed); });
-    const QString notice = dialog->savedNotice();
     QPointer<QWidget> host = ModalOverlay::hostFor(context);
     overlay->open();
     dialog->enumerate();
@@ -143,11 +157,7 @@ QCoro::Task<void> ShareCameraSourceDialog::showForMeeting(QWidget* context,
     const int result = co_await finished;
     if (result != kResultSaved) co_return;
     if (onSaved) onSaved();
-    if (host) {
-        auto* bar = new ChatSnackBar(host);
-        bar->showText(notice, kNoticeColor, kNoticeMs);
-        QTimer::singleShot(kNoticeMs + 500, bar, &QObject::deleteLater);
-    }
+    if (host) showWindowSnack(host, *notice, kNoticeMs, kNoticeColor);
 }
 
 ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meetingId,
@@ -168,7 +178,7 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 0, 12, 0);
     header->addWidget(glyph(MeetingGlyph::grid, kAccent, 20, this));
-    title_ = new QLabel(title(), this);
+    title_ = new PlainLabel(title(), this);
     title_->setFont(sized(kTitleSize, QFont::DemiBold));
     header->addWidget(title_, 1);
     auto* close = new CloseButton(16, this);
@@ -190,7 +200,7 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(10, 8, 10, 8);
     hintRow->addWidget(glyph(MeetingGlyph::grid, kAccent, 16, hint), 0, Qt::AlignTop);
-    auto* hintText = new QLabel(kHint, hint);
+    auto* hintText = new PlainLabel(kHint, hint);
     hintText->setWordWrap(true);
     hintText->setFont(sized(kHintSize));
     hintText->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kAccent)));
@@ -211,7 +221,7 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     emptyBox->addStretch();
     emptyBox->addWidget(glyph(MeetingGlyph::cameraOff, kGrey, kEmptyIconSize, emptyPage), 0,
                         Qt::AlignHCenter);
-    auto* emptyText = new QLabel(kNoDevices, emptyPage);
+    auto* emptyText = new PlainLabel(kNoDevices, emptyPage);
     emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kGrey)));
     emptyBox->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyBox->addStretch();
@@ -235,7 +245,7 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     bottomLine->setFrameShape(QFrame::HLine);
     bottomLine->setStyleSheet(QStringLiteral("color:#EBEEF5;"));
     column->addWidget(bottomLine);
-    error_ = new QLabel(this);
+    error_ = new PlainLabel(this);
     error_->setWordWrap(true);
     error_->setFont(sized(kHintSize));
     error_->setStyleSheet(QStringLiteral("color:%1;padding:0 20px;").arg(rgb(kAlert)));
@@ -243,7 +253,7 @@ ShareCameraSourceDialog::ShareCameraSourceDialog(Sources sources, qint64 meeting
     column->addWidget(error_);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 0, 20, 0);
-    count_ = new QLabel(this);
+    count_ = new PlainLabel(this);
     count_->setFont(sized(kLabelSize));
     count_->setStyleSheet(QStringLiteral("color:%1;").arg(rgb(kGrey)));
     footer->addWidget(count_, 1);
@@ -297,23 +307,27 @@ void ShareCameraSourceDialog::refreshFooter() {
 
 QCoro::Task<void> ShareCameraSourceDialog::enumerate() {
     QPointer<ShareCameraSourceDialog> self(this);
+    // A close while the devices are read deletes the dialog under this listing. The reads run on
+    // to their end with copies of their own, and the dialog is only touched while it is there.
+    const Sources sources = sources_;
+    const qint64 meetingId = meetingId_;
     setBusy(true);
     // Each source is read under its own guard: one that fails only contributes nothing.
     std::optional<QList<MediaDevice>> media;
     try {
-        if (sources_.mediaDevices) media = co_await sources_.mediaDevices();
+        if (sources.mediaDevices) media = co_await sources.mediaDevices();
     } catch (...) {
     }
     std::optional<std::vector<WasapiDevice>> host;
     try {
-        if (sources_.hostEndpoints) host = co_await sources_.hostEndpoints();
+        if (sources.hostEndpoints) host = co_await sources.hostEndpoints();
     } catch (...) {
     }
     QHash<QString, ExistingSource> existing;
-    if (meetingId_ > 0 && sources_.playList) {
+    if (meetingId > 0 && sources.playList) {
         try {
-            const QList<CameraPlayItem> list = co_await sources_.playList(meetingId_);
-            existing = LocalCaptureDevices::existingSources(list, sources_.userId ? sources_.userId() : 0);
+            const QList<CameraPlayItem> list = co_await sources.playList(meetingId);
+            existing = LocalCaptureDevices::existingSources(list, sources.userId ? sources.userId() : 0);
         } catch (...) {
         }
     }
@@ -322,8 +336,8 @@ QCoro::Task<void> ShareCameraSourceDialog::enumerate() {
         audioOptions_ = LocalCaptureDevices::audioOptions(host, media);
         const auto rows = LocalCaptureDevices::rows(
             LocalCaptureDevices::videoInputs(media), audioOptions_, existing,
-            sources_.savedIds ? sources_.savedIds() : QStringList(),
-            sources_.savedLabels ? sources_.savedLabels() : QStringList());
+            sources.savedIds ? sources.savedIds() : QStringList(),
+            sources.savedLabels ? sources.savedLabels() : QStringList());
         devices_ = rows.devices;
         for (QLineEdit* f : nameFields_) f->deleteLater();
         nameFields_.clear();
@@ -366,10 +380,10 @@ void ShareCameraSourceDialog::rebuildRows() {
         const QString label = devices_[i].label.isEmpty()
                                   ? LocalCaptureDevices::kDefaultNamePrefix + QString::number(i + 1)
                                   : devices_[i].label;
-        auto* name = new QLabel(r.box);
+        auto* name = new PlainLabel(r.box);
         name->setFont(sized(kLabelSize, QFont::Medium));
         name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, kWidth - 120));
-        name->setToolTip(label);
+        name->setToolTip(plainToolTip(label));
         top->addWidget(name, 1);
         col->addLayout(top);
 
@@ -384,7 +398,7 @@ void ShareCameraSourceDialog::rebuildRows() {
         details->addWidget(field);
         auto* audioRow = new QHBoxLayout;
         audioRow->addWidget(glyph(MeetingGlyph::mic, kGrey, 16, r.details));
-        audioRow->addWidget(new QLabel(kAudioLabel, r.details));
+        audioRow->addWidget(new PlainLabel(kAudioLabel, r.details));
         r.audio = new QComboBox(r.details);
         r.audio->addItem(kNoAudio, QString());
         for (int k = 0; k < audioOptions_.size(); ++k) {
@@ -453,10 +467,12 @@ QCoro::Task<void> ShareCameraSourceDialog::saveAndReport() {
         audioIds << d.audioDeviceId;
     }
     QPointer<ShareCameraSourceDialog> self(this);
+    // Its own copy: a close during the save deletes the dialog and its sources.
+    const auto save = sources_.save;
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await sources_.save(meetingId_, ids, names, audioIds);
+        co_await save(meetingId_, ids, names, audioIds);
     } catch (...) {
         failure = std::current_exception();
     }

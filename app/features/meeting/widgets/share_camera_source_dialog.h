@@ -62,6 +62,10 @@ public:
     static QCoro::Task<void> showForMeeting(QWidget* context, engine::ProviderContainer& container,
                                             qint64 meetingId, QString meetingTitle,
                                             std::function<void()> onSaved = {});
+    // The same over the given sources.
+    static QCoro::Task<void> showForMeeting(QWidget* context, Sources sources, qint64 meetingId,
+                                            QString meetingTitle,
+                                            std::function<void()> onSaved = {});
 
     ShareCameraSourceDialog(Sources sources, qint64 meetingId, QString meetingTitle,
                             QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/widgets/share_glyphs.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -22,9 +23,9 @@ SharerLabel::SharerLabel(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(6);
-    icon_ = new QLabel(this);
+    icon_ = new PlainLabel(this);
     icon_->setPixmap(shareGlyphPixmap(ShareGlyph::presentToAll, Qt::white, kIconSize));
-    text_ = new QLabel(this);
+    text_ = new PlainLabel(this);
     text_->setTextFormat(Qt::PlainText);
     QFont font = text_->font();
     font.setPixelSize(kTextSize);

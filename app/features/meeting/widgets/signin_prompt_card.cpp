@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/pages/meeting_room_page_rules.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -20,11 +21,11 @@ SigninPromptCard::SigninPromptCard(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
-    auto* title = new QLabel(app::tr(QStringLiteral("meeting.signinTitle")), this);
+    auto* title = new PlainLabel(app::tr(QStringLiteral("meeting.signinTitle")), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color:#222222;font-size:16px;font-weight:bold;"));
     column->addWidget(title);
-    auto* prompt = new QLabel(app::tr(QStringLiteral("meeting.signinPrompt")), this);
+    auto* prompt = new PlainLabel(app::tr(QStringLiteral("meeting.signinPrompt")), this);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
     prompt->setStyleSheet(QStringLiteral("color:#888888;font-size:13px;"));

@@ -12,6 +12,7 @@
 #include "features/meeting/pages/meeting_room_page_rules.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/widgets/signin_results.h"
+#include "shared/widgets/plain_label.h"
 #include "shared/widgets/scroll_content.h"
 
 namespace app {
@@ -57,7 +58,7 @@ private:
 };
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new PlainLabel(text, parent);
     l->setStyleSheet(style);
     return l;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the pinned LiveKit Node SDK (package-lock.json) and the peer script into <out dir>, from
+# Installs the pinned LiveKit Node SDK and JavaScript client (package-lock.json) and the peer
+# scripts into <out dir>, from
 # the npm cache when it can. Where the npm registry cannot be reached, it writes the reason to
 # <out dir>/sdk-unavailable and succeeds, so that the build goes on and the interop test is skipped;
 # any other failure fails.
@@ -10,7 +11,7 @@ out=${1:?usage: install_sdk.sh <out dir>}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-cp "$here/peer.mjs" "$out/"
+cp "$here/peer.mjs" "$here/browser_peer.mjs" "$out/"
 if cmp -s "$here/package-lock.json" "$out/package-lock.json" && [ -d "$out/node_modules/@livekit/rtc-node" ] \
    && [ ! -e "$out/sdk-unavailable" ]; then
   exit 0
