@@ -243,8 +243,19 @@ TEST_F(CallPageTest, VideoWithTheSwappedAndDraggedPictureInPicture) {
     save("call_video_camera_failed");
 }
 
-TEST_F(CallPageTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
-    // A dialog (a profile card, a confirmation) is open on the window when the call comes in.
+// A dialog (a profile card, a confirmation) is open on the window when the call comes in: the
+// call page's buttons and keys work at once, and the dialog comes back after the call.
+struct DialogAnswer {
+    const char* name;
+    enum How { accept, reject, escape } how;
+    CallPhase after;
+};
+
+void PrintTo(const DialogAnswer& answer, std::ostream* os) { *os << answer.name; }
+
+class CallOverDialogTest : public CallPageTest, public ::testing::WithParamInterface<DialogAnswer> {};
+
+TEST_P(CallOverDialogTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
     QWidget window;
     window.resize(420, 720);
     window.show();
@@ -262,7 +273,7 @@ TEST_F(CallPageTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->isVisible()) << "the dialog steps aside";
 
-    // Escape reaches the page (a back action rejects), and so do the buttons.
+    // Reject on the left, Accept on the right.
     const QList<CallRoundButton*> answer = [&] {
         QList<CallRoundButton*> shown;
         for (CallRoundButton* b : call->findChildren<CallRoundButton*>())
@@ -273,9 +284,20 @@ TEST_F(CallPageTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
         return shown;
     }();
     ASSERT_EQ(answer.size(), 2);
-    QTest::mouseClick(answer.last(), Qt::LeftButton, {}, answer.last()->rect().center());
+    switch (GetParam().how) {
+        case DialogAnswer::accept:
+            QTest::mouseClick(answer.last(), Qt::LeftButton, {}, answer.last()->rect().center());
+            break;
+        case DialogAnswer::reject:
+            QTest::mouseClick(answer.first(), Qt::LeftButton, {}, answer.first()->rect().center());
+            break;
+        case DialogAnswer::escape:
+            // A back action rejects; an open dialog would take the key for itself.
+            QTest::keyClick(call, Qt::Key_Escape);
+            break;
+    }
     QCoreApplication::processEvents();
-    EXPECT_EQ(controller_->state().phase, CallPhase::connecting) << "Accept was pressed";
+    EXPECT_EQ(controller_->state().phase, GetParam().after);
 
     delete call;
     QCoreApplication::processEvents();
@@ -284,6 +306,12 @@ TEST_F(CallPageTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
     EXPECT_FALSE(dialog->isFinished());
     dialog->finish(ModalOverlay::kDismissed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CallOverDialogTest,
+                         ::testing::Values(DialogAnswer{"Accept", DialogAnswer::accept, CallPhase::connecting},
+                                           DialogAnswer{"Reject", DialogAnswer::reject, CallPhase::ended},
+                                           DialogAnswer{"Escape", DialogAnswer::escape, CallPhase::ended}),
+                         [](const ::testing::TestParamInfo<DialogAnswer>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace app

@@ -445,6 +445,39 @@ TEST_F(RoomPageExitTest, TheEndedScreensBackTakesOnlyThisPageAway) {
     EXPECT_EQ(router_->currentLocation(), QStringLiteral("/chat"));
 }
 
+// A meeting opened in the shell while a page of its own covers it (the join window's meeting, say):
+// one meeting at a time, so the covered one is left at the server, a host's too, and its page goes.
+TEST_F(RoomPageExitTest, AMeetingOpenedInTheShellLeavesAPageOfItsOwn) {
+    struct Case {
+        const char* name;
+        int role;
+        qint64 opened;
+        bool leaves;
+    };
+    const Case cases[] = {{"a member, another meeting", meeting_role::kSpeaker, kMeetingId + 1, true},
+                          {"the host, another meeting", meeting_role::kHost, kMeetingId + 1, true},
+                          {"the same meeting", meeting_role::kSpeaker, kMeetingId, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_->leave = {.value = true};
+        pushPage(joinReply(c.role, c.role == meeting_role::kHost ? kMe : 9));
+        ASSERT_EQ(router_->currentPage(), page_.data());
+        container_->read(activeMeetingProvider)
+            .open(ActiveMeeting{.meetingId = c.opened, .title = QStringLiteral("Other"), .visible = true});
+        settle(3);
+        EXPECT_EQ(remote_->leave.calls, c.leaves ? 1 : 0);
+        EXPECT_EQ(page_.isNull(), c.leaves);
+        if (c.leaves) {
+            EXPECT_EQ(router_->currentLocation(), QStringLiteral("/chat"));
+            EXPECT_FALSE(roomExists()) << "the covered meeting's media run on";
+        }
+        container_->read(activeMeetingProvider).exit();
+        delete page_;
+        router_->go(QStringLiteral("/"));
+        settle(3);
+    }
+}
+
 // The server announces the end to the host as well, here before it answers the end itself.
 TEST_F(RoomPageExitTest, TheHostsOwnEndShowsTheEndPageAndNoOtherDialog) {
     embedPage(joinReply(meeting_role::kHost, kMe));

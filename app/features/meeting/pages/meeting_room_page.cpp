@@ -192,10 +192,18 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     // show it); the banner is for the raises that happen while the page is there.
     // An embedded page hands its room to the active meeting, which outlives the page. A page of
     // its own ends the active meeting: one meeting at a time.
-    if (embedded_)
+    if (embedded_) {
         container_.read(activeMeetingProvider).holdRoom(params());
-    else
+    } else {
         container_.read(activeMeetingProvider).yieldTo(params());
+        // And the other way round: a meeting opened in the shell afterwards takes this one's place.
+        activeWatch_ = container_.listen(
+            activeMeetingProvider,
+            [this](const std::optional<ActiveMeeting>&, const std::optional<ActiveMeeting>& now) {
+                if (now && now->meetingId != meetingId_)
+                    QMetaObject::invokeMethod(this, [this] { giveWay(); }, Qt::QueuedConnection);
+            });
+    }
     wide_ = isWideWindow();
     render();
 }
@@ -557,6 +565,33 @@ QCoro::Task<void> MeetingRoomPage::backFromEnded() {
     co_return;
 }
 
+void MeetingRoomPage::giveWay() {
+    // A page already on its way out leaves by itself.
+    if (gaveWay_ || leaving_) return;
+    gaveWay_ = true;
+    leaving_ = true;
+    activeWatch_ = {};
+    elapsedTimer_.stop();
+    // The media stop now and the server hears that this member left (a host too); the room stays
+    // alive until that is done, whatever happens to the page meanwhile.
+    engine::ProviderContainer& container = container_;
+    const MeetingRoomParams key = params();
+    auto keep = std::make_shared<engine::Subscription>(container.listen(
+        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {}));
+    [](engine::ProviderContainer& c, MeetingRoomParams k,
+       std::shared_ptr<engine::Subscription> hold) -> QCoro::Task<void> {
+        co_await c.read(meetingRoomProvider(k)).depart(true);
+        hold.reset();
+    }(container, key, keep);
+    popIfCurrent();
+}
+
+void MeetingRoomPage::popIfCurrent() {
+    // Only this page goes; one that is covered (by a call, say) goes when it is shown again.
+    QPointer<engine::Router> router(rootNavigatorKey.router());
+    if (router && router->currentPage() == this) router->pop();
+}
+
 QCoro::Task<void> MeetingRoomPage::confirmEndMeeting() {
     QPointer<MeetingRoomPage> self(this);
     auto asked = showConfirmDialog(
@@ -739,6 +774,10 @@ void MeetingRoomPage::resizeEvent(QResizeEvent* event) {
 
 void MeetingRoomPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (gaveWay_) {
+        QMetaObject::invokeMethod(this, [this] { popIfCurrent(); }, Qt::QueuedConnection);
+        return;
+    }
     // Keys (a back request among them) reach the room once it is on screen.
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);

@@ -126,6 +126,10 @@ private:
     // back to its first page.
     void dropPage();
     QCoro::Task<void> backFromEnded();
+    // Another meeting was opened in the shell while this page of its own is up (from a secondary
+    // window, say): this meeting is left and its page goes.
+    void giveWay();
+    void popIfCurrent();
     void showSnack(const QString& text, std::chrono::milliseconds duration);
     // Dialogs lie on the window, not on the page: the one just opened is closed with the page.
     void closeWithPage();
@@ -151,8 +155,10 @@ private:
     // The host's own end is on its way: the end the server announces meanwhile is this one.
     bool ending_ = false;
     bool remoteEndHandled_ = false;
+    bool gaveWay_ = false;
 
     engine::Subscription watch_;
+    engine::Subscription activeWatch_;
     QTimer elapsedTimer_;
     QWidget* roomView_ = nullptr;
     MeetingVideoArea* videoArea_ = nullptr;
