@@ -423,11 +423,13 @@ QCoro::Task<void> DeviceTestPage::toggleCamera() {
 }
 
 QCoro::Task<void> DeviceTestPage::startMicPreview() {
-    if (micTrack_) {
+    QPointer<DeviceTestPage> self(this);
+    if (auto previous = micTrack_) {
         try {
-            co_await micTrack_->stop();
+            co_await previous->stop();
         } catch (...) {
         }
+        if (!self) co_return;
     }
     micTrack_.reset();
     auto engine = env_.media ? env_.media() : nullptr;
@@ -438,7 +440,6 @@ QCoro::Task<void> DeviceTestPage::startMicPreview() {
     options.autoGainControl = true;
     options.highPassFilter = false;
     options.typingNoiseDetection = true;
-    QPointer<DeviceTestPage> self(this);
     auto track = co_await engine->createAudioTrack(options);
     if (!self) {
         track->stop();

@@ -3,8 +3,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "core/navigation/root_navigator.h"
+#include "engine/router/router.h"
 #include "features/im/pages/chat_triple_layout.h"
+#include "features/im/pages/create_menu.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "features/im/pages/im_page.h"
 #include "features/im/widgets/conversation_list_model.h"
@@ -216,6 +220,34 @@ TEST_F(ListScreensTest, ClosingTheNewConversationScreenDoesNothing) {
     await(page.showCreateMenu());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(listState().list.size(), before);
+}
+
+// The create menu lies on the window, so it outlives a wide layout that goes while it is open
+// (the window narrowed, the session ended): the choice made afterwards touches nothing of that
+// layout and opens nothing.
+TEST_F(ListScreensTest, ACreateMenuLeftByItsLayoutChangesNothing) {
+    QWidget window;
+    engine::Router router(engine::RouterConfig{
+        .routes = {engine::RouteEntry(engine::Route{
+            .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+        .navigatorKey = &rootNavigatorKey});
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(router.widget());
+    auto* layout = new ChatTripleLayout(*container_, &window);
+    column->addWidget(layout);
+    window.resize(1200, 720);
+    window.show();
+    QWidget* first = router.currentPage();
+    ASSERT_NE(first, nullptr);
+
+    emit layout->panel()->createRequested();
+    QCoreApplication::processEvents();
+    auto* menu = window.findChild<CreateMenu*>();
+    ASSERT_NE(menu, nullptr);
+    delete layout;
+    emit menu->createGroupChosen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPage(), first) << "a page was opened for a layout that is gone";
 }
 
 TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {

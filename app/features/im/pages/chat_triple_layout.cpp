@@ -1,5 +1,7 @@
 #include "features/im/pages/chat_triple_layout.h"
 
+#include <QPointer>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -24,6 +26,21 @@ namespace app {
 namespace {
 constexpr int kEmptyIconSize = 72;
 constexpr int kEmptyTextSize = 15;
+}  // namespace
+
+namespace {
+
+// The menu lies on the window and may outlive the layout (a resize across the wide breakpoint or
+// the end of the session rebuilds it): the steps after the choice hold only what they were given,
+// and go on only while |context| is there.
+QCoro::Task<void> offerNewConversation(engine::ProviderContainer& container, QPointer<QWidget> context) {
+    const bool chosen = co_await CreateMenu::ask(context.data());
+    if (!chosen || !context) co_return;
+    // What the screen returns is not used: it adds the new group to the list itself.
+    if (engine::Router* router = mountedRootRouter())
+        router->pushPage(screens::newConversationPage(container));
+}
+
 }  // namespace
 
 ChatTripleLayout::ChatTripleLayout(engine::ProviderContainer& container, QWidget* parent)
@@ -70,13 +87,7 @@ ChatTripleLayout::ChatTripleLayout(engine::ProviderContainer& container, QWidget
     host_.switchTo = [](QWidget* chat, const ConversationModel& conversation) {
         static_cast<ChatPage*>(chat)->setConversation(conversation);
     };
-    createFlow_ = [this](QWidget* context) -> QCoro::Task<void> {
-        const bool chosen = co_await CreateMenu::ask(context);
-        if (!chosen) co_return;
-        // What the screen returns is not used: it adds the new group to the list itself.
-        if (engine::Router* router = mountedRootRouter())
-            router->pushPage(screens::newConversationPage(container_));
-    };
+    createFlow_ = [&container = container_](QWidget* context) { return offerNewConversation(container, context); };
 
     connect(panel_, &ConversationListPanel::conversationSelected, this, &ChatTripleLayout::select);
     connect(panel_, &ConversationListPanel::createRequested, this,
