@@ -50,6 +50,22 @@ namespace {
 
 using room_page::CtrlButton;
 using room_page::RoomScreen;
+
+// Leaves the room of |key| without waiting for it: the room stays alive until the server has
+// answered, whatever happens to the page meanwhile. A departure stops the media at once and lets
+// a host go too; a plain leave is the member's own.
+QCoro::Task<void> leaveInBackground(engine::ProviderContainer& container, MeetingRoomParams key, bool depart) {
+    engine::Subscription hold = container.listen(
+        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {});
+    MeetingRoomNotifier& room = container.read(meetingRoomProvider(key));
+    try {
+        if (depart)
+            co_await room.depart(true);
+        else
+            co_await room.leave();
+    } catch (const std::exception&) {
+    }
+}
 using room_page::TopBarButton;
 
 constexpr QRgb kSnackBackground = 0xE6323232;
@@ -542,26 +558,14 @@ QCoro::Task<void> MeetingRoomPage::leaveMeeting() {
 QCoro::Task<void> MeetingRoomPage::backFromEnded() {
     if (leaving_) co_return;
     leaving_ = true;
-    engine::ProviderContainer& container = container_;
-    const MeetingRoomParams key = params();
-    auto keep = std::make_shared<engine::Subscription>(container.listen(
-        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {}));
     // Not waited for, and how it ends does not matter here.
-    [](engine::ProviderContainer& c, MeetingRoomParams k,
-       std::shared_ptr<engine::Subscription> hold) -> QCoro::Task<void> {
-        try {
-            co_await c.read(meetingRoomProvider(k)).leave();
-        } catch (const std::exception&) {
-        }
-        hold.reset();
-    }(container, key, keep);
+    leaveInBackground(container_, params(), false);
     if (embedded_) {
         container_.read(activeMeetingProvider).exit();
         co_return;
     }
     // Only this page goes: a meeting opened from a chat returns to that chat.
-    QPointer<engine::Router> router(rootNavigatorKey.router());
-    if (router && router->currentPage() == this) router->pop();
+    popIfCurrent();
     co_return;
 }
 
@@ -572,17 +576,8 @@ void MeetingRoomPage::giveWay() {
     leaving_ = true;
     activeWatch_ = {};
     elapsedTimer_.stop();
-    // The media stop now and the server hears that this member left (a host too); the room stays
-    // alive until that is done, whatever happens to the page meanwhile.
-    engine::ProviderContainer& container = container_;
-    const MeetingRoomParams key = params();
-    auto keep = std::make_shared<engine::Subscription>(container.listen(
-        meetingRoomProvider(key), [](const MeetingRoomState&, const MeetingRoomState&) {}));
-    [](engine::ProviderContainer& c, MeetingRoomParams k,
-       std::shared_ptr<engine::Subscription> hold) -> QCoro::Task<void> {
-        co_await c.read(meetingRoomProvider(k)).depart(true);
-        hold.reset();
-    }(container, key, keep);
+    // The media stop now and the server hears that this member left (a host too).
+    leaveInBackground(container_, params(), true);
     popIfCurrent();
 }
 
