@@ -15,6 +15,13 @@ bool isRetried(const HttpRequestOptions& options) {
     return options.extra.value(QLatin1String(TokenInterceptor::kRetriedMark)).toBool();
 }
 
+// A refresh that did not reach the server's own answer: the caller sees a transport failure, not
+// the refusal that would end the session.
+HttpRequestError unrenewed(const HttpRequestOptions& request) {
+    return HttpRequestError(HttpErrorKind::connectionError,
+                            QStringLiteral("the session could not be renewed: no answer"), request);
+}
+
 }  // namespace
 
 TokenInterceptor::TokenInterceptor(HttpClient& owner, TokenStorage& tokens,
@@ -42,10 +49,23 @@ std::unique_ptr<HttpClient> TokenInterceptor::_bareDio() const {
     return std::make_unique<HttpClient>(HttpClient::Settings::bare(config_.apiBaseUrl()));
 }
 
+quint64 TokenInterceptor::sessionOf(const HttpRequestOptions& options) const {
+    const QVariant mark = options.extra.value(QLatin1String(kSessionMark));
+    return mark.isValid() ? mark.toULongLong() : tokens_.sessionNumber();
+}
+
+bool TokenInterceptor::mayRecover(const HttpRequestOptions& options) const {
+    // A request of an earlier session, or one to another server than the API's now, is never
+    // resent with the tokens stored now, nor does its failure end the session stored now.
+    return sessionOf(options) == tokens_.sessionNumber() && options.baseUrl == config_.apiBaseUrl();
+}
+
 QCoro::Task<void> TokenInterceptor::onRequest(HttpRequestOptions& options) {
     diagLog(QStringLiteral("REQ"), QStringLiteral("onRequest ") + options.path);
-    // The bearer token is for the API server only, never for another host an absolute URL names.
-    if (skipsToken(options.path) || leavesApiServer(options)) co_return;
+    options.extra.insert(QLatin1String(kSessionMark), tokens_.sessionNumber());
+    // The bearer token is for the API server only, never for another host an absolute URL names,
+    // nor for the placeholder address used while no server is configured.
+    if (skipsToken(options.path) || leavesApiServer(options) || config_.host().isEmpty()) co_return;
     const auto token = tokens_.accessToken();
     if (token && !token->isEmpty()) {
         options.setHeader(kAuthorization, bearer());
@@ -64,11 +84,17 @@ QCoro::Task<HttpResponse> TokenInterceptor::onResponse(HttpResponse response) {
 
     diagLog(QStringLiteral("AUTH"),
             QStringLiteral("onResponse %1: 20002 token expired, refreshing").arg(path));
-    bool refreshed = false;
-    if (!isRetried(response.request)) refreshed = co_await refresher_.refreshAccessToken();
+    if (!mayRecover(response.request)) co_return response;
+    const quint64 session = sessionOf(response.request);
+    if (isRetried(response.request)) co_return co_await _sessionDead(std::move(response));
+    const TokenRefresher::Outcome outcome = co_await refresher_.refresh();
     // The client went meanwhile, and its tokens and refresher may have gone with it.
     if (!owner_) co_return response;
-    if (!refreshed) co_return co_await _sessionDead(std::move(response));
+    if (tokens_.sessionNumber() != session || outcome == TokenRefresher::Outcome::superseded)
+        co_return response;
+    if (outcome == TokenRefresher::Outcome::unreachable) throw unrenewed(response.request);
+    if (outcome != TokenRefresher::Outcome::refreshed)
+        co_return co_await _sessionDead(std::move(response));
 
     diagLog(QStringLiteral("AUTH"),
             QStringLiteral("onResponse: refreshed, retrying once with new token"));
@@ -92,14 +118,19 @@ QCoro::Task<std::optional<HttpResponse>> TokenInterceptor::onError(HttpRequestEr
         QStringLiteral("ERR"),
         QStringLiteral("onError %1 type=%2 msg=%3")
             .arg(error.request().path, HttpRequestError::kindName(error.kind()), error.message()));
-    if (error.statusCode() != kUnauthorizedStatus || isRetried(error.request()))
+    if (error.statusCode() != kUnauthorizedStatus || isRetried(error.request()) ||
+        !mayRecover(error.request()))
         co_return std::nullopt;
 
+    const quint64 session = sessionOf(error.request());
     HttpRequestOptions again = error.request();
     again.extra.insert(QLatin1String(kRetriedMark), true);
-    const bool refreshed = co_await refresher_.refreshAccessToken();
+    const TokenRefresher::Outcome outcome = co_await refresher_.refresh();
     if (!owner_) co_return std::nullopt;
-    if (!refreshed) {
+    if (tokens_.sessionNumber() != session || outcome == TokenRefresher::Outcome::superseded)
+        co_return std::nullopt;
+    if (outcome == TokenRefresher::Outcome::unreachable) throw unrenewed(again);
+    if (outcome != TokenRefresher::Outcome::refreshed) {
         co_await clearTokens();
         if (owner_) emit owner_->sessionEnded();
         co_return std::nullopt;

@@ -15,11 +15,15 @@ class TokenStorage;
 // The shared client's interceptor: adds the bearer token (not to sign-in and refresh requests, nor
 // to any server but the API's), logs every request, reply and failure, and recovers from an expired
 // access token by refreshing it once and resending the request once through a plain client. When
-// the refresh fails the tokens are cleared and the owner's sessionEnded is raised (after code 20002
-// also signInRequired).
+// the server refuses the refresh the tokens are cleared and the owner's sessionEnded is raised
+// (after code 20002 also signInRequired); when it could not be reached the session is kept and the
+// caller gets a connection failure. A request of an earlier session is never resent and ends
+// nothing.
 class TokenInterceptor final : public HttpInterceptor {
 public:
     static constexpr auto kRetriedMark = "__auth_retried";
+    // The session number (TokenStorage::sessionNumber) the request was sent in.
+    static constexpr auto kSessionMark = "__auth_session";
     static constexpr int kTokenExpiredCode = 20002;
     static constexpr int kUnauthorizedStatus = 401;
 
@@ -40,6 +44,8 @@ private:
     // Clears the tokens, ends the session and passes |reply| on.
     QCoro::Task<HttpResponse> _sessionDead(HttpResponse reply);
     std::unique_ptr<HttpClient> _bareDio() const;
+    quint64 sessionOf(const HttpRequestOptions& options) const;
+    bool mayRecover(const HttpRequestOptions& options) const;
     QCoro::Task<void> clearTokens();
     QByteArray bearer() const;
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QWebSocket>
+#include <chrono>
 
 #include "core/network/dio_client.h"
 #include "core/network/jwt_exp.h"
@@ -41,7 +42,8 @@ WsClient::WsClient(TokenStorage& tokens, const ServerConfig& config, RefreshToke
       config_(config),
       refreshToken_(std::move(refreshToken)),
       settings_(std::move(settings)) {
-    lastMessageAt_ = now();
+    lastMessageAt_ = monotonicNow();
+    session_ = tokens_.sessionNumber();
     heartbeatTimer_.setInterval(settings_.heartbeatInterval);
     QObject::connect(&heartbeatTimer_, &QTimer::timeout, this, &WsClient::_onHeartbeat);
     reconnectTimer_.setSingleShot(true);
@@ -50,6 +52,12 @@ WsClient::WsClient(TokenStorage& tokens, const ServerConfig& config, RefreshToke
     QObject::connect(&connectTimer_, &QTimer::timeout, this, [this] {
         if (attemptPending_) _onConnectFailed();
     });
+    stableTimer_.setSingleShot(true);
+    QObject::connect(&stableTimer_, &QTimer::timeout, this, [this] {
+        reconnectAttempts_ = 0;
+        refreshedSinceReady_ = false;
+    });
+    QObject::connect(&tokens_, &TokenStorage::tokensChanged, this, &WsClient::onTokensChanged);
 }
 
 WsClient::~WsClient() {
@@ -66,6 +74,21 @@ qint64 WsClient::now() const {
     return settings_.now ? settings_.now() : QDateTime::currentMSecsSinceEpoch();
 }
 
+qint64 WsClient::monotonicNow() const {
+    if (settings_.monotonicNow) return settings_.monotonicNow();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WsClient::onTokensChanged() {
+    // Another session's tokens (a sign-out, another sign-in) end whatever this one opened.
+    if (tokens_.sessionNumber() == session_) return;
+    const bool busy = channel_ || connectUnderWay_ || reconnectTimer_.isActive();
+    session_ = tokens_.sessionNumber();
+    if (busy) close();
+}
+
 void WsClient::setStatus(WsStatus status) {
     if (status_ == status) return;
     status_ = status;
@@ -73,16 +96,28 @@ void WsClient::setStatus(WsStatus status) {
 }
 
 QCoro::Task<void> WsClient::connect() {
+    if (tokens_.sessionNumber() != session_) onTokensChanged();
     if (connectUnderWay_ || status_ == WsStatus::connecting || status_ == WsStatus::connected)
         co_return;
     connectUnderWay_ = true;
+    const quint64 run = ++connectRun_;
+    const quint64 session = session_;
     QPointer<WsClient> self(this);
 
-    co_await _ensureFreshToken();
-    if (!self) co_return;
+    const bool forceRefresh = refreshBeforeConnect_ && !refreshedSinceReady_;
+    refreshBeforeConnect_ = false;
+    if (forceRefresh) refreshedSinceReady_ = true;
+    co_await _ensureFreshToken(forceRefresh);
+    // A close() or another session meanwhile ended this connect; the flags are theirs now.
+    if (!self || run != connectRun_) co_return;
+    if (tokens_.sessionNumber() != session) {
+        connectUnderWay_ = false;
+        co_return;
+    }
 
     const auto token = tokens_.accessToken();
-    if (!token || token->isEmpty()) {
+    // Without a configured server the token would go to the placeholder address.
+    if (!token || token->isEmpty() || config_.host().isEmpty()) {
         connectUnderWay_ = false;
         setStatus(WsStatus::disconnected);
         co_return;
@@ -94,13 +129,17 @@ QCoro::Task<void> WsClient::connect() {
     while (self && attemptPending_) co_await engine::nextSignal(this, &WsClient::attemptFinished);
 }
 
-QCoro::Task<void> WsClient::_ensureFreshToken() {
+QCoro::Task<void> WsClient::_ensureFreshToken(bool force) {
     const auto token = tokens_.accessToken();
-    if (!token) co_return;
-    const auto exp = jwtExp(*token);
-    if (!exp) co_return;
-    const qint64 secondsLeft = *exp - now() / 1000;
-    if (secondsLeft > settings_.refreshLeeway.count() || !refreshToken_) co_return;
+    if (!token || !refreshToken_) co_return;
+    if (!force) {
+        // The expiry is the server's wall-clock time; a local clock behind it is caught by the
+        // forced refresh after the server refused the token.
+        const auto exp = jwtExp(*token);
+        if (!exp) co_return;
+        const qint64 secondsLeft = *exp - now() / 1000;
+        if (secondsLeft > settings_.refreshLeeway.count()) co_return;
+    }
     try {
         // Whatever the outcome, the connect goes ahead with the token stored afterwards.
         co_await refreshToken_();
@@ -139,7 +178,7 @@ void WsClient::_openChannel(const QUrl& url) {
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
                      [this, socket](const QByteArray&) {
                          // Not an event, but still a sign of life.
-                         if (socket == channel_) lastMessageAt_ = now();
+                         if (socket == channel_) lastMessageAt_ = monotonicNow();
                      });
     connectTimer_.start(settings_.connectTimeout);
     socket->open(url);
@@ -159,8 +198,10 @@ void WsClient::_onChannelReady() {
     attemptPending_ = false;
     connectUnderWay_ = false;
     setStatus(WsStatus::connected);
-    reconnectAttempts_ = 0;
-    lastMessageAt_ = now();
+    // The back-off starts afresh only once the connection has held: a server that accepts and
+    // drops at once is retried ever more slowly.
+    stableTimer_.start(settings_.stableAfter);
+    lastMessageAt_ = monotonicNow();
     const bool reconnected = hasConnectedBefore_;
     hasConnectedBefore_ = true;
     _startHeartbeat();
@@ -170,6 +211,8 @@ void WsClient::_onChannelReady() {
 }
 
 void WsClient::_onConnectFailed() {
+    // The server may have refused the token (a local clock behind the server's hides its expiry).
+    refreshBeforeConnect_ = true;
     _abandonChannel();
     setStatus(WsStatus::disconnected);
     _scheduleReconnect();
@@ -190,7 +233,7 @@ void WsClient::_onStreamEnded() {
 }
 
 void WsClient::_onMessage(const QString& text) {
-    lastMessageAt_ = now();
+    lastMessageAt_ = monotonicNow();
     // Malformed frames are dropped; they still counted as a sign of life above.
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -221,7 +264,7 @@ void WsClient::_onHeartbeat() {
 }
 
 bool WsClient::_isSilenceTimeout() const {
-    return now() - lastMessageAt_ > settings_.silenceTimeout.count();
+    return monotonicNow() - lastMessageAt_ > settings_.silenceTimeout.count();
 }
 
 void WsClient::_forceReconnect() {
@@ -233,6 +276,7 @@ void WsClient::_forceReconnect() {
 void WsClient::_abandonChannel() {
     heartbeatTimer_.stop();
     connectTimer_.stop();
+    stableTimer_.stop();
     QWebSocket* socket = channel_;
     channel_ = nullptr;
     if (!socket) return;
@@ -261,10 +305,16 @@ void WsClient::_scheduleReconnect() {
 void WsClient::close() {
     manuallyClosed_ = true;
     hasConnectedBefore_ = false;
+    // A connect waiting for its token check ends with this close instead of opening a socket.
+    ++connectRun_;
     reconnectTimer_.stop();
     _abandonChannel();
     setStatus(WsStatus::disconnected);
     finishAttempt();
+    connectUnderWay_ = false;
+    reconnectAttempts_ = 0;
+    refreshBeforeConnect_ = false;
+    refreshedSinceReady_ = false;
 }
 
 bool WsClient::send(const QString& event, const QJsonObject& data) {

@@ -23,9 +23,11 @@ class TokenStorage;
 
 // The run's application WebSocket at ServerConfig::wsBaseUrl() + "?token=<access token>".
 //
-// Connects with the stored access token (refreshed first when it expires within 90 s), sends a
-// "heartbeat" every 20 s, treats more than 50 s without any incoming frame as a dead connection and
-// reconnects with capped exponential back-off and jitter. Incoming frames {"event", "data"} are
+// Connects with the stored access token (refreshed first when it expires within 90 s, or once
+// after an attempt failed), sends a "heartbeat" every 20 s, treats more than 50 s without any
+// incoming frame as a dead connection and reconnects with capped exponential back-off and jitter;
+// the back-off starts afresh only once a connection has held for a while. A connect belongs to the
+// session (TokenStorage::sessionNumber) it began in: close() or another session ends it. Incoming frames {"event", "data"} are
 // dispatched to the handlers of that name, then to the "*" handlers with {"event": name, ...data}.
 // After every reconnect (not the first connect after creation or close()) it raises the local event
 // "ws.reconnected".
@@ -76,7 +78,7 @@ signals:
     void attemptFinished();
 
 private:
-    QCoro::Task<void> _ensureFreshToken();
+    QCoro::Task<void> _ensureFreshToken(bool force);
     void _openChannel(const QUrl& url);
     void _onChannelReady();
     void _onConnectFailed();
@@ -93,6 +95,8 @@ private:
     void finishAttempt();
     void setStatus(WsStatus status);
     qint64 now() const;
+    qint64 monotonicNow() const;
+    void onTokensChanged();
 
     TokenStorage& tokens_;
     const ServerConfig& config_;
@@ -103,7 +107,16 @@ private:
     QTimer heartbeatTimer_;
     QTimer reconnectTimer_;
     QTimer connectTimer_;
+    QTimer stableTimer_;
     int reconnectAttempts_ = 0;
+    // Every connect() and close() starts a new run; a connect that finds another run after an
+    // await stops there.
+    quint64 connectRun_ = 0;
+    // The session of the connection and the attempts under way.
+    quint64 session_ = 0;
+    // An attempt failed: the next connect refreshes the token first, once until one succeeds.
+    bool refreshBeforeConnect_ = false;
+    bool refreshedSinceReady_ = false;
     bool manuallyClosed_ = false;
     WsStatus status_ = WsStatus::disconnected;
     qint64 lastMessageAt_ = 0;

@@ -14,10 +14,16 @@ struct WsClientSettings {
     std::chrono::milliseconds connectTimeout{10'000};
     // One unit of the back-off schedule (see ReconnectBackoff).
     std::chrono::milliseconds backoffUnit{1'000};
+    // A connection that held this long counts as a success and starts the back-off afresh; one the
+    // server drops sooner counts as another failure.
+    std::chrono::milliseconds stableAfter{20'000};
     // A token expiring within this many seconds is refreshed before connecting.
     std::chrono::seconds refreshLeeway{90};
-    // Milliseconds since the epoch; the system clock when empty.
+    // Milliseconds since the epoch; the system clock when empty. Only for token expiry and frame
+    // timestamps: it may jump.
     std::function<qint64()> now;
+    // Milliseconds of a monotonic clock, for the silence detection; the steady clock when empty.
+    std::function<qint64()> monotonicNow;
     // Uniform in [0, 1); a random generator when empty.
     std::function<double()> jitter;
 };

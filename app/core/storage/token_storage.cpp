@@ -87,12 +87,14 @@ QCoro::Task<void> TokenStorage::load() {
     if (access || refresh) {
         accessToken_ = access;
         refreshToken_ = refresh;
+        ++sessionNumber_;
         emit tokensChanged();
     }
     if (migrate) co_await persist(access, refresh, PrefsCleanup::legacyTokens);
 }
 
 QCoro::Task<void> TokenStorage::saveTokens(QString access, QString refresh) {
+    ++sessionNumber_;
     accessToken_ = access;
     refreshToken_ = refresh;
     ++changeCount_;
@@ -100,7 +102,19 @@ QCoro::Task<void> TokenStorage::saveTokens(QString access, QString refresh) {
     co_await persist(std::move(access), std::move(refresh), PrefsCleanup::none);
 }
 
+QCoro::Task<bool> TokenStorage::saveRefreshedTokens(quint64 session, QString sentRefresh,
+                                                    QString access, QString refresh) {
+    if (session != sessionNumber_ || refreshToken_ != sentRefresh) co_return false;
+    accessToken_ = access;
+    refreshToken_ = refresh;
+    ++changeCount_;
+    emit tokensChanged();
+    co_await persist(std::move(access), std::move(refresh), PrefsCleanup::none);
+    co_return true;
+}
+
 QCoro::Task<void> TokenStorage::clear() {
+    ++sessionNumber_;
     accessToken_.reset();
     refreshToken_.reset();
     ++changeCount_;

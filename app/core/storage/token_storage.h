@@ -53,8 +53,18 @@ public:
     bool isLoggedIn() const { return accessToken_ && !accessToken_->isEmpty(); }
     // Whether the session outlives the run.
     bool isPersistent() const;
+    // Which session the tokens in memory belong to: it changes whenever they are cleared or set
+    // by a sign-in (saveTokens) or by load(), never by a refresh. Work that awaited something
+    // compares it with the number it began with before it touches the tokens or sends them.
+    quint64 sessionNumber() const { return sessionNumber_; }
 
+    // A new session (a sign-in).
     QCoro::Task<void> saveTokens(QString access, QString refresh);
+    // A refresh's tokens: stored only while |session| is still current and |sentRefresh| is still
+    // the stored refresh token, so a reply that lands after a sign-out or another sign-in stores
+    // nothing. True when stored.
+    QCoro::Task<bool> saveRefreshedTokens(quint64 session, QString sentRefresh, QString access,
+                                          QString refresh);
     // Forgets both tokens and removes "user_info".
     QCoro::Task<void> clear();
 
@@ -82,6 +92,7 @@ private:
     bool loaded_ = false;
     bool runOnlyNoted_ = false;
     quint64 changeCount_ = 0;
+    quint64 sessionNumber_ = 0;
     // Ticket queue of store writes: a write runs once servedTickets_ reaches its ticket.
     quint64 issuedTickets_ = 0;
     quint64 servedTickets_ = 0;

@@ -78,6 +78,19 @@ TEST_F(HttpTokenFlowTest, TheTokenNeverGoesToAnotherServer) {
     EXPECT_EQ(lastAuthorization("/auth/profile"), "Bearer " + pair.accessToken.toUtf8());
 }
 
+TEST_F(HttpTokenFlowTest, WithoutAConfiguredServerTheTokenGoesNowhere) {
+    signIn();
+    await(prefs_->remove(QLatin1String(ServerConfig::kHostKey)));
+    TokenInterceptor interceptor(*dio_, *tokens_, *refresher_, *config_);
+    HttpRequestOptions options;
+    options.path = "/auth/profile";
+    options.baseUrl = config_->apiBaseUrl();
+    await(interceptor.onRequest(options));
+    EXPECT_TRUE(options.header("Authorization").isEmpty());
+    EXPECT_FALSE(await(refresher_->refreshAccessToken()));
+    EXPECT_TRUE(tokens_->isLoggedIn());
+}
+
 TEST_F(HttpTokenFlowTest, WithoutAStoredTokenRequestsGoOutBare) {
     server_.script("GET", "/configs/public", testserver::Script::reply(0));
     await(getRequest(*dio_, "/configs/public"));
@@ -266,6 +279,121 @@ TEST_F(HttpTokenFlowTest, HelpersSendQueryAndBodies) {
     EXPECT_EQ(server_.requests().last().method, "DELETE");
     EXPECT_TRUE(server_.requests().last().body.isEmpty());
 }
+
+// What happens to the stored session while a refresh of the earlier one is on its way.
+enum class SessionChange { signedOut, otherUserSignedIn };
+
+class SessionChangeDuringRefresh : public HttpTokenFlowTest,
+                                   public ::testing::WithParamInterface<SessionChange> {
+protected:
+    // Ends alice's session while |pending| waits for the delayed refresh, the way the parameter
+    // says; returns the tokens stored afterwards (none after a sign-out).
+    std::optional<testserver::TokenPair> changeSession() {
+        waitUntil([&] { return refreshCount() == 1; }, std::chrono::milliseconds(2000));
+        if (GetParam() == SessionChange::signedOut) {
+            await(tokens_->clear());
+            return std::nullopt;
+        }
+        const auto bob = server_.issueTokens(server_.addUser("bob", "Bob", "pw"));
+        await(tokens_->saveTokens(bob.accessToken, bob.refreshToken));
+        return bob;
+    }
+    void expectStored(const std::optional<testserver::TokenPair>& now) {
+        EXPECT_EQ(tokens_->accessToken(), now ? std::optional(now->accessToken) : std::nullopt);
+        EXPECT_EQ(tokens_->refreshToken(), now ? std::optional(now->refreshToken) : std::nullopt);
+        EXPECT_EQ(await(vault_->read("access_token")),
+                  now ? std::optional(now->accessToken) : std::nullopt);
+    }
+};
+
+TEST_P(SessionChangeDuringRefresh, TheLateReplyStoresNothing) {
+    signIn();
+    server_.script("POST", "/auth/refresh", testserver::Script::delay(200));
+    auto running = refresher_->refreshAccessToken();
+    const auto now = changeSession();
+
+    EXPECT_FALSE(await(std::move(running)));
+    expectStored(now);
+}
+
+TEST_P(SessionChangeDuringRefresh, TheEarlierSessionsRequestIsNotResentAndEndsNothing) {
+    signInWithExpiredAccess();
+    server_.script("POST", "/auth/refresh", testserver::Script::delay(200));
+    QSignalSpy ended(dio_.get(), &HttpClient::sessionEnded);
+    auto request = getRequest(*dio_, "/auth/profile");
+    const auto now = changeSession();
+
+    const auto reply = await(std::move(request));
+    EXPECT_EQ(reply.code(), testserver::api_codes::kTokenInvalid);
+    EXPECT_EQ(server_.requestCount("GET", "/auth/profile"), 1);
+    EXPECT_EQ(ended.count(), 0);
+    expectStored(now);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SessionChangeDuringRefresh,
+                         ::testing::Values(SessionChange::signedOut,
+                                           SessionChange::otherUserSignedIn),
+                         [](const auto& info) {
+                             return info.param == SessionChange::signedOut ? "signedOut"
+                                                                           : "otherUserSignedIn";
+                         });
+
+struct RefreshFailureCase {
+    const char* label;
+    testserver::Script reply;
+    // Only the server's own refusal ends the session.
+    bool endsSession;
+};
+
+class RefreshFailure : public HttpTokenFlowTest,
+                       public ::testing::WithParamInterface<RefreshFailureCase> {};
+
+TEST_P(RefreshFailure, APassingOutageKeepsTheSessionAndTheNextTrySucceeds) {
+    const auto expired = signInWithExpiredAccess();
+    QSignalSpy ended(dio_.get(), &HttpClient::sessionEnded);
+    QSignalSpy signIn(dio_.get(), &HttpClient::signInRequired);
+    for (const int status : {200, 401}) {
+        SCOPED_TRACE(status);
+        server_.setUnauthorizedHttpStatus(status);
+        server_.clearScripts();
+        server_.script("POST", "/auth/refresh", GetParam().reply);
+        bool refused = false;
+        try {
+            const auto reply = await(getRequest(*dio_, "/auth/profile"));
+            refused = reply.code() == testserver::api_codes::kTokenInvalid;
+        } catch (const HttpRequestError& error) {
+            refused = error.statusCode() == 401;
+        }
+        EXPECT_EQ(tokens_->isLoggedIn(), !GetParam().endsSession);
+        EXPECT_EQ(ended.count(), GetParam().endsSession ? 1 : 0);
+        // A refusal reaches the caller as such; an outage as a failure to connect.
+        EXPECT_EQ(refused, GetParam().endsSession);
+        if (GetParam().endsSession) return;
+        EXPECT_EQ(tokens_->accessToken(), expired.accessToken);
+    }
+    EXPECT_EQ(signIn.count(), 0);
+
+    server_.clearScripts();
+    const auto reply = await(getRequest(*dio_, "/auth/profile"));
+    EXPECT_EQ(reply.code(), 0);
+    EXPECT_NE(tokens_->accessToken(), expired.accessToken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefreshFailure,
+    ::testing::Values(
+        RefreshFailureCase{"timeout", testserver::Script::delay(3000), false},
+        RefreshFailureCase{"gatewayPage",
+                           testserver::Script::status(502).withRawBody(
+                               "<html><body><h1>502 Bad Gateway</h1></body></html>"),
+                           false},
+        RefreshFailureCase{"serverError", testserver::Script::status(503), false},
+        RefreshFailureCase{"connectionReset", testserver::Script::dropConnection(), false},
+        RefreshFailureCase{"refusalCode",
+                           testserver::Script::reply(testserver::api_codes::kRefreshTokenInvalid),
+                           true},
+        RefreshFailureCase{"http401", testserver::Script::status(401), true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace app::testing

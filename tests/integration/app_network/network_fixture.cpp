@@ -13,7 +13,9 @@ void NetworkFixture::SetUp() {
     await(prefs_->setString(QLatin1String(ServerConfig::kHostKey), server_.hostWithPort()));
     config_ = std::make_unique<ServerConfig>(prefs_);
     tokens_ = std::make_unique<TokenStorage>(prefs_, vault_);
-    refresher_ = std::make_unique<TokenRefresher>(*tokens_, *config_);
+    // A refresh that gets no answer gives up sooner than in the application.
+    refresher_ = std::make_unique<TokenRefresher>(*tokens_, *config_, nullptr,
+                                                  std::chrono::milliseconds(1500));
     dio_ = createDio(*config_, *tokens_, *refresher_);
 }
 

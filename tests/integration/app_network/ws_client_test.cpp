@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "core/network/jwt_exp.h"
 #include "tests/integration/app_network/network_fixture.h"
@@ -22,6 +24,7 @@ WsClient::Settings fastSettings() {
     s.silenceTimeout = 150ms;
     s.connectTimeout = 2000ms;
     s.backoffUnit = 10ms;
+    s.stableAfter = 300ms;
     s.jitter = [] { return 0.0; };
     return s;
 }
@@ -154,8 +157,9 @@ TEST_F(WsClientTest, BacksOffWhileUpgradesAreRefusedAndRecovers) {
 
     server_.setWsRefuseUpgrades(false);
     ASSERT_TRUE(waitUntil([&] { return ws.status() == WsStatus::connected; }, 5000ms));
-    EXPECT_EQ(ws.reconnectAttempts(), 0);
     EXPECT_EQ(reconnected, 1);
+    // The back-off starts afresh once the connection has held.
+    EXPECT_TRUE(waitUntil([&] { return ws.reconnectAttempts() == 0; }, 2000ms));
 }
 
 struct LeewayCase {
@@ -247,7 +251,7 @@ TEST_F(WsClientTest, CheckLivenessReconnectsASilentConnectionAndConnectsWhenDisc
     auto settings = fastSettings();
     settings.heartbeatInterval = 60'000ms;  // only checkLiveness looks at the silence here
     settings.silenceTimeout = 50'000ms;
-    settings.now = [&now] { return now; };
+    settings.monotonicNow = [&now] { return now; };
     auto& ws = makeWs(settings);
     int reconnected = 0;
     ws.on("ws.reconnected", [&](const QJsonObject&) { ++reconnected; });
@@ -278,6 +282,108 @@ TEST_F(WsClientTest, ARefusedTokenCountsAsAFailedAttempt) {
     EXPECT_EQ(ws.reconnectAttempts(), 1);
     ws.close();
     EXPECT_EQ(ws.status(), WsStatus::disconnected);
+}
+
+TEST_F(WsClientTest, AServerThatAcceptsAndDropsAtOnceIsRetriedEverMoreSlowly) {
+    signIn();
+    auto& ws = makeWs();
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> connectedAt;
+    int reconnected = 0;
+    ws.on("ws.reconnected", [&](const QJsonObject&) { ++reconnected; });
+    QObject::connect(&ws, &WsClient::statusChanged, [&](WsStatus s) {
+        if (s == WsStatus::connected) connectedAt << clock.elapsed();
+    });
+    // Every upgrade is accepted and the socket closed right after, as after "signed in elsewhere".
+    bool dropping = true;
+    QObject::connect(&server_, &testserver::TestServer::wsClientConnected, &server_, [&](qint64) {
+        if (dropping) QTimer::singleShot(0, &server_, [&] { server_.closeWsConnections(); });
+    });
+    await(ws.connect());
+
+    QTest::qWait(1500);
+    // Waits of 1, 2, 4, 8, 16 and then 30 units of 10 ms: some ten connections in 1.5 s, not one
+    // every unit, and as many reloads less the first.
+    ASSERT_GE(connectedAt.size(), 6);
+    EXPECT_LE(connectedAt.size(), 12);
+    EXPECT_LE(reconnected, connectedAt.size() - 1);
+    EXPECT_GE(connectedAt[5] - connectedAt[4], 2 * (connectedAt[1] - connectedAt[0]));
+    EXPECT_GE(ws.reconnectAttempts(), 5);
+
+    // A connection that holds starts the back-off afresh.
+    dropping = false;
+    ASSERT_TRUE(waitUntil([&] { return ws.status() == WsStatus::connected; }, 2000ms));
+    EXPECT_TRUE(waitUntil([&] { return ws.reconnectAttempts() == 0; }, 2000ms));
+}
+
+TEST_F(WsClientTest, ASilentConnectionIsDetectedWhenTheWallClockIsSetBack) {
+    signIn();
+    qint64 wallOffset = 0;
+    auto settings = fastSettings();
+    settings.now = [&wallOffset] { return QDateTime::currentMSecsSinceEpoch() + wallOffset; };
+    auto& ws = makeWs(settings);
+    await(ws.connect());
+    ASSERT_EQ(ws.status(), WsStatus::connected);
+
+    wallOffset = -3'600'000;
+    server_.setWsSilent(true);
+    EXPECT_TRUE(waitUntil([&] { return serverConnects_ >= 2; }, 3000ms));
+    server_.setWsSilent(false);
+}
+
+TEST_F(WsClientTest, ATokenTheServerCallsExpiredIsRefreshedOnceAndThenConnects) {
+    // The server's clock says the token expired a minute ago; the local clock, an hour behind,
+    // still sees it valid and would send it to every attempt.
+    const auto pair = signInWithExpiredAccess();
+    auto settings = fastSettings();
+    const qint64 behind = (*jwtExp(pair.accessToken) - 3600) * 1000;
+    settings.now = [behind] { return behind; };
+    auto& ws = makeWs(settings);
+
+    await(ws.connect());
+    EXPECT_EQ(server_.requestCount("POST", "/auth/refresh"), 0);
+    ASSERT_TRUE(waitUntil([&] { return ws.status() == WsStatus::connected; }, 2000ms));
+    EXPECT_EQ(server_.requestCount("POST", "/auth/refresh"), 1);
+    EXPECT_EQ(upgradeAttempts(), 2);
+    EXPECT_EQ(lastUpgradeToken(), *tokens_->accessToken());
+}
+
+TEST_F(WsClientTest, ACloseDuringTheTokenCheckOpensNothingAndTheNextSessionGetsItsOwnSocket) {
+    const auto alice = signIn();
+    server_.script("POST", "/auth/refresh", testserver::Script::delay(300));
+    auto settings = fastSettings();
+    const qint64 nearExpiry = (*jwtExp(alice.accessToken) - 10) * 1000;
+    settings.now = [nearExpiry] { return nearExpiry; };
+    auto& ws = makeWs(settings);
+
+    // Sign-out while the connect waits for its refresh, then another user signs in.
+    auto first = ws.connect();
+    ASSERT_TRUE(waitUntil([&] { return server_.requestCount("POST", "/auth/refresh") == 1; }));
+    ws.close();
+    await(tokens_->clear());
+    const qint64 bobId = server_.addUser("bob", "Bob", "pw");
+    const auto bob = server_.issueTokens(bobId);
+    await(tokens_->saveTokens(bob.accessToken, bob.refreshToken));
+    await(ws.connect());
+    await(std::move(first));
+    QTest::qWait(400);
+
+    EXPECT_EQ(ws.status(), WsStatus::connected);
+    EXPECT_EQ(upgradeAttempts(), 1);
+    EXPECT_EQ(lastUpgradeToken(), *tokens_->accessToken());
+    EXPECT_NE(lastUpgradeToken(), alice.accessToken);
+    EXPECT_EQ(server_.wsConnectionCount(userId_), 0);
+    EXPECT_EQ(server_.wsConnectionCount(bobId), 1);
+}
+
+TEST_F(WsClientTest, WithoutAConfiguredServerNothingIsOpened) {
+    signIn();
+    await(prefs_->remove(QLatin1String(ServerConfig::kHostKey)));
+    auto& ws = makeWs();
+    await(ws.connect());
+    EXPECT_EQ(ws.status(), WsStatus::disconnected);
+    EXPECT_EQ(ws.reconnectAttempts(), 0);
 }
 
 }  // namespace
