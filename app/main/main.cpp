@@ -122,7 +122,9 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     const std::shared_ptr<TokenStorage> tokens = TokenStorage::instance();
     engine::startupMark("preferences open");
     std::optional<QFuture<void>> tlsReady;
-    if (freshProfile) {
+    // A stored session without a configured server (a discarded preference file) is no session:
+    // its tokens would go to the placeholder address. The sign-in asks for both again.
+    if (freshProfile || ServerConfig(prefs).host().isEmpty()) {
         tokens->startEmpty();
     } else {
         // A kept profile most likely holds a session, whose main window connects at once: its

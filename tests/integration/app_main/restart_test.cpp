@@ -170,5 +170,30 @@ TEST_F(RestartTest, AKeptSessionLoadsTheProfileAndConnectsWithoutSigningInAgain)
     }
 }
 
+TEST_F(RestartTest, AKeptSessionWithoutAServerAddressOpensTheSignIn) {
+    signInOnce();
+    if (HasFatalFailure()) return;
+    // The preference file lost its server address (discarded, or edited): the keychain still
+    // holds the tokens.
+    {
+        auto prefs = await(engine::PreferenceStore::open(prefsPath()));
+        await(prefs->remove(QLatin1String(ServerConfig::kHostKey)));
+        await(prefs->waitForPendingWrites());
+    }
+
+    startApp();
+    if (HasFatalFailure()) return;
+    const bool shown = waitUntil(
+        [&] {
+            output_ += QString::fromUtf8(app_->readAll());
+            return output_.contains("[Main] sign-in window shown after") ||
+                   output_.contains("[Main] main window shown after");
+        },
+        20s);
+    ASSERT_TRUE(shown) << output_.toStdString();
+    EXPECT_TRUE(output_.contains("[Main] sign-in window shown after")) << output_.toStdString();
+    stopApp();
+}
+
 }  // namespace
 }  // namespace app
