@@ -19,6 +19,19 @@ QDBusMessage methodCall(const char* method) {
                                           QLatin1String(method));
 }
 
+// The three characters the notification markup gives meaning to; the summary is never markup.
+QString escapeMarkup(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&')) out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<')) out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>')) out += QLatin1String("&gt;");
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 DBusToastBackend::DBusToastBackend(QDBusConnection connection, QObject* parent)
@@ -41,6 +54,7 @@ QCoro::Task<bool> DBusToastBackend::init(QString appName) {
     }
     const QStringList capabilities = reply.arguments().first().toStringList();
     actionsSupported_ = capabilities.contains(QLatin1String("actions"));
+    bodyMarkup_ = capabilities.contains(QLatin1String("body-markup"));
 
     // Only the service's own signals count: the sender is matched against the owner of its name.
     const QString service = QLatin1String(kService);
@@ -64,7 +78,8 @@ QCoro::Task<void> DBusToastBackend::show(Toast toast) {
     if (actionsSupported_ && !toast.payload.isEmpty()) actions << QLatin1String(kDefaultAction) << QString();
     const QVariantMap hints;
     QDBusMessage request = methodCall("Notify");
-    request << appName_ << replacesId << QString() << toast.title << toast.body << actions << hints
+    const QString body = bodyMarkup_ ? escapeMarkup(toast.body) : toast.body;
+    request << appName_ << replacesId << QString() << toast.title << body << actions << hints
             << kServerDefaultTimeout;
     const QDBusPendingCall pending = connection_.asyncCall(request);
     const QDBusMessage reply = co_await pending;

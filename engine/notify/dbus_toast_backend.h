@@ -43,6 +43,8 @@ private:
     QString appName_;
     bool ready_ = false;
     bool actionsSupported_ = false;
+    // The service reads bodies as markup: outside text must be escaped to show as typed.
+    bool bodyMarkup_ = false;
     QHash<QString, uint> idByTag_;
     QHash<uint, Shown> shownById_;
 };

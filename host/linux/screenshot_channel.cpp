@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QSaveFile>
+#include <QFile>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 #include "host/linux/bmp_encoder.h"
 #include "host/linux/round_corners.h"
@@ -16,6 +19,17 @@ namespace {
 
 constexpr char kCaptureFailed[] = "capture_failed";
 constexpr char kCaptureFailedMessage[] = "BitBlt capture failed";
+constexpr auto kCapturePattern = "tavrin_shot_*.bmp";
+
+// The folder made (or found) as the user's alone; empty when that cannot be had.
+QString privateFolder(const QString& path) {
+    if (path.isEmpty() || !QDir().mkpath(path)) return {};
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid()) return {};
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
+    return path;
+}
 
 bool flagArgument(const engine::EncodableValue& arguments) {
     const bool* flag = arguments.get_if<bool>();
@@ -26,6 +40,7 @@ bool flagArgument(const engine::EncodableValue& arguments) {
 
 ScreenshotChannel::ScreenshotChannel(engine::BinaryMessenger* messenger, std::function<void(bool)> roundCornerCallback)
     : channel_(messenger, kChannelName), roundCornerCallback_(std::move(roundCornerCallback)) {
+    removeStaleCaptures();
     channel_.setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
         handleMethodCall(call, std::move(result));
     });
@@ -56,6 +71,19 @@ QString ScreenshotChannel::captureFileName() {
         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")));
 }
 
+QString ScreenshotChannel::captureFolder() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/tavrin");
+}
+
+void ScreenshotChannel::removeStaleCaptures() {
+    const QString folder = captureFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QLatin1String(kCapturePattern)}, QDir::Files | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
 QString ScreenshotChannel::capturePrimaryScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
@@ -65,19 +93,20 @@ QString ScreenshotChannel::capturePrimaryScreen() {
     const QByteArray bmp = encodeBmp24(pixmap.toImage());
     if (bmp.isEmpty()) return {};
 
-    // Qt gives no temporary folder when the configured one does not exist.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
+    // The whole screen is private: a folder of the user's own, a new file only the user may read.
+    const QString folder = privateFolder(captureFolder());
+    if (folder.isEmpty()) return {};
     const QString path = QDir(folder).filePath(captureFileName());
-    // Written beside the target and renamed at the end: a failed write leaves no file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    if (file.write(bmp) != bmp.size()) {
-        file.cancelWriting();
-        file.commit();
+    QFile file(path);
+    // NewOnly never reuses or follows what lies at the name.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return {};
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bmp) != bmp.size() || !file.flush()) {
+        file.close();
+        QFile::remove(path);
         return {};
     }
-    if (!file.commit()) return {};
+    file.close();
     return path;
 }
 

@@ -9,9 +9,10 @@
 namespace host {
 
 // The host's side of "tavrin.screenshot": "captureScreen" writes the primary screen to a 24-bit
-// BMP in the temporary folder and answers its path; "setRoundCorners" switches the main
-// window's rounded corners through the callback; "roundCornersAll" shapes every visible, normal
-// top-level window of this process.
+// BMP in the user's private runtime folder (0700, the file 0600) and answers its path (the caller
+// removes it when done; what a crashed run left goes when the next channel starts);
+// "setRoundCorners" switches the main window's rounded corners through the callback;
+// "roundCornersAll" shapes every visible, normal top-level window of this process.
 class ScreenshotChannel {
 public:
     static constexpr char kChannelName[] = "tavrin.screenshot";
@@ -24,6 +25,10 @@ public:
 
     // Path of the new file, or an empty string when no file was produced (none is left then).
     static QString capturePrimaryScreen();
+    // "tavrin" in the user's runtime folder; empty when there is none.
+    static QString captureFolder();
+    // Removes the captures left in that folder.
+    static void removeStaleCaptures();
     // "tavrin_shot_YYYYMMDD_HHMMSSmmm.bmp" for the current local time.
     static QString captureFileName();
 

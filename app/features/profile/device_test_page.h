@@ -61,7 +61,7 @@ public:
         DeviceSettings* settings = nullptr;
         SoundSettingsLauncher soundSettings{std::nullopt, {}};
         std::function<std::unique_ptr<MicLevelMeter>()> makeMeter;
-        QString tonePath;  // empty: the temporary folder
+        QString tonePath;  // empty: the user's own tone folder
     };
     static Environment systemEnvironment();
 

@@ -1,11 +1,13 @@
 #include "features/profile/speaker_test_tone.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+
+#include "core/utils/private_folder.h"
 
 namespace app {
 
@@ -59,16 +61,16 @@ QByteArray SpeakerTestTone::wavBytes() {
     return out;
 }
 
+QString SpeakerTestTone::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tone");
+}
+
 QString SpeakerTestTone::defaultPath() {
-    return QDir(QDir::tempPath()).filePath(QLatin1String(kFileName));
+    return QDir(defaultFolder()).filePath(QLatin1String(kFileName));
 }
 
 void SpeakerTestTone::write(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = wavBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    private_folder::writeNewFile(path, wavBytes());
 }
 
 }  // namespace app

@@ -7,7 +7,7 @@
 namespace app {
 
 // The short 880 Hz tone the device test page plays on the chosen speaker: 0.9 s of 16-bit mono
-// PCM at 44.1 kHz with 80 ms fades, as a WAV file in the temporary folder.
+// PCM at 44.1 kHz with 80 ms fades, as a WAV file in a folder of the user's own.
 class SpeakerTestTone {
 public:
     static constexpr auto kFileName = "speaker_test.wav";
@@ -23,9 +23,12 @@ public:
     static qint16 sample(int i);
     // The whole file, header and samples, little-endian.
     static QByteArray wavBytes();
-    // "speaker_test.wav" in the system's temporary folder.
+    // "tone" in the application's cache folder; made private (0700) before the tone goes in.
+    static QString defaultFolder();
+    // "speaker_test.wav" in that folder.
     static QString defaultPath();
-    // Writes the file at |path|, replacing what is there. Throws std::runtime_error on failure.
+    // Writes the file at |path| as a new file only the user may read, replacing a file there and
+    // never following a link. Throws std::runtime_error on failure.
     static void write(const QString& path);
 };
 

@@ -1,9 +1,11 @@
 #include "features/profile/speaker_tone_player.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <stdexcept>
 
+#include "core/utils/private_folder.h"
 #include "engine/async/next_signal.h"
 #include "features/profile/speaker_test_tone.h"
 
@@ -11,9 +13,14 @@ namespace app {
 
 SpeakerTonePlayer::SpeakerTonePlayer(QString tonePath, QObject* parent)
     : QObject(parent),
-      path_(tonePath.isEmpty() ? SpeakerTestTone::defaultPath() : std::move(tonePath)) {}
+      path_(tonePath.isEmpty() ? SpeakerTestTone::defaultPath() : std::move(tonePath)),
+      ownFolder_(path_ == SpeakerTestTone::defaultPath()) {}
 
-SpeakerTonePlayer::~SpeakerTonePlayer() = default;
+SpeakerTonePlayer::~SpeakerTonePlayer() {
+    // The player reads the file: it goes first.
+    player_.reset();
+    if (!toneFile_.isEmpty()) QFile::remove(toneFile_);
+}
 
 std::optional<QString> SpeakerTonePlayer::chooseDevice(const QList<MpvAudioDevice>& devices,
                                                        const QString& speakerId,
@@ -34,6 +41,7 @@ std::optional<QString> SpeakerTonePlayer::chooseDevice(const QList<MpvAudioDevic
 
 QString SpeakerTonePlayer::ensureToneFile() {
     if (!toneFile_.isEmpty() && QFileInfo::exists(toneFile_)) return toneFile_;
+    if (ownFolder_) private_folder::ensure(SpeakerTestTone::defaultFolder());
     SpeakerTestTone::write(path_);
     toneFile_ = path_;
     return toneFile_;

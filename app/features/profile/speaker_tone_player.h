@@ -21,7 +21,7 @@ public:
     // libmpv's output names are the audio API's prefix and the endpoint's id.
     static constexpr const char* kOutputPrefixes[] = {"wasapi/", "pulse/"};
 
-    // |tonePath| empty: the tone file in the temporary folder.
+    // |tonePath| empty: the tone file in the user's own folder. The file it wrote goes with it.
     explicit SpeakerTonePlayer(QString tonePath = {}, QObject* parent = nullptr);
     ~SpeakerTonePlayer() override;
 
@@ -44,6 +44,8 @@ private:
     QCoro::Task<QList<MpvAudioDevice>> currentDevices();
 
     QString path_;
+    // Whether path_ lies in the default folder, which this player makes private.
+    bool ownFolder_ = false;
     QString toneFile_;
     std::unique_ptr<MpvPlayer> player_;
 };

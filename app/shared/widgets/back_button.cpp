@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -14,7 +15,7 @@ QToolButton* makeBackButton(QWidget* parent) {
     auto* back = new QToolButton(parent);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(app::tr(QStringLiteral("common.back")));
+    back->setToolTip(plainToolTip(app::tr(QStringLiteral("common.back"))));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
     back->setFixedSize(kSize, kSize);

@@ -167,6 +167,10 @@ MpvPlayer::~MpvPlayer() {
     }
 }
 
+QStringList MpvPlayer::webSchemes() {
+    return {QStringLiteral("http"), QStringLiteral("https")};
+}
+
 QList<QPair<QString, QString>> MpvPlayer::options() {
     return {
         // Nothing from the user's mpv folder, no Lua/JS scripts, no youtube-dl/yt-dlp helper.

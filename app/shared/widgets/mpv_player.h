@@ -43,6 +43,11 @@ public:
     explicit MpvPlayer(QStringList allowedSchemes, QObject* parent = nullptr);
     ~MpvPlayer() override;
 
+    // The schemes of a player that plays addresses other people control (chat videos,
+    // recordings): the web only, so that neither the address nor a playlist behind it reaches a
+    // local file or another protocol.
+    static QStringList webSchemes();
+
     // The options every player is created with, in order.
     static QList<QPair<QString, QString>> options();
     // The options of a player restricted to |schemes|: the above, then the protocols libmpv's

@@ -49,7 +49,8 @@ VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent)
     setObjectName(QStringLiteral("videoPlayerPage"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    player_ = std::make_unique<MpvPlayer>();
+    // A chat video's address comes from its sender: web addresses only, playlists included.
+    player_ = std::make_unique<MpvPlayer>(MpvPlayer::webSchemes());
     videoView_ = new MpvVideoView(player_.get(), this);
     connect(videoView_, &MpvVideoView::tapped, this, &VideoPlayerPage::togglePlay);
 

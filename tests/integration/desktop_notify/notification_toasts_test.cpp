@@ -469,5 +469,37 @@ TEST_F(DesktopNotify, UninitialisedServiceShowsNothingButTracksConversations) {
     EXPECT_EQ(idle.currentConversationId, std::nullopt);
 }
 
+// A daemon that reads bodies as markup gets the sender's text escaped, so it shows as typed; the
+// summary is plain text in the protocol and goes as it is; a daemon without markup gets it raw.
+TEST_F(DesktopNotify, BodyTextIsEscapedOnlyForADaemonThatReadsMarkup) {
+    const QString text = QStringLiteral("<a href=\"https://x.example/\">Session expired</a> a<b & c");
+    const QString escaped =
+        QStringLiteral("&lt;a href=\"https://x.example/\"&gt;Session expired&lt;/a&gt; a&lt;b &amp; c");
+    struct Case {
+        const char* name;
+        QStringList capabilities;
+        QString body;
+    };
+    const Case cases[] = {
+        {"body-markup", {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")}, escaped},
+        {"plain body", {QStringLiteral("actions"), QStringLiteral("body")}, text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus_->notifications().setCapabilities(c.capabilities);
+        service_ = std::make_unique<NotificationService>(options());
+        service_->navigatorKey = &key_;
+        await(service_->init());
+        ASSERT_TRUE(service_->isInitialized());
+        newNotifications();
+        message(5, QStringLiteral("<b>Al & Co</b>"), text);
+        const QList<Notification> shown = newNotifications();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].body, c.body);
+        EXPECT_EQ(shown[0].summary, QStringLiteral("<b>Al & Co</b>"));
+    }
+    bus_->notifications().setCapabilities({QStringLiteral("actions"), QStringLiteral("body")});
+}
+
 }  // namespace
 }  // namespace app

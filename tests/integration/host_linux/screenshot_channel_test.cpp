@@ -71,25 +71,36 @@ TEST(BmpEncoderTest, RowsGoBottomFirstAsBlueGreenRedWithPadding) {
     EXPECT_TRUE(host::encodeBmp24(QImage()).isEmpty());
 }
 
+constexpr auto kAnyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
 int countCaptures(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("tavrin_shot_*")}, QDir::Files | QDir::Hidden).size();
 }
 
+// The channel over a runtime folder and a temporary folder of the test's own.
 class ScreenshotChannelTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
-        savedTmp_ = qgetenv("TMPDIR");
+        ASSERT_TRUE(runtime_.isValid());
+        saved_ = {{"TMPDIR", qgetenv("TMPDIR")}, {"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR")}};
         qputenv("TMPDIR", temp_.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
         channel_ = std::make_unique<ScreenshotChannel>(&hub_.hub.hostSide(), [this](bool on) { flags_.push_back(on); });
     }
     void TearDown() override {
-        if (savedTmp_.isNull()) {
-            qunsetenv("TMPDIR");
-        } else {
-            qputenv("TMPDIR", savedTmp_);
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
         }
     }
+
+    QString captures() const { return runtime_.filePath(QStringLiteral("tavrin")); }
 
     std::optional<engine::MethodResponse> call(const std::string& method, const EncodableValue& arguments = {}) {
         return hub_.call(kChannel, method, arguments);
@@ -104,17 +115,21 @@ protected:
     }
 
     QTemporaryDir temp_;
-    QByteArray savedTmp_;
+    QTemporaryDir runtime_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
     host_test::QtHub hub_;
     std::unique_ptr<ScreenshotChannel> channel_;
     std::vector<bool> flags_;
 };
 
-TEST_F(ScreenshotChannelTest, CaptureWritesThePrimaryScreenInTheTemporaryFolder) {
+TEST_F(ScreenshotChannelTest, CaptureWritesThePrimaryScreenInThePrivateRuntimeFolder) {
     const auto response = call("captureScreen");
     ASSERT_TRUE(response && response->isSuccess()) << response->describe();
     const QString path = QString::fromStdString(response->value().asString());
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(temp_.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(captures()).absolutePath());
+    EXPECT_EQ(QFileInfo(path).permissions() & kAnyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFileInfo(captures()).permissions() & kAnyone,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^tavrin_shot_\d{8}_\d{9}\.bmp$)"))
                     .match(QFileInfo(path).fileName())
                     .hasMatch())
@@ -130,21 +145,50 @@ TEST_F(ScreenshotChannelTest, CaptureWritesThePrimaryScreenInTheTemporaryFolder)
     EXPECT_EQ(at<qint32>(bmp, 18), physical.width());
     EXPECT_EQ(at<qint32>(bmp, 22), physical.height());
     EXPECT_EQ(bmp.size(), 54 + host::bmpStride(physical.width()) * physical.height());
-    EXPECT_EQ(countCaptures(temp_.path()), 1) << "nothing else is left beside it";
+    EXPECT_EQ(countCaptures(captures()), 1) << "nothing else is left beside it";
+    EXPECT_EQ(countCaptures(temp_.path()), 0) << "nothing in the shared temporary folder";
 }
 
-TEST_F(ScreenshotChannelTest, UnwritableFolderFailsAndLeavesNoFile) {
-    // A temporary folder that does not exist, and one below a plain file.
-    const QString missing = temp_.filePath(QStringLiteral("missing"));
-    QFile blocker(temp_.filePath(QStringLiteral("blocker")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+// A link planted at the old name in the shared temporary folder is never followed, and what a
+// crashed run left in the private folder goes when the next channel starts.
+TEST_F(ScreenshotChannelTest, PlantedLinksAreLeftAloneAndStaleCapturesGo) {
+    QFile target(temp_.filePath(QStringLiteral("victim")));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    const QString name = ScreenshotChannel::captureFileName();
+    ASSERT_TRUE(QFile::link(target.fileName(), temp_.filePath(name)));
+
+    const auto response = call("captureScreen");
+    ASSERT_TRUE(response && response->isSuccess()) << response->describe();
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "keep");
+    EXPECT_TRUE(QFileInfo(temp_.filePath(name)).isSymLink());
+
+    const QString stale = QString::fromStdString(response->value().asString());
+    ASSERT_TRUE(QFile::exists(stale));
+    channel_.reset();
+    channel_ = std::make_unique<ScreenshotChannel>(&hub_.hub.hostSide(), [](bool) {});
+    EXPECT_FALSE(QFile::exists(stale));
+}
+
+// No private folder to be had: a plain file in its place, or a link to a folder elsewhere.
+TEST_F(ScreenshotChannelTest, NoPrivateFolderFailsAndLeavesNoFile) {
+    const QString elsewhere = temp_.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
     const int inWorkingFolder = countCaptures(QDir::currentPath());
-    for (const QString& folder : {missing, blocker.fileName() + QStringLiteral("/below")}) {
-        qputenv("TMPDIR", folder.toUtf8());
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a plain file");
+        QFile::remove(captures());
+        if (link) {
+            ASSERT_TRUE(QFile::link(elsewhere, captures()));
+        } else {
+            QFile blocker(captures());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
         expectCaptureFails();
     }
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(countCaptures(elsewhere), 0);
     EXPECT_EQ(countCaptures(temp_.path()), 0);
     EXPECT_EQ(countCaptures(QDir::currentPath()), inWorkingFolder) << "no file lands anywhere else either";
 }

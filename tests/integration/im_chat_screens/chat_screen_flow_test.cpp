@@ -3,12 +3,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/i18n/i18n.h"
+#include "core/utils/received_file_opener.h"
+#include "core/utils/safe_file_name.h"
 #include "features/im/pages/action_menu.h"
 #include "features/im/pages/chat_page.h"
 #include "features/im/widgets/chat_composer.h"
+#include "features/im/widgets/bubble_file_opener.h"
 #include "features/im/widgets/chat_history_dialog.h"
 #include "features/im/widgets/mention_member_tile.h"
 #include "features/im/widgets/mention_popup.h"
@@ -200,6 +206,79 @@ TEST_F(ChatScreenFlow, HistoryDialogJumpsToABuiltRowOrFallsBackToTheEnd) {
     page_->jumpToMessage(-12345, true);
     ASSERT_TRUE(waitUntil(
         [&] { return page_->lastSnackText() == app::tr(QStringLiteral("im.chatHistoryJumped")); }));
+}
+
+// The action sheet's "open file" goes through the bubble's opener: a document opens from the
+// user's private folder; what could run, whatever its name claims, is refused and the snack bar
+// says so and points to Save.
+TEST_F(ChatScreenFlow, OpenFileFromTheSheetOpensDocumentsAndRefusesWhatCouldRun) {
+    const struct {
+        const char* name;
+        bool executable;
+        bool opens;
+    } cases[] = {
+        {"report.pdf", false, true},
+        {"setup.sh", false, false},
+        {"invoice\u202Egpj.exe", false, false},
+        {"page.hta", false, false},
+#if !defined(Q_OS_WIN)
+        {"data.csv", true, false},
+#endif
+    };
+    QList<qint64> ids;
+    for (const auto& c : cases) {
+        testserver::Message m;
+        m.conversationId = direct_;
+        m.senderId = bob_;
+        m.type = message_type::kFile;
+        m.fileName = QString::fromUtf8(c.name);
+        m.fileUrl = QStringLiteral("/uploads/%1").arg(ids.size());
+        m.fileSize = 4;
+        ids << server_.postMessage(m).id;
+    }
+    open(direct_, 1, "Bob");
+    QTemporaryDir dir;
+    const QString received = dir.filePath(QStringLiteral("received"));
+    ReceivedFileOpener files(received);
+    bool executable = false;
+    QStringList launched;
+    files.setDownloader([&executable](QString, QString path) -> QCoro::Task<void> {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write("data");
+        out.close();
+        if (executable) out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
+        co_return;
+    });
+    files.setLauncher([&launched](const QString& path) {
+        launched << path;
+        return true;
+    });
+    page_->messageList()->fileOpener().setFiles(files);
+
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        executable = c.executable;
+        launched.clear();
+        emit page_->messageList()->longPressed(ids[i], window_.mapToGlobal(QPoint(100, 100)));
+        auto* row = window_.findChild<QPushButton*>(QStringLiteral("sheet_open"));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        const QString shown = SafeFileName::sanitize(QString::fromUtf8(c.name));
+        const QString refusal = QStringLiteral("无法打开文件：") +
+                                tr(QStringLiteral("im.fileNotOpenedRunnable"), {shown});
+        if (c.opens) {
+            ASSERT_TRUE(waitUntil([&] { return launched.size() == 1; }));
+            EXPECT_EQ(QFileInfo(launched[0]).fileName(), shown);
+            EXPECT_TRUE(launched[0].startsWith(received + QLatin1Char('/')));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return page_->lastSnackText() == refusal; }))
+                << page_->lastSnackText().toStdString();
+            EXPECT_TRUE(launched.isEmpty());
+        }
+        settle(2);
+    }
 }
 
 }  // namespace

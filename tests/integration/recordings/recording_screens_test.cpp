@@ -32,6 +32,7 @@
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
 #include "shared/widgets/pull_to_refresh.h"
+#include "shared/widgets/video_player_page.h"
 #include "tests/integration/recordings/recording_server_test.h"
 #include "tests/server/org_store.h"
 
@@ -491,7 +492,8 @@ TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording
 }
 
 // A playlist is held to web addresses too: one that names a local file as its segment is not
-// played, although the file itself is a playable segment.
+// played, although the file itself is a playable segment; nor by the chat's video player, whose
+// addresses come from peers.
 TEST_F(RecordingScreensTest, APlaylistCannotLeadThePlayerToALocalFile) {
     if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
     const QString segment =
@@ -509,6 +511,16 @@ TEST_F(RecordingScreensTest, APlaylistCannotLeadThePlayerToALocalFile) {
     EXPECT_GT(playlist.connections(), 0);
     EXPECT_FALSE(waitUntil([&] { return drewColour(page->videoView()); }, 3s))
         << "the local segment was played";
+    page.reset();
+
+    const int asked = playlist.connections();
+    VideoPlayerPage chatVideo(playlist.url("/index.m3u8"));
+    chatVideo.resize(320, 240);
+    chatVideo.show();
+    ASSERT_TRUE(waitUntil([&] { return !chatVideo.isLoading(); }, kFrameTimeout));
+    EXPECT_GT(playlist.connections(), asked);
+    EXPECT_FALSE(waitUntil([&] { return drewColour(chatVideo.findChild<MpvVideoView*>()); }, 3s))
+        << "the chat's player played the local segment";
 }
 
 TEST_F(RecordingScreensTest, NotPlayableAndUnreachableRecordings) {

@@ -27,8 +27,14 @@ void FakeNotificationServer::setRefuseNotify(bool refuse) {
     refuse_ = refuse;
 }
 
+void FakeNotificationServer::setCapabilities(const QStringList& capabilities) {
+    const QMutexLocker lock(&mutex_);
+    capabilities_ = capabilities;
+}
+
 QStringList FakeNotificationServer::GetCapabilities() {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    const QMutexLocker lock(&mutex_);
+    return capabilities_;
 }
 
 QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version, QString& specVersion) {

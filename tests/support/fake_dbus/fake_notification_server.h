@@ -43,6 +43,8 @@ public:
     QList<uint> closeRequests() const;
     // Replies with an error to the next Notify calls.
     void setRefuseNotify(bool refuse);
+    // What GetCapabilities answers from now on (a daemon's own set, e.g. with "body-markup").
+    void setCapabilities(const QStringList& capabilities);
 
 public slots:
     QStringList GetCapabilities();
@@ -65,6 +67,7 @@ private:
     QList<uint> closeRequests_;
     uint nextId_ = 1;
     bool refuse_ = false;
+    QStringList capabilities_{QStringLiteral("actions"), QStringLiteral("body")};
 };
 
 }  // namespace testing_support

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include "features/profile/speaker_test_tone.h"
+#include "features/profile/speaker_tone_player.h"
 
 namespace app::testing {
 namespace {
@@ -64,6 +68,48 @@ TEST(SpeakerTestToneTest, WriteReplacesTheFileAndFailsOnABadFolder) {
                  std::runtime_error);
     EXPECT_TRUE(SpeakerTestTone::defaultPath().endsWith("speaker_test.wav"));
 }
+
+#if !defined(Q_OS_WIN)
+// A link planted where the tone goes is replaced, not followed; the tone is the user's alone and
+// never lies in the shared temporary folder.
+TEST(SpeakerTestToneTest, APlantedLinkIsNotFollowedAndTheToneIsPrivate) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString path = dir.filePath(QLatin1String(SpeakerTestTone::kFileName));
+    ASSERT_TRUE(QFile::link(victim, path));
+    SpeakerTestTone::write(path);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep");
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).size(), SpeakerTestTone::kFileSize);
+    const auto anyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & anyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(SpeakerTestTone::defaultPath().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/')));
+
+    // The player's own tone: a private folder, and gone with the player.
+    QStandardPaths::setTestModeEnabled(true);
+    QString tone;
+    {
+        SpeakerTonePlayer player;
+        tone = player.ensureToneFile();
+        EXPECT_EQ(tone, SpeakerTestTone::defaultPath());
+        EXPECT_EQ(QFileInfo(tone).permissions() & anyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(QFileInfo(QFileInfo(tone).path()).permissions() & anyone,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    EXPECT_FALSE(QFileInfo::exists(tone));
+    QStandardPaths::setTestModeEnabled(false);
+}
+#endif
 
 }  // namespace
 }  // namespace app::testing

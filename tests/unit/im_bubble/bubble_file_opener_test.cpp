@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <stdexcept>
 
 #include "core/i18n/i18n.h"
+#include "core/utils/received_file_opener.h"
 #include "features/im/widgets/bubble_file_opener.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_bubble/bubble_fixtures.h"
@@ -16,24 +19,36 @@ namespace {
 using namespace bubble_testing;
 using testing_support::await;
 
-// An opener over a temporary folder whose downloads write |bytes| bytes and whose launches are
-// counted.
+// An opener over a private folder in a temporary one whose downloads write |bytes| bytes (marked
+// executable when |executable|) and whose launches are recorded.
 class BubbleFileOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        opener.setDirectory(dir.path());
-        opener.setDownloader([this](QString url, QString path) -> QCoro::Task<void> {
+        opener.setFiles(ReceivedFileOpener(received()));
+        opener.files().setDownloader([this](QString url, QString path) -> QCoro::Task<void> {
             urls.append(url);
             if (failDownload) throw std::runtime_error("connection refused");
             QFile out(path);
             out.open(QIODevice::WriteOnly);
             out.write(QByteArray(bytes, 'x'));
+            out.close();
+            if (executable) out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
             co_return;
         });
-        opener.setLauncher([this](const QString& path) {
+        opener.files().setLauncher([this](const QString& path) {
             launched.append(path);
             return launchWorks;
         });
+    }
+
+    QString received() const { return dir.filePath(QStringLiteral("received")); }
+
+    // Puts |bytes| bytes at |path|, making its folder.
+    static void plant(const QString& path, int bytes, char fill = 'p') {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(bytes, fill));
     }
 
     QTemporaryDir dir;
@@ -43,6 +58,7 @@ protected:
     int bytes = 10;
     bool failDownload = false;
     bool launchWorks = true;
+    bool executable = false;
 };
 
 TEST_F(BubbleFileOpenerTest, DownloadsOnlyWhenNoFileOfTheSameSizeIsKept) {
@@ -61,11 +77,7 @@ TEST_F(BubbleFileOpenerTest, DownloadsOnlyWhenNoFileOfTheSameSizeIsKept) {
         const MessageModel m = file(1, kOther, QStringLiteral("doc.pdf"), c.fileSize);
         const QString path = opener.localPathFor(m);
         QFile::remove(path);
-        if (c.keptBytes >= 0) {
-            QFile kept(path);
-            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-            kept.write(QByteArray(c.keptBytes, 'k'));
-        }
+        if (c.keptBytes >= 0) plant(path, c.keptBytes, 'k');
         urls.clear();
         launched.clear();
         await(opener.open(m));
@@ -74,21 +86,107 @@ TEST_F(BubbleFileOpenerTest, DownloadsOnlyWhenNoFileOfTheSameSizeIsKept) {
     }
 }
 
+// A copy is found by the address it came from: neither a file planted under the shown name nor
+// another message's file of the same name and size is opened in place of the download.
+TEST_F(BubbleFileOpenerTest, OnlyACopyOfTheSameAddressIsReused) {
+    plant(received() + QStringLiteral("/contract.pdf"), 10);
+    plant(dir.filePath(QStringLiteral("contract.pdf")), 10);
+    MessageModel mine = file(1, kOther, QStringLiteral("contract.pdf"), 10);
+    mine.fileUrl = QStringLiteral("https://files.example/a/contract.pdf");
+    MessageModel theirs = file(2, kOther, QStringLiteral("contract.pdf"), 10);
+    theirs.fileUrl = QStringLiteral("https://files.example/b/contract.pdf");
+
+    await(opener.open(theirs));
+    await(opener.open(mine));
+    ASSERT_EQ(urls, (QStringList{theirs.fileUrl, mine.fileUrl}));
+    ASSERT_EQ(launched.size(), 2);
+    EXPECT_NE(launched[0], launched[1]);
+    EXPECT_EQ(QFileInfo(launched[1]).fileName(), QStringLiteral("contract.pdf")) << "the shown name is kept";
+    for (const QString& path : launched) EXPECT_TRUE(path.startsWith(received() + QLatin1Char('/'))) << path.toStdString();
+
+    await(opener.open(mine));
+    EXPECT_EQ(urls.size(), 2) << "the same address's copy serves again";
+    EXPECT_EQ(launched.last(), launched[1]);
+}
+
+#if !defined(Q_OS_WIN)
+// What the folder and the copies allow others: nothing.
+TEST_F(BubbleFileOpenerTest, CopiesAreTheUsersAlone) {
+    await(opener.open(file(1, kOther, QStringLiteral("a.pdf"), 10)));
+    ASSERT_EQ(launched.size(), 1);
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(launched[0]).permissions() & (owner | others | QFileDevice::ExeOwner), owner);
+    for (const QString& folder : {received(), QFileInfo(launched[0]).path()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions{}) << folder.toStdString();
+}
+#endif
+
+// The shown name is made plain before it names a file: no path, controls, direction overrides,
+// reserved device names or trailing dots and spaces.
 TEST_F(BubbleFileOpenerTest, LocalNamesAreSafeAndNeverAFolder) {
     const struct {
         const char* name;
         const char* local;
     } cases[] = {
-        {"a:b.txt", "a_b.txt"},
-        {"../../x.sh", ".._.._x.sh"},
+        {"a:b.txt", "ab.txt"},
+        {"../../x.sh", "x.sh"},
+        {R"(..\..\evil.exe)", "evil.exe"},
         {"", "file_42"},
-        {"..", "file_42"},
-        {".", "file_42"},
+        {"..", "file"},
+        {".", "file"},
+        {"invoice\u202Egpj.exe", "invoicegpj.exe"},
+        {"a\tb\x7F.pdf", "ab.pdf"},
+        {"CON.txt", "_CON.txt"},
+        {"report.pdf. . ", "report.pdf"},
+        {"合同 v2.docx", "合同 v2.docx"},
     };
     for (const auto& c : cases) {
-        MessageModel m = file(42, kOther, QString::fromUtf8(c.name), 1);
-        EXPECT_EQ(opener.localPathFor(m), dir.path() + QLatin1Char('/') + QString::fromUtf8(c.local))
-            << c.name;
+        const MessageModel m = file(42, kOther, QString::fromUtf8(c.name), 1);
+        const QString path = opener.localPathFor(m);
+        EXPECT_EQ(QFileInfo(path).fileName(), QString::fromUtf8(c.local)) << c.name;
+        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).path(), received()) << c.name;
+    }
+}
+
+// What could run is never handed to the desktop, whatever its name claims; documents are.
+TEST_F(BubbleFileOpenerTest, RunnableFilesAreRefusedAndDocumentsOpen) {
+    const struct {
+        const char* name;
+        bool executableBit;
+        bool opens;
+    } cases[] = {
+        {"report.pdf", false, true},
+        {"photo.jpg", false, true},
+        {"setup.sh", false, false},
+        {"invoice\u202Egpj.exe", false, false},
+        {"run.bat", false, false},
+        {"page.hta", false, false},
+        {"link.lnk", false, false},
+        {"app.desktop", false, false},
+        {"tool.AppImage", false, false},
+        {"setup.exe. ", false, false},
+        {"disk.vhdx", false, false},
+#if !defined(Q_OS_WIN)
+        {"data.csv", true, false},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy notices(&opener, &BubbleFileOpener::noticeRequested);
+        launched.clear();
+        executable = c.executableBit;
+        const MessageModel m = file(7, kOther, QString::fromUtf8(c.name), 10);
+        await(opener.open(m));
+        EXPECT_EQ(launched.size(), c.opens ? 1 : 0);
+        const QString local = QFileInfo(opener.localPathFor(m)).fileName();
+        if (!c.opens) {
+            ASSERT_EQ(notices.count(), 2);
+            EXPECT_EQ(notices.at(1).at(0).toString(),
+                      tr(QStringLiteral("im.fileNotOpenedRunnable"), {local}));
+            EXPECT_FALSE(QFile::exists(opener.localPathFor(m))) << "the refused copy is not kept";
+        }
     }
 }
 

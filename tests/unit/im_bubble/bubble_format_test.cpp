@@ -28,23 +28,6 @@ TEST(BubbleFormat, TimeIsTheLocalHourAndMinuteWithLeadingZeros) {
     EXPECT_EQ(formatTime(lateLocal.toUTC()), QStringLiteral("23:00"));
 }
 
-TEST(BubbleFormat, FileNamesLoseEveryCharacterAFileSystemRefuses) {
-    const struct {
-        const char* name;
-        const char* safe;
-    } cases[] = {
-        {"report.pdf", "report.pdf"},
-        {"a:b.txt", "a_b.txt"},
-        {R"(..\..\evil.exe)", ".._.._evil.exe"},
-        {"../etc/passwd", ".._etc_passwd"},
-        {R"(*?"<>|)", "______"},
-        {"合同 v2.docx", "合同 v2.docx"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sanitizeFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe)) << c.name;
-    }
-}
-
 TEST(BubbleFormat, MentionsAreEmphasisedOnlyWhenTheMessageMentionsSomeone) {
     const struct {
         const char* text;

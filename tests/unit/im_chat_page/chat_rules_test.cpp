@@ -141,32 +141,6 @@ TEST(MessageActions, FileNames) {
     EXPECT_EQ(message_actions::saveFileName(video, 1234), QStringLiteral("1234.mp4"));
     video.fileName = QStringLiteral("clip.mov");
     EXPECT_EQ(message_actions::saveFileName(video, 1234), QStringLiteral("clip.mov"));
-
-    const struct {
-        QString name;
-        QString expected;
-    } open[] = {{"", "file_5"},
-                {"../../etc/passwd", ".._.._etc_passwd"},
-                {"a\\b:c*d?e\"f<g>h|i.txt", "a_b_c_d_e_f_g_h_i.txt"},
-                {"..", "file_5"},
-                {"report.pdf", "report.pdf"}};
-    for (const auto& c : open) {
-        MessageModel f = msg(3, 0);
-        f.fileName = c.name;
-        EXPECT_EQ(message_actions::openFileName(f), c.expected) << c.name.toStdString();
-    }
-}
-
-TEST(MessageActions, ProgramsAndScriptsAreNeverStarted) {
-    const struct {
-        const char* name;
-        bool runnable;
-    } cases[] = {{"setup.exe", true},  {"SETUP.EXE", true},  {"run.bat", true},
-                 {"a.exe. ", true},    {"x.ps1", true},      {"link.lnk", true},
-                 {"app.desktop", true}, {"report.pdf", false}, {"photo.jpg", false},
-                 {"noext", false},     {"exe", false},       {"archive.tar.gz", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(message_actions::isRunnableName(QString::fromUtf8(c.name)), c.runnable) << c.name;
 }
 
 // --- read label -----------------------------------------------------------------------------

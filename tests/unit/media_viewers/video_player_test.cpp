@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -79,18 +77,24 @@ TEST(MpvOptions, WebAddressesReachLibmpvPercentEncoded) {
             << url;
 }
 
+// A chat video's address is its sender's: only web addresses play, never a local file.
 TEST(VideoPlayerPage, RefusedAddressShowsTheFailureView) {
-    VideoPlayerPage page(QStringLiteral("ftp://example.com/v.mp4"));
-    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
-    EXPECT_TRUE(page.hasFailed());
-    EXPECT_FALSE(page.isPlayButtonVisible());
-    EXPECT_FALSE(page.player()->isOpened());
-    // Retry uses the same player, and fails again.
-    MpvPlayer* player = page.player();
-    page.initPlayer();
-    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
-    EXPECT_TRUE(page.hasFailed());
-    EXPECT_EQ(page.player(), player);
+    EXPECT_EQ(VideoPlayerPage(QStringLiteral("https://example.com/v.mp4")).player()->allowedSchemes(),
+              MpvPlayer::webSchemes());
+    for (const char* url : {"ftp://example.com/v.mp4", "file:///etc/passwd", "/etc/passwd"}) {
+        SCOPED_TRACE(url);
+        VideoPlayerPage page(QString::fromLatin1(url));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_TRUE(page.hasFailed());
+        EXPECT_FALSE(page.isPlayButtonVisible());
+        EXPECT_FALSE(page.player()->isOpened());
+        // Retry uses the same player, and fails again.
+        MpvPlayer* player = page.player();
+        page.initPlayer();
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_TRUE(page.hasFailed());
+        EXPECT_EQ(page.player(), player);
+    }
 }
 
 TEST(VideoPlayerPage, ClosingWhileLoadingChangesNothingAfterwards) {
@@ -141,6 +145,33 @@ private:
     QList<QTcpSocket*> sockets_;
 };
 
+// Answers every request with |body|, as a web server hands out a video file.
+class FileServer {
+public:
+    explicit FileServer(QByteArray body) : body_(std::move(body)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                  "Content-Length: " +
+                                  QByteArray::number(body_.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path));
+    }
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+};
+
 // An open, run on its own; |outcome| is set when it ends.
 QCoro::Task<void> recordOpen(MpvPlayer* player, QString url,
                              std::shared_ptr<std::optional<MpvPlayer::OpenOutcome>> outcome) {
@@ -170,16 +201,10 @@ TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
     EXPECT_EQ(**second, MpvPlayer::OpenOutcome::cancelled);
 }
 
-TEST(VideoPlayerPage, PlaysPausesAndReplaysALocalFile) {
+TEST(VideoPlayerPage, PlaysPausesAndReplaysAVideoFromTheWeb) {
     if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; video playback not tested";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("clip.y4m"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(y4mVideo(12));
-    }
-    VideoPlayerPage page(path);
+    FileServer server(y4mVideo(12));
+    VideoPlayerPage page(server.url("/clip.y4m"));
     page.resize(320, 240);
     page.show();
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 10s));

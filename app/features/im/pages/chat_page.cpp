@@ -9,22 +9,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QCoroNetworkReply>
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
@@ -32,6 +27,7 @@
 #include "core/storage/server_config.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/layout.h"
+#include "core/utils/received_file_opener.h"
 #include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "engine/state/watch.h"
@@ -45,6 +41,7 @@
 #include "features/im/providers/chat_notifier.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/im/providers/im_environment.h"
+#include "features/im/widgets/bubble_file_opener.h"
 #include "features/im/widgets/chat_composer.h"
 #include "features/im/widgets/chat_history_dialog.h"
 #include "features/im/widgets/message_actions.h"
@@ -78,7 +75,7 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, const QS
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(glyph);
-    b->setToolTip(tooltip);
+    b->setToolTip(plainToolTip(tooltip));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(36, 36);
@@ -702,40 +699,34 @@ QCoro::Task<void> ChatPage::saveMedia(MessageModel message) {
 
 QCoro::Task<void> ChatPage::openFileFromChat(MessageModel message) {
     QPointer<ChatPage> self(this);
-    const QUrl url(ServerConfig::instance().resolveUrl(message.fileUrl));
-    const QString target = QDir(QDir::tempPath()).filePath(message_actions::openFileName(message));
+    const QString url = ServerConfig::instance().resolveUrl(message.fileUrl);
+    const QString name = message_actions::receivedFileName(message);
+    // The bubble's own opener, copied: the download outlives the page when it closes meanwhile.
+    ReceivedFileOpener files = list_->fileOpener().files();
     toast(kDownloading);
-    QString failure;
-    {
-        // A plain download: the file address carries no bearer token.
-        QNetworkAccessManager manager;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = manager.get(request);
-        co_await qCoro(reply).waitForFinished();
-        if (reply->error() != QNetworkReply::NoError) {
-            failure = reply->errorString();
-        } else {
-            QFile file(target);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(reply->readAll()) < 0)
-                failure = file.errorString();
-        }
-        reply->deleteLater();
+    std::exception_ptr failure;
+    QString path;
+    try {
+        path = co_await files.download(url, name);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self) co_return;
-    if (!failure.isEmpty()) {
-        toast(kDownloadFailed + failure);
+    if (failure) {
+        toast(kDownloadFailed + errorText(failure));
         co_return;
     }
-    // A program or script from a chat is kept, not started: opening it would run it.
-    if (message_actions::isRunnableName(target)) {
-        toast(kCannotOpen + app::tr(QStringLiteral("im.fileNotOpenedRunnable"), {target}));
-        co_return;
+    switch (files.openCopy(path)) {
+        case ReceivedFileOpener::Outcome::opened:
+            break;
+        case ReceivedFileOpener::Outcome::noApplication:
+            toast(kCannotOpen + path);
+            break;
+        case ReceivedFileOpener::Outcome::refused:
+            toast(kCannotOpen +
+                  app::tr(QStringLiteral("im.fileNotOpenedRunnable"), {QFileInfo(path).fileName()}));
+            break;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target)))
-        toast(kCannotOpen + target);
 }
 
 void ChatPage::showReadDetail(qint64 id) {

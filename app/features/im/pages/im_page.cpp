@@ -88,7 +88,7 @@ ImPage::ImPage(engine::ProviderContainer& container, QWidget* parent)
     barLayout->addWidget(title);
     barLayout->addStretch();
     add_ = toolButton(ConversationListGlyphs::Glyph::plus, QStringLiteral("imAddButton"), bar);
-    add_->setToolTip(QString::fromUtf8(kCreateTooltip));
+    add_->setToolTip(plainToolTip(QString::fromUtf8(kCreateTooltip)));
     refresh_ = toolButton(ConversationListGlyphs::Glyph::refresh, QStringLiteral("imRefreshButton"), bar);
     barLayout->addWidget(add_);
     barLayout->addWidget(refresh_);

@@ -3,33 +3,30 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <functional>
 
+#include "core/utils/received_file_opener.h"
 #include "features/im/models/message_model.h"
 
 namespace app {
 
-// Opens the file of a file message with its default application: fetched once into the temporary
-// folder and reused while a file of the same name and size is there. The texts it shows go out
-// as notices for the list to display.
+// Opens the file of a file message with its default application: fetched once into the user's
+// private folder of received files and reused while the copy of the same address has the same
+// size; a file that could run as a program is refused. The texts it shows go out as notices for
+// the list to display.
 class BubbleFileOpener : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDownloadNoticeMs = 30'000;
     static constexpr int kNoticeMs = 2'000;
-
-    // GETs |url| into |path| (replacing it only on success); throws on failure.
-    using Downloader = std::function<QCoro::Task<void>(QString url, QString path)>;
-    // Opens |path| with its default application; false when nothing can open it.
-    using Launcher = std::function<bool(const QString& path)>;
+    static constexpr int kRefusedNoticeMs = 5'000;
 
     explicit BubbleFileOpener(QObject* parent = nullptr);
 
-    void setDownloader(Downloader downloader) { downloader_ = std::move(downloader); }
-    void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
-    void setDirectory(QString directory) { directory_ = std::move(directory); }
+    // The fetching and opening underneath, for tests to point elsewhere.
+    ReceivedFileOpener& files() { return files_; }
+    void setFiles(ReceivedFileOpener files) { files_ = std::move(files); }
 
-    // Where |message|'s file is kept: the directory + the safe form of its name.
+    // Where |message|'s file is kept.
     QString localPathFor(const MessageModel& message) const;
 
     QCoro::Task<void> open(MessageModel message);
@@ -39,9 +36,7 @@ signals:
     void noticeHidden();
 
 private:
-    Downloader downloader_;
-    Launcher launcher_;
-    QString directory_;
+    ReceivedFileOpener files_;
 };
 
 }  // namespace app

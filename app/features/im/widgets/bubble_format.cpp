@@ -25,13 +25,6 @@ QString formatTime(const QDateTime& instant) {
     return time_format::formatLocal(instant, u"HH:mm");
 }
 
-QString sanitizeFileName(const QString& name) {
-    static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|])"));
-    QString safe = name;
-    safe.replace(unsafe, QStringLiteral("_"));
-    return safe;
-}
-
 QList<TextRange> mentionRanges(const QString& text, bool hasMentions) {
     QList<TextRange> ranges;
     if (!hasMentions) return ranges;

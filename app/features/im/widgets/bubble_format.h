@@ -13,9 +13,6 @@ QString formatFileSize(qint64 bytes);
 // The wall-clock hour and minute of |instant|, "09:05"; never a date.
 QString formatTime(const QDateTime& instant);
 
-// |name| with every character that a file name cannot hold (\ / : * ? " < > |) replaced by "_".
-QString sanitizeFileName(const QString& name);
-
 struct TextRange {
     int start = 0;
     int length = 0;

@@ -20,6 +20,7 @@
 #include "features/im/widgets/mention_popup.h"
 #include "features/im/widgets/mention_rules.h"
 #include "features/im/widgets/reply_bar.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -69,7 +70,7 @@ private:
 QToolButton* toolButton(const QString& glyph, const QString& tooltip, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(glyph);
-    b->setToolTip(tooltip);
+    b->setToolTip(plainToolTip(tooltip));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumSize(ChatComposer::kToolButtonSize, ChatComposer::kToolButtonSize);

@@ -97,7 +97,7 @@ ChatHistoryDialog::ChatHistoryDialog(Source source, QWidget* parent)
     clearDay_ = new QToolButton(this);
     clearDay_->setObjectName(QStringLiteral("historyClearDay"));
     clearDay_->setText(QStringLiteral("\u2715"));
-    clearDay_->setToolTip(app::tr(QStringLiteral("common.clear")));
+    clearDay_->setToolTip(plainToolTip(app::tr(QStringLiteral("common.clear"))));
     filters->addWidget(search_, 1);
     filters->addWidget(dayButton_);
     filters->addWidget(clearDay_);

@@ -57,7 +57,7 @@ ConversationListPanel::ConversationListPanel(engine::ProviderContainer& containe
     add_->setIcon(ConversationListGlyphs::pixmap(ConversationListGlyphs::Glyph::plus, kIconSize,
                                                  QColor::fromRgba(AppTheme::kTextPrimary)));
     add_->setIconSize(QSize(kIconSize, kIconSize));
-    add_->setToolTip(app::tr(QStringLiteral("im.newConversation")));
+    add_->setToolTip(plainToolTip(app::tr(QStringLiteral("im.newConversation"))));
     add_->setToolTipDuration(-1);
     headerLayout->addWidget(add_);
     layout->addWidget(header);

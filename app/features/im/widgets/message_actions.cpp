@@ -1,7 +1,5 @@
 #include "features/im/widgets/message_actions.h"
 
-#include <QRegularExpression>
-
 #include "core/i18n/i18n.h"
 
 namespace app::message_actions {
@@ -78,27 +76,8 @@ QString saveFileName(const MessageModel& m, qint64 nowMs) {
            (m.type == message_type::kImage ? QStringLiteral(".png") : QStringLiteral(".mp4"));
 }
 
-QString openFileName(const MessageModel& m) {
-    QString name = m.fileName.isEmpty() ? QStringLiteral("file_%1").arg(m.id) : m.fileName;
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
-    name.replace(unsafe, QStringLiteral("_"));
-    // "." and ".." would name the folder itself or its parent.
-    if (name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("file_%1").arg(m.id);
-    return name;
-}
-
-bool isRunnableName(const QString& fileName) {
-    static const QStringList kRunnable{
-        "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "cpl", "ps1", "psm1", "vbs",
-        "vbe", "js",  "jse", "wsf", "wsh", "hta", "lnk", "url", "reg", "jar", "sh",  "desktop",
-        "appimage", "run", "py", "pl", "dll", "sys", "inf", "application", "appref-ms"};
-    // Windows drops trailing dots and spaces, so "a.exe. " runs as "a.exe".
-    QString name = fileName;
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) return false;
-    const QString ext = name.mid(dot + 1).toLower();
-    return kRunnable.contains(ext);
+QString receivedFileName(const MessageModel& m) {
+    return m.fileName.isEmpty() ? QStringLiteral("file_%1").arg(m.id) : m.fileName;
 }
 
 }  // namespace app::message_actions

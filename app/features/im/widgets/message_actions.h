@@ -32,13 +32,8 @@ bool isDanger(MessageAction action);
 // The name a saved attachment is offered under: its own, else |nowMs| with ".png" for images and
 // ".mp4" for the rest.
 QString saveFileName(const MessageModel& message, qint64 nowMs);
-// The name an opened file is downloaded under: its own (or "file_<id>") with the characters no
-// file name may hold, path separators included, turned into "_".
-QString openFileName(const MessageModel& message);
-
-// Names the system would run rather than show (programs, scripts, shortcuts): a file from a chat
-// is never started that way.
-bool isRunnableName(const QString& fileName);
+// The name an opened file is fetched under before it is made safe: its own, or "file_<id>".
+QString receivedFileName(const MessageModel& message);
 
 }  // namespace message_actions
 }  // namespace app

@@ -245,7 +245,7 @@ void MeetingListPage::resizeEvent(QResizeEvent* event) {
 
 void MeetingListPage::render() {
     title_->setText(t("meeting.title"));
-    recordings_->setToolTip(t("meeting.record"));
+    recordings_->setToolTip(plainToolTip(t("meeting.record")));
     wide_ = isWide(window() ? window()->width() : width());
     const MeetingListState& state = container_.readState(meetingListProvider);
     QWidget* next = nullptr;

@@ -91,7 +91,7 @@ QrCodeSharePage::QrCodeSharePage(MeetingModel meeting, const ServerConfig& confi
     header->addWidget(title, 1);
     auto* close = new CloseButton(14, this);
     close->setObjectName(QStringLiteral("shareClose"));
-    close->setToolTip(app::tr(QStringLiteral("common.close")));
+    close->setToolTip(plainToolTip(app::tr(QStringLiteral("common.close"))));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &CloseButton::clicked, this, &QrCodeSharePage::closed);
     close_ = close;

@@ -156,7 +156,7 @@ RecordingPlayerPage::~RecordingPlayerPage() {
 }
 
 QStringList RecordingPlayerPage::playedSchemes() {
-    return {QStringLiteral("http"), QStringLiteral("https")};
+    return MpvPlayer::webSchemes();
 }
 
 bool RecordingPlayerPage::isPlayableAddress(const QString& url) {

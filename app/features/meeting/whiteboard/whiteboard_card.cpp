@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/whiteboard/whiteboard_canvas.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -19,7 +20,7 @@ WhiteboardCard::WhiteboardCard(WhiteboardCanvas* canvas, QWidget* parent)
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("whiteboardClose"));
     close_->setText(QStringLiteral("\u2715"));
-    close_->setToolTip(app::tr(QStringLiteral("whiteboard.close")));
+    close_->setToolTip(plainToolTip(app::tr(QStringLiteral("whiteboard.close"))));
     close_->setFixedSize(kCloseSize, kCloseSize);
     close_->setStyleSheet(
         QStringLiteral("QToolButton { background: #EEEEEE; border-radius: %1px; }")

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -68,7 +69,7 @@ WhiteboardToolbar::WhiteboardToolbar(QWidget* parent) : QWidget(parent) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(text);
-        button->setToolTip(text);
+        button->setToolTip(plainToolTip(text));
         button->setCheckable(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         connect(button, &QToolButton::clicked, this, [this, tool] { emit toolChosen(tool); });

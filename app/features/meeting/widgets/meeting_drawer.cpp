@@ -99,7 +99,7 @@ MeetingDrawer::MeetingDrawer(engine::ProviderContainer& container, MeetingRoomPa
     close_ = new QToolButton(header);
     close_->setObjectName(QStringLiteral("drawerClose"));
     close_->setText(QStringLiteral("\u2715"));
-    close_->setToolTip(app::tr(QStringLiteral("common.close")));
+    close_->setToolTip(plainToolTip(app::tr(QStringLiteral("common.close"))));
     close_->setAccessibleName(app::tr(QStringLiteral("common.close")));
     close_->setFixedSize(kCloseSize, kCloseSize);
     close_->setCursor(Qt::PointingHandCursor);

@@ -11,6 +11,7 @@
 #include "features/meeting/widgets/meeting_info_chip.h"
 #include "features/meeting/widgets/meeting_tool_button.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/plain_label.h"
 
 namespace app {
 
@@ -38,7 +39,7 @@ public:
     explicit RenameButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(kRenameSize, kRenameSize);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("修改会议名"));
+        setToolTip(plainToolTip(QStringLiteral("修改会议名")));
         setFocusPolicy(Qt::TabFocus);
     }
 

@@ -114,7 +114,7 @@ SigninResultsSheet::SigninResultsSheet(engine::ProviderContainer& container,
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("signinResultsClose"));
     close_->setText(QStringLiteral("\u2715"));
-    close_->setToolTip(app::tr(QStringLiteral("common.close")));
+    close_->setToolTip(plainToolTip(app::tr(QStringLiteral("common.close"))));
     close_->setFocusPolicy(Qt::StrongFocus);
     close_->setStyleSheet(toolStyle);
     connect(close_, &QToolButton::clicked, this, &SigninResultsSheet::closeRequested);
