@@ -176,6 +176,27 @@ TEST_F(ChatScreenFlow, PagingOlderHistoryReachesTheFirstMessageAndKeepsTheView) 
     EXPECT_FALSE(chat(direct_).state().hasMore);
 }
 
+// Switching from a chat scrolled down to a group not read yet: the shorter list scrolls to its top,
+// which starts the group's first page load while the page is still showing the group's state.
+TEST_F(ChatScreenFlow, SwitchingFromAScrolledChatToANewGroupShowsTheGroup) {
+    for (int i = 0; i < 60; ++i)
+        server_.postMessage(direct_, bob_, QStringLiteral("direct %1").arg(i));
+    for (int i = 0; i < 30; ++i)
+        server_.postMessage(team_, carol_, QStringLiteral("team %1").arg(i));
+    open(direct_, 1, "Bob");
+    ASSERT_TRUE(waitUntil(
+        [&] { return page_->messageList()->scrollOffset() > ChatPage::kLoadMoreThreshold; }));
+
+    page_->setConversation({.id = team_, .type = 2, .name = "Team", .memberCount = 3});
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatState& s = chat(team_).state();
+        return !s.isLoading && !s.isLoadingMore && s.messages.size() == 30;
+    }));
+    settle(3);
+    const qint64 newest = chat(team_).state().messages.last().id;
+    EXPECT_TRUE(waitUntil([&] { return page_->messageList()->isMessageBuilt(newest); }));
+}
+
 TEST_F(ChatScreenFlow, HistoryDialogJumpsToABuiltRowOrFallsBackToTheEnd) {
     for (int i = 0; i < 40; ++i)
         server_.postMessage(direct_, bob_, QStringLiteral("note %1").arg(i));

@@ -323,10 +323,12 @@ void ChatPage::openChat() {
         [this](const ChatState& previous, const ChatState& next) { onState(previous, next); });
     shownCount_ = 0;
     shownNewestId_.reset();
-    const ChatState& state = notifier.state();
-    render(state);
-    shownCount_ = state.messages.size();
-    if (!state.messages.isEmpty()) shownNewestId_ = state.messages.last().id;
+    // A snapshot: rendering can scroll the list to its top, which starts a page load that
+    // replaces the chat's state.
+    const auto state = notifier.stateSnapshot();
+    render(*state);
+    shownCount_ = state->messages.size();
+    if (!state->messages.isEmpty()) shownNewestId_ = state->messages.last().id;
     renderHeader();
     // After the first frame, as the chat may be shown from inside another build.
     QTimer::singleShot(0, this, [this] { loadAndFollow(); });
@@ -423,12 +425,12 @@ std::optional<MessageModel> ChatPage::messageById(qint64 id) const {
 
 std::optional<QString> ChatPage::readLabel(const MessageModel& m) const {
     const ChatNotifier& notifier = chat();
-    const ChatState& state = notifier.state();
+    const auto state = notifier.stateSnapshot();
     return read_receipt::label(
-        m, {.receiptsEnabled = state.readReceiptEnabled,
+        m, {.receiptsEnabled = state->readReceiptEnabled,
             .mine = isMine(m),
             .isGroup = conv_.isGroup(),
-            .readCount = state.readReceiptEnabled ? notifier.readCountOf(m.id) : 0,
+            .readCount = state->readReceiptEnabled ? notifier.readCountOf(m.id) : 0,
             .othersCount = notifier.othersCount()});
 }
 

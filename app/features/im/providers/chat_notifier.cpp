@@ -303,7 +303,7 @@ QCoro::Task<void> ChatNotifier::loadMore() {
 
         // Only what is older than the oldest held message counts: a server that ignores before_id
         // must not repeat newer messages in front of the list.
-        const MessageList& now = state().messages;
+        const MessageList now = state().messages;
         std::vector<MessageModel> older;
         QSet<qint64> seen;
         for (const MessageModel& m : page.messages) {
@@ -589,7 +589,7 @@ void ChatNotifier::_addLocalAndSend(const QString& fileName, qint64 fileSize,
 void ChatNotifier::resendLocal(qint64 id) {
     const std::optional<qsizetype> index = state().messages.indexOf(id);
     if (!index) return;
-    const MessageModel& held = state().messages[*index];
+    const MessageModel held = state().messages[*index];
     if (!held.sendFailed || !ws_.isConnected()) return;
 
     const MessageModel retry = held.copyWith({.isPending = true, .sendFailed = false});
@@ -654,16 +654,16 @@ void ChatNotifier::addAtUser(qint64 userId) {
 // ---- Read marks and receipts ------------------------------------------------------------------
 
 void ChatNotifier::_sendReadMark() {
-    const MessageList& messages = state().messages;
-    // The newest message the server knows; local ids mean nothing to it.
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages[i].id > 0) {
-            ws_.send(QLatin1String(event::kRead),
-                     QJsonObject{{"conversation_id", conversationId},
-                                 {"last_read_msg_id", messages[i].id}});
-            return;
-        }
+    // The newest message the server knows; local ids mean nothing to it. Found before sending, as
+    // a failed send can change the state.
+    std::optional<qint64> newest;
+    const MessageList messages = state().messages;
+    for (qsizetype i = messages.size() - 1; i >= 0 && !newest; --i) {
+        if (messages[i].id > 0) newest = messages[i].id;
     }
+    if (!newest) return;
+    ws_.send(QLatin1String(event::kRead),
+             QJsonObject{{"conversation_id", conversationId}, {"last_read_msg_id", *newest}});
 }
 
 void ChatNotifier::markRead() {

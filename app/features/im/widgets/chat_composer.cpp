@@ -296,7 +296,7 @@ void ChatComposer::showMentionPopup() {
         popup_ = new MentionPopup(host);
         connect(popup_, &MentionPopup::chosen, this, &ChatComposer::selectMember);
     }
-    const QList<ConversationMemberModel>& members = chat_->state().members;
+    const QList<ConversationMemberModel> members = chat_->state().members;
     popup_->setCandidates(mention::candidates(members, chat_->currentUserId()), members.isEmpty());
     popup_->setQuery(mentionQuery_, mentionIndex_);
     placeMentionPopup();
