@@ -202,6 +202,7 @@ void ChatComposer::showState(const ChatState& state) {
 
 void ChatComposer::reset() {
     dismissMention();
+    mentionTexts_.clear();
     input_->clear();
     hasText_ = false;
     updateButtons();
@@ -222,7 +223,16 @@ void ChatComposer::applyInputHeight() { input_->setFixedHeight(qRound(inputHeigh
 void ChatComposer::send() {
     const QString text = input_->toPlainText().trimmed();
     if (text.isEmpty()) return;
-    if (chat_) chat_->sendText(text, chat_->state().atUserIds);
+    if (chat_) {
+        // A mention whose text was deleted does not notify its member.
+        QList<qint64> atUsers;
+        for (qint64 id : chat_->state().atUserIds) {
+            const auto picked = mentionTexts_.constFind(id);
+            if (picked != mentionTexts_.constEnd() && text.contains(*picked)) atUsers.append(id);
+        }
+        chat_->sendText(text, std::move(atUsers));
+    }
+    mentionTexts_.clear();
     input_->clear();
     dismissMention();
     hasText_ = false;
@@ -336,6 +346,7 @@ void ChatComposer::selectMember(const ConversationMemberModel& member) {
         c.setPosition(result.caret);
         input_->setTextCursor(c);
     }
+    mentionTexts_.insert(member.userId, QLatin1Char('@') + member.displayName());
     if (chat_) chat_->addAtUser(member.userId);
     hasText_ = !result.text.trimmed().isEmpty();
     updateButtons();
