@@ -27,7 +27,7 @@ import pathlib
 import re
 import sys
 
-from closures_in_co_await import blank_comments_and_strings
+from closures_in_co_await import blank_comments_and_strings, source_files
 
 # A local reference bound to something reached through state() or readState(...).
 BINDING = re.compile(r"(?:[\w:<>,\s*]*?)&{1,2}\s*(\w+)\s*=\s*([^;{}]*?)\s*;")
@@ -201,16 +201,11 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--self-test":
         return self_test(pathlib.Path(argv[2]))
     root = pathlib.Path(argv[1])
-    folders = argv[2:] or ["app", "engine", "host", "tests", "bench"]
-    samples = root / "tests" / "lint" / "samples"
     failures = 0
-    for folder in folders:
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in (".cpp", ".h") or not path.is_file() or samples in path.parents:
-                continue
-            findings = check(path)
-            report(path, path.relative_to(root), findings)
-            failures += len(findings)
+    for path in source_files(root, argv[2:], skip=root / "tests" / "lint" / "samples"):
+        findings = check(path)
+        report(path, path.relative_to(root), findings)
+        failures += len(findings)
     if failures:
         print(f"{failures} reference(s) into a state used across a call; see this script's header")
         return 1
