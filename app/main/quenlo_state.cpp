@@ -82,6 +82,15 @@ QuenloState::QuenloState(engine::WindowControl* window, std::shared_ptr<engine::
         connect(window_, &engine::WindowControl::shown, this, [this] { onWindowEvent(QStringLiteral("show")); });
         connect(window_, &engine::WindowControl::restored, this,
                 [this] { onWindowEvent(QStringLiteral("restore")); });
+        // Desktop Qt reports a window hidden to the tray or minimised as merely inactive, so the
+        // background follows the window itself.
+        connect(window_, &engine::WindowControl::hidden, this, [] {
+            runGuarded(notification_calls::appPaused(NotificationService::instance()),
+                       QStringLiteral("appPaused"));
+        });
+        connect(window_, &engine::WindowControl::minimized, this, [this] { _followWindow(); });
+        connect(window_, &engine::WindowControl::shown, this, [this] { _followWindow(); });
+        connect(window_, &engine::WindowControl::restored, this, [this] { _followWindow(); });
     }
 
     // 3. Calls of secondary windows: the bus only marks itself installed until a facility delivers
@@ -136,8 +145,21 @@ void QuenloState::didChangeAppLifecycleState(Qt::ApplicationState state) {
 
 QCoro::Task<void> QuenloState::resume() {
     const QPointer<QuenloState> self(this);
-    co_await notification_calls::appResumed(NotificationService::instance());
+    // Another window of the application may be active while the main one is in the tray.
+    if (_windowInView()) co_await notification_calls::appResumed(NotificationService::instance());
     if (self && self->ws_) self->ws_->checkLiveness();
+}
+
+bool QuenloState::_windowInView() const {
+    return !window_ || (window_->isVisible() && !window_->isMinimized());
+}
+
+void QuenloState::_followWindow() {
+    NotificationService& notifications = NotificationService::instance();
+    if (_windowInView())
+        runGuarded(notification_calls::appResumed(notifications), QStringLiteral("appResumed"));
+    else
+        runGuarded(notification_calls::appPaused(notifications), QStringLiteral("appPaused"));
 }
 
 void QuenloState::didChangeLocales() {

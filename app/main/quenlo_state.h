@@ -87,6 +87,10 @@ private:
     QCoro::Task<void> _forceExit();
     QCoro::Task<void> checkLanguagePacks();
     QCoro::Task<void> resume();
+    // The main window is shown and not minimised (true without a window).
+    bool _windowInView() const;
+    // Puts the application in the background while the main window is hidden or minimised.
+    void _followWindow();
     void refreshTick();
     void followSignInRequests(HttpClient& dio);
 

@@ -84,18 +84,25 @@ def check(path):
     return sorted(found)
 
 
-def main(argv):
-    root = pathlib.Path(argv[1])
-    folders = argv[2:] or ["app", "engine", "host", "tests", "bench"]
-    failures = 0
-    for folder in folders:
+def source_files(root, folders, skip=None):
+    """The C++ files under |folders| of |root| (all sources without folders), outside |skip|."""
+    for folder in folders or ["app", "engine", "host", "tests", "bench"]:
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".cpp", ".h") or not path.is_file():
                 continue
-            for line, captures in check(path):
-                print(f"{path.relative_to(root)}:{line}: closure capturing {captures} "
-                      "inside a co_await expression")
-                failures += 1
+            if skip is not None and skip in path.parents:
+                continue
+            yield path
+
+
+def main(argv):
+    root = pathlib.Path(argv[1])
+    failures = 0
+    for path in source_files(root, argv[2:]):
+        for line, captures in check(path):
+            print(f"{path.relative_to(root)}:{line}: closure capturing {captures} "
+                  "inside a co_await expression")
+            failures += 1
     if failures:
         print(f"{failures} closure(s) inside co_await expressions; see this script's header")
         return 1

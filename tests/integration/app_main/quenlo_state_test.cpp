@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <functional>
 #include <memory>
 
 #include "core/i18n/i18n.h"
@@ -306,6 +307,32 @@ TEST_F(QuenloStateTest, LifecycleSetsTheBackgroundFlagAndResumingChecksTheConnec
     }
     // Resuming with the connection down connects it.
     EXPECT_TRUE(waitUntil([&] { return server_->wsConnectionCount(aliceId_) == 1; }));
+}
+
+// Desktop Qt reports a window hidden to the tray or minimised only as inactive: the background
+// follows the window itself, and an application that is merely inactive is not in it.
+TEST_F(QuenloStateTest, TheBackgroundFollowsTheWindowHiddenToTheTrayOrMinimised) {
+    trayReady_ = false;  // minimising leaves the window in the task bar
+    state();
+    NotificationService& notifications = NotificationService::instance();
+    const struct {
+        const char* label;
+        std::function<void()> act;
+        bool inBackground;
+    } steps[] = {
+        {"hidden to the tray", [&] { control_->hide(); }, true},
+        {"inactive while hidden", [&] { state().didChangeAppLifecycleState(Qt::ApplicationInactive); }, true},
+        {"active again while hidden", [&] { state().didChangeAppLifecycleState(Qt::ApplicationActive); }, true},
+        {"shown from the tray", [&] { control_->show(); }, false},
+        {"minimised", [&] { control_->minimize(); }, true},
+        {"restored", [&] { control_->restore(); }, false},
+        {"inactive while shown", [&] { state().didChangeAppLifecycleState(Qt::ApplicationInactive); }, false},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        QTest::qWait(20);
+        EXPECT_TRUE(waitUntil([&] { return notifications.inBackground == step.inBackground; })) << step.label;
+    }
 }
 
 TEST_F(QuenloStateTest, TheRefreshTimerRefreshesOnlyWhileSignedIn) {

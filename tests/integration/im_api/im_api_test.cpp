@@ -65,7 +65,7 @@ TEST_F(ImApiTest, ListsConversations) {
     EXPECT_EQ(team.unreadCount, 1);
 
     server_.script("GET", "/conversations", Script::reply(50001, "busy").withTimes(1));
-    EXPECT_TRUE(await(api_->listConversations()).isEmpty());
+    EXPECT_THROW(await(api_->listConversations()), ApiException);
 }
 
 TEST_F(ImApiTest, ARecordOfTheWrongShapeFailsTheList) {
@@ -185,7 +185,7 @@ TEST_F(ImApiTest, ListsMembers) {
     EXPECT_EQ(members[2].conversationId, group_);
 
     server_.script("GET", "/conversations/{id}/members", Script::reply(40400, "gone"));
-    EXPECT_TRUE(await(api_->listMembers(group_)).isEmpty());
+    EXPECT_THROW(await(api_->listMembers(group_)), ApiException);
 }
 
 TEST_F(ImApiTest, HistoryComesOldestFirstWithTheServersTotal) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "core/i18n/i18n.h"
 #include "core/utils/received_file_opener.h"
@@ -30,6 +31,23 @@ using testing_support::waitUntil;
 
 class ChatScreenFlow : public ImStateServerFixture {
 protected:
+    void SetUp() override {
+        ImStateServerFixture::SetUp();
+        QObject::connect(&server_, &testserver::TestServer::wsFrameReceived,
+                         [this](qint64 user, const QString& event, const QJsonObject& data) {
+                             if (user == alice_ && event == QStringLiteral("message.read"))
+                                 readMarks_.append(data);
+                         });
+    }
+    // The newest message alice marked read in |conversation|, 0 when none.
+    qint64 readMarkOf(qint64 conversation, qsizetype from = 0) const {
+        qint64 newest = 0;
+        for (qsizetype i = from; i < readMarks_.size(); ++i) {
+            if (readMarks_[i].value("conversation_id").toInteger() == conversation)
+                newest = std::max(newest, readMarks_[i].value("last_read_msg_id").toInteger());
+        }
+        return newest;
+    }
     void open(qint64 id, int type, const QString& name) {
         window_.resize(760, 640);
         page_ = new ChatPage(*container_, {.id = id, .type = type, .name = name, .memberCount = 3},
@@ -64,6 +82,7 @@ protected:
 
     QWidget window_;
     ChatPage* page_ = nullptr;
+    QList<QJsonObject> readMarks_;
 };
 
 TEST_F(ChatScreenFlow, EnterSendsAndTheEchoReplacesThePendingMessage) {
@@ -142,6 +161,34 @@ TEST_F(ChatScreenFlow, MentionPickedWithTheMouseGoesOutWithTheText) {
     EXPECT_EQ(lastOnServer(team_)->atUsers, QList<qint64>{bob_});
 }
 
+// Typing on after a picked mention keeps the text and opens no picker; a mention whose text was
+// deleted before sending notifies nobody.
+TEST_F(ChatScreenFlow, TextAfterAMentionStaysAndADeletedMentionNotifiesNobody) {
+    open(team_, 2, "Team");
+    QPlainTextEdit* input = page_->composer()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("@bo"));
+    ASSERT_TRUE(waitUntil([&] { return page_->composer()->isMentionOpen(); }));
+    const auto tiles = page_->composer()->mentionPopup()->findChildren<MentionMemberTile*>();
+    ASSERT_EQ(tiles.size(), 1);
+    QTest::mouseClick(tiles.first(), Qt::LeftButton);
+    QTest::keyClicks(input, QStringLiteral("see you"));
+    settle(3);
+    EXPECT_FALSE(page_->composer()->isMentionOpen());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("@Bob see you"));
+
+    // The mention goes: the caret to the start, then the five characters of "@Bob ".
+    QTest::keyClick(input, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(input, Qt::Key_Delete);
+    ASSERT_EQ(input->toPlainText(), QStringLiteral("see you"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(team_);
+        return m && m->content == QStringLiteral("see you");
+    }));
+    EXPECT_TRUE(lastOnServer(team_)->atUsers.isEmpty());
+}
+
 TEST_F(ChatScreenFlow, RecallFromTheMenuRecallsOnTheServer) {
     open(direct_, 1, "Bob");
     typeAndEnter(QStringLiteral("oops"));
@@ -180,6 +227,111 @@ TEST_F(ChatScreenFlow, PagingOlderHistoryReachesTheFirstMessageAndKeepsTheView) 
     }
     EXPECT_EQ(chat(direct_).state().messages.size(), 230);
     EXPECT_FALSE(chat(direct_).state().hasMore);
+}
+
+// Messages that arrive live or with a reconnect are marked read only while the chat is on screen;
+// out of sight its conversation is no longer the open one, and coming back marks them read.
+TEST_F(ChatScreenFlow, OnlyAChatOnScreenMarksWhatArrivesRead) {
+    enum class Away { none, pageHidden, minimised, trayHidden };
+    const struct {
+        const char* label;
+        Away away;
+        bool reconnect;
+    } cases[] = {
+        {"on screen, live", Away::none, false},
+        {"on screen, after a reconnect", Away::none, true},
+        {"chat hidden (closed or another section), live", Away::pageHidden, false},
+        {"chat hidden, after a reconnect", Away::pageHidden, true},
+        {"window minimised, live", Away::minimised, false},
+        {"window minimised, after a reconnect", Away::minimised, true},
+        {"window hidden to the tray, live", Away::trayHidden, false},
+        {"window hidden to the tray, after a reconnect", Away::trayHidden, true},
+    };
+    server_.postMessage(direct_, bob_, QStringLiteral("hi"));
+    open(direct_, 1, "Bob");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // What the root view's state does for the window (tested with it) is done here by hand.
+        switch (c.away) {
+        case Away::none:
+            break;
+        case Away::pageHidden:
+            page_->hide();
+            break;
+        case Away::minimised:
+            notifications_.inBackground = true;
+            window_.showMinimized();
+            break;
+        case Away::trayHidden:
+            notifications_.inBackground = true;
+            window_.hide();
+            break;
+        }
+        settle(3);
+        const bool onScreen = c.away == Away::none;
+        if (c.away == Away::pageHidden || c.away == Away::trayHidden)
+            EXPECT_NE(notifications_.currentConversationId, std::optional<qint64>(direct_));
+        const qsizetype marksBefore = readMarks_.size();
+
+        qint64 newest = 0;
+        if (c.reconnect) {
+            server_.setWsSilent(true);  // these pushes are lost
+            server_.postMessage(direct_, bob_, QStringLiteral("while away 1"));
+            newest = server_.postMessage(direct_, bob_, QStringLiteral("while away 2")).id;
+            server_.setWsSilent(false);
+            server_.closeWsConnections();
+            ASSERT_TRUE(waitUntil([&] { return server_.wsConnectionCount(alice_) == 1; }));
+        } else {
+            server_.postMessage(direct_, bob_, QStringLiteral("while away 1"));
+            newest = server_.postMessage(direct_, bob_, QStringLiteral("while away 2")).id;
+        }
+        if (onScreen) {
+            EXPECT_TRUE(waitUntil([&] { return readMarkOf(direct_, marksBefore) == newest; }));
+            continue;
+        }
+        settle(10);
+        EXPECT_EQ(readMarkOf(direct_, marksBefore), 0);
+
+        switch (c.away) {
+        case Away::none:
+            break;
+        case Away::pageHidden:
+            page_->show();
+            break;
+        case Away::minimised:
+            notifications_.inBackground = false;
+            window_.showNormal();
+            break;
+        case Away::trayHidden:
+            notifications_.inBackground = false;
+            window_.show();
+            break;
+        }
+        EXPECT_TRUE(waitUntil([&] { return readMarkOf(direct_, marksBefore) == newest; }));
+        EXPECT_TRUE(chat(direct_).state().messages.contains(newest));
+        EXPECT_EQ(notifications_.currentConversationId, std::optional<qint64>(direct_));
+    }
+}
+
+// Switching from a chat scrolled down to a group not read yet: the shorter list scrolls to its top,
+// which starts the group's first page load while the page is still showing the group's state.
+TEST_F(ChatScreenFlow, SwitchingFromAScrolledChatToANewGroupShowsTheGroup) {
+    for (int i = 0; i < 60; ++i)
+        server_.postMessage(direct_, bob_, QStringLiteral("direct %1").arg(i));
+    for (int i = 0; i < 30; ++i)
+        server_.postMessage(team_, carol_, QStringLiteral("team %1").arg(i));
+    open(direct_, 1, "Bob");
+    ASSERT_TRUE(waitUntil(
+        [&] { return page_->messageList()->scrollOffset() > ChatPage::kLoadMoreThreshold; }));
+
+    page_->setConversation({.id = team_, .type = 2, .name = "Team", .memberCount = 3});
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatState& s = chat(team_).state();
+        return !s.isLoading && !s.isLoadingMore && s.messages.size() == 30;
+    }));
+    settle(3);
+    const qint64 newest = chat(team_).state().messages.last().id;
+    EXPECT_TRUE(waitUntil([&] { return page_->messageList()->isMessageBuilt(newest); }));
 }
 
 TEST_F(ChatScreenFlow, HistoryDialogJumpsToABuiltRowOrFallsBackToTheEnd) {

@@ -62,6 +62,7 @@ TEST_F(ChatSyncTest, OpensFromTheCacheThenAsksOnlyForWhatIsNew) {
     for (int i = 0; i < 30; ++i) older.append(recordOf(ids[i]));
     await(cache_->upsertAll(older));
 
+    notifications_.enterConversation(team_);  // on screen, so the load ends with a read mark
     std::vector<qsizetype> shown;
     auto sub = chat(team_).listen(
         [&](const ChatState&, const ChatState& next) { shown.push_back(next.messages.size()); });
@@ -194,6 +195,35 @@ TEST_F(ChatSyncTest, RecallsAndDeletionsOfOthersReachTheCache) {
     EXPECT_TRUE(cached[0].revokedAt);
 }
 
+// The history page was computed before the recall and the deletion and arrives after them.
+TEST_F(ChatSyncTest, ARecallOrDeletionDuringAFetchIsNotUndone) {
+    const QList<qint64> ids = post(team_, 3);
+    settle();
+    QJsonArray before;
+    for (qint64 id : ids) before.append(server_.json().message(*server_.store().message(id)));
+    Script page = Script().withData(QJsonObject{{"list", before}, {"total", 3}}).withTimes(1);
+    page.delayMs = 400;
+    server_.script("GET", "/conversations/{id}/messages", page);
+
+    QCoro::Task<void> loading = chat(team_).load();
+    ASSERT_TRUE(waitUntil([&] { return historyRequests() == 1; }));
+    server_.pushEvent(alice_, "message.revoked",
+                      QJsonObject{{"message_id", ids[1]}, {"conversation_id", team_}});
+    server_.pushEvent(alice_, "message.deleted",
+                      QJsonObject{{"message_id", ids[2]}, {"conversation_id", team_}});
+    settle();
+    await(std::move(loading));
+    settle();
+
+    ASSERT_EQ(messages(team_).size(), 2);
+    EXPECT_FALSE(messages(team_)[0].revokedAt);
+    EXPECT_TRUE(messages(team_)[1].revokedAt);
+    const QList<MessageModel> cached = await(cache_->queryByConversation(team_));
+    ASSERT_EQ(cached.size(), 2);
+    EXPECT_EQ(cached[1].id, ids[1]);
+    EXPECT_TRUE(cached[1].revokedAt);
+}
+
 TEST_F(ChatSyncTest, AServerIgnoringCursorsDoesNotMakeTheChatLoop) {
     const QList<qint64> ids = post(team_, 80);
     settle();
@@ -215,7 +245,26 @@ TEST_F(ChatSyncTest, AServerIgnoringCursorsDoesNotMakeTheChatLoop) {
     EXPECT_FALSE(chat(team_).state().hasMore);
 }
 
+TEST_F(ChatSyncTest, ALostEchoGivesOneDeliveredMessageAfterTheReconnect) {
+    notifications_.enterConversation(team_);
+    await(chat(team_).load());
+    server_.setWsSilent(true);  // the echo is lost
+    chat(team_).sendText("did it arrive");
+    ASSERT_TRUE(waitUntil([&] { return server_.store().messages(team_).size() == 1; }));
+    server_.setWsSilent(false);
+    server_.closeWsConnections();
+    ASSERT_TRUE(waitUntil([&] { return server_.wsConnectionCount(alice_) == 1; }, 5000ms));
+    ASSERT_TRUE(waitUntil([&] { return messages(team_).contains(server_.store().lastMessage(team_)->id); },
+                          5000ms));
+    settle();
+    ASSERT_EQ(messages(team_).size(), 1);
+    EXPECT_FALSE(messages(team_)[0].sendFailed);
+    EXPECT_FALSE(messages(team_)[0].isPending);
+    EXPECT_EQ(framesFromAlice("message.send").size(), 1);
+}
+
 TEST_F(ChatSyncTest, AReconnectCatchesUpWithWhatWasMissed) {
+    notifications_.enterConversation(team_);  // only a chat on screen reloads at once
     post(team_, 3);
     settle();
     await(chat(team_).load());

@@ -71,15 +71,17 @@ TEST_F(ConversationListSyncTest, ADissolvedGroupLeavesTheList) {
 
 TEST_F(ConversationListSyncTest, EventsDuringARefreshAreNotLost) {
     server_.postMessage(team_, bob_, "first");
-    server_.postMessage(direct_, bob_, "hello");
+    const qint64 hello = server_.postMessage(direct_, bob_, "hello").id;
     await(list().refresh());
     ASSERT_EQ(unread(team_), 1);
 
     server_.script("GET", "/conversations", Script::delay(600).withTimes(1));
     QCoro::Task<void> refreshing = list().refresh();
-    // Told while the refresh is on its way; the store does not know of it.
+    // Told while the refresh is on its way. The list's preview names no message, so the server is
+    // asked again, as the real one would answer: the message is recalled there.
+    server_.store().message(hello)->revokedAt = QDateTime::currentDateTimeUtc();
     server_.pushEvent(alice_, "message.revoked",
-                      QJsonObject{{"conversation_id", direct_}, {"message_id", 1}});
+                      QJsonObject{{"conversation_id", direct_}, {"message_id", hello}});
     server_.pushEvent(alice_, "unread.update",
                       QJsonObject{{"conversation_id", direct_}, {"unread_count", 7}});
     // Stored before the reply is made, so the reply counts it already.
@@ -87,7 +89,7 @@ TEST_F(ConversationListSyncTest, EventsDuringARefreshAreNotLost) {
     ASSERT_TRUE(waitUntil([&] { return unread(direct_) == 7 && unread(team_) == 2; }));
     await(std::move(refreshing));
 
-    EXPECT_TRUE(listed(direct_)->lastMsg->revoked);
+    EXPECT_TRUE(waitUntil([&] { return listed(direct_)->lastMsg->revoked; }, 3000ms));
     EXPECT_EQ(unread(direct_), 7);
     EXPECT_EQ(unread(team_), 2);  // counted once
     EXPECT_EQ(listed(team_)->lastMsg->content, "during");

@@ -226,6 +226,16 @@ TEST_F(ChatCacheTest, DeleteAndRecall) {
     EXPECT_FALSE(page[0].revokedAt);
     ASSERT_TRUE(page[1].revokedAt);
     EXPECT_GE(*page[1].revokedAt, before);
+
+    // A page fetched before the deletion and the recall is written after them, then a new run.
+    await(cache_->upsertAll(range(1, 3, 1)));
+    await(cache_->upsert(message(3, 1, "edited")));
+    restart();
+    const QList<MessageModel> later = await(cache_->queryByConversation(1));
+    EXPECT_EQ(idsOf(later), (QList<qint64>{1, 3}));
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_EQ(later[1].revokedAt, page[1].revokedAt);
+    EXPECT_EQ(later[1].content, "edited");  // the rest of the row is still the newest copy
 }
 
 TEST_F(ChatCacheTest, ClearMarksHideClearedMessagesAcrossARestart) {
@@ -318,6 +328,24 @@ TEST_F(ChatCacheTest, ADamagedFileIsSetAsideAndRecreated) {
     EXPECT_EQ(openDirect(path)->queryInt("PRAGMA user_version"), ChatCacheStore::kSchemaVersion);
 }
 
+TEST_F(ChatCacheTest, ClearMarksSurviveADamagedFile) {
+    await(cache_->upsertAll(range(1, 12, 1)));
+    await(cache_->clearUpTo(1, 11));
+    cache_.reset();
+    {
+        QFile file(pathFor(host_));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("this is not a database file ").repeated(400));
+    }
+    QFile::remove(pathFor(host_) + "-wal");
+    QFile::remove(pathFor(host_) + "-shm");
+    restart();
+    EXPECT_EQ(await(cache_->getClearMark(1)), 11);
+    // A page from the server that still holds the cleared messages shows only what came after.
+    await(cache_->upsertAll(range(1, 12, 1)));
+    EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))), (QList<qint64>{12}));
+}
+
 TEST_F(ChatCacheTest, AFileThatCannotBeOpenedIsSetAsideToo) {
     // A folder in the file's place cannot be opened as a database.
     const QString path = pathFor(host_);
@@ -368,7 +396,8 @@ TEST_F(ChatCacheTest, AVersionOneFileGainsClearMarksAndKeepsItsMessages) {
     EXPECT_EQ(page.first().createdAt, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
     await(cache_->clearUpTo(1, 11));
     EXPECT_EQ(await(cache_->getClearMark(1)), 11);
-    EXPECT_EQ(openDirect(pathFor(host_))->queryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(openDirect(pathFor(host_))->queryInt("PRAGMA user_version"),
+              ChatCacheStore::kSchemaVersion);
 }
 
 TEST_F(ChatCacheTest, MentionListsReadFromRows) {

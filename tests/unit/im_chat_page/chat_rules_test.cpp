@@ -187,7 +187,9 @@ TEST(MentionTrigger, Rules) {
         {"a,@", 3, Trigger{2, ""}},
         {"mail bob@example.com", 20, std::nullopt},
         {QStringLiteral("你@"), 2, std::nullopt},
-        {"@ab cd", 6, Trigger{0, "ab"}},
+        // Past a space nothing is being typed: a picked mention followed by more text.
+        {"@ab cd", 6, std::nullopt},
+        {"@Bob h", 6, std::nullopt},
         {"x @al@b", 7, std::nullopt},  // the last "@" follows a letter
         {"x @al @b", 8, Trigger{6, "b"}},
         {"no at", 5, std::nullopt},

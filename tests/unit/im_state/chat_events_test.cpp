@@ -254,12 +254,36 @@ TEST_F(ChatEventsTest, AMalformedEventLeavesTheStateAndOtherHandlersRun) {
     EXPECT_EQ(later, 1);
 }
 
-TEST_F(ChatEventsTest, AReconnectReloads) {
-    holdMessages();
-    remote_->historyCalls.clear();
-    remote_->addHistory(kConv, 4, 2);
-    socket_->dispatch("ws.reconnected");
-    EXPECT_TRUE(waitUntil([&] { return messages().size() == 5; }));
+// A chat out of sight reloads, and marks read, only once it is shown again.
+TEST_F(ChatEventsTest, AReconnectReloadsTheChatOnScreenAndTheOthersWhenShown) {
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on screen" : "out of sight");
+        TearDown();
+        SetUp();
+        if (onScreen) notifications_->enterConversation(kConv);
+        holdMessages();
+        remote_->historyCalls.clear();
+        remote_->addHistory(kConv, 4, 2);
+        socket_->dispatch("ws.reconnected");
+        if (!onScreen) {
+            QTest::qWait(50);
+            EXPECT_TRUE(remote_->historyCalls.empty());
+            EXPECT_EQ(messages().size(), 3);
+            EXPECT_TRUE(socket_->sentOf("message.read").isEmpty());
+            chat(kConv).catchUp();  // shown, but in the background: still nothing
+            notifications_->enterConversation(kConv);
+            notifications_->inBackground = true;
+            chat(kConv).catchUp();
+            QTest::qWait(50);
+            EXPECT_TRUE(remote_->historyCalls.empty());
+            notifications_->inBackground = false;
+            chat(kConv).catchUp();
+        }
+        ASSERT_TRUE(waitUntil([&] { return messages().size() == 5; }));
+        ASSERT_TRUE(waitUntil([&] { return !socket_->sentOf("message.read").isEmpty(); }));
+        EXPECT_EQ(socket_->sentOf("message.read").last().data.value("last_read_msg_id").toInteger(),
+                  5);
+    }
 }
 
 }  // namespace

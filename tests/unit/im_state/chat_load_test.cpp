@@ -64,6 +64,7 @@ TEST_F(ChatLoadTest, FillsFromTheCacheFirstThenFetchesOnlyWhatIsNew) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        notifications_->enterConversation(kConv);  // on screen, so the load ends with a read mark
         remote_->addHistory(kConv, 1, c.onServer);
         if (c.clearMark > 0) await(cache_->clearUpTo(kConv, c.clearMark));
         if (std::string(c.name).starts_with("small cache")) {
@@ -198,6 +199,7 @@ TEST_F(ChatLoadTest, FailuresKeepWhatIsShown) {
 }
 
 TEST_F(ChatLoadTest, LocalMessagesSurviveAReloadAndNeverBecomeTheReadMark) {
+    notifications_->enterConversation(kConv);
     remote_->addHistory(kConv, 1, 5);
     socket_->setConnected(false);
     chat(kConv).sendText("still mine");
@@ -214,6 +216,49 @@ TEST_F(ChatLoadTest, LocalMessagesSurviveAReloadAndNeverBecomeTheReadMark) {
     EXPECT_EQ(reads[0].data.value("last_read_msg_id").toInteger(), 5);
 }
 
+// An outage longer than the page limit: the newest page is shown and marked read, and paging back
+// brings every message in between.
+TEST_F(ChatLoadTest, AnOutageBeyondThePageLimitLeavesNoHole) {
+    notifications_->enterConversation(kConv);
+    const qint64 newest = 10 + ChatNotifier::kMaxIncrementalPages * ChatNotifier::kPageSize + 140;
+    remote_->addHistory(kConv, 1, static_cast<int>(newest));
+    cacheHistory(1, 10);
+    await(chat(kConv).load());
+    ASSERT_FALSE(chat(kConv).state().messages.isEmpty());
+    EXPECT_EQ(chat(kConv).state().messages.last().id, newest);
+    const auto reads = socket_->sentOf("message.read");
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_EQ(reads[0].data.value("last_read_msg_id").toInteger(), newest);
+
+    for (int guard = 0; guard < 100 && chat(kConv).state().hasMore; ++guard)
+        await(chat(kConv).loadMore());
+    QList<qint64> ids;
+    for (const MessageModel& m : chat(kConv).state().messages) ids.append(m.id);
+    QList<qint64> expected;
+    for (qint64 id = 1; id <= newest; ++id) expected.append(id);
+    EXPECT_EQ(ids, expected);
+}
+
+// Messages that came over the socket after a failed resync do not hide the ones of the outage,
+// more of them than the newest page holds.
+TEST_F(ChatLoadTest, AFailedResyncIsTakenUpByTheNextLoad) {
+    notifications_->enterConversation(kConv);
+    remote_->addHistory(kConv, 1, 5);
+    await(chat(kConv).load());
+    remote_->addHistory(kConv, 6, 60);  // sent while the socket was down
+    remote_->failHistory = 1;
+    await(chat(kConv).load());
+    remote_->addHistory(kConv, 66, 1);
+    socket_->dispatch("message.new", messageEvent(66, kConv, kBob, "live", 66));
+    settle();
+    await(chat(kConv).load());
+    QList<qint64> ids;
+    for (const MessageModel& m : chat(kConv).state().messages) ids.append(m.id);
+    QList<qint64> expected;
+    for (qint64 id = 1; id <= 66; ++id) expected.append(id);
+    EXPECT_EQ(ids, expected);
+}
+
 TEST_F(ChatLoadTest, MembersAndTheReceiptSwitchComeWithTheLoad) {
     ConversationMemberModel bob;
     bob.userId = kBob;
@@ -226,6 +271,11 @@ TEST_F(ChatLoadTest, MembersAndTheReceiptSwitchComeWithTheLoad) {
 
     remote_->members = {};
     await(chat(kConv).ensureMembersLoaded());  // held already: not asked again
+    EXPECT_EQ(chat(kConv).state().members.size(), 1);
+
+    // A reload whose member request fails keeps the members: read labels still have them.
+    remote_->failMembers = true;
+    await(chat(kConv).load());
     EXPECT_EQ(chat(kConv).state().members.size(), 1);
 }
 

@@ -147,11 +147,23 @@ TEST_F(ConversationListTest, EventsChangeUnreadCountsAndMentionMarks) {
     EXPECT_EQ(remote_->conversationCalls, static_cast<int>(std::size(cases)));  // none of their own
 }
 
-TEST_F(ConversationListTest, ARecallMarksThePreviewWhateverMessageItWas) {
+// Only a recall of the previewed message marks the preview. The server's list names no message
+// id, so a recall there asks the server again, whose preview says whether it was the newest.
+TEST_F(ConversationListTest, ARecallMarksThePreviewOnlyWhenItWasThePreviewedMessage) {
     socket_->dispatch("message.revoked",
                       QJsonObject{{"conversation_id", kTeam}, {"message_id", 12345}});
-    EXPECT_TRUE(find(kTeam)->lastMsg->revoked);
+    EXPECT_FALSE(find(kTeam)->lastMsg->revoked);
     EXPECT_FALSE(find(kDirect)->lastMsg->revoked);
+    EXPECT_TRUE(waitUntil([&] { return remote_->conversationCalls == 1; }, 2000ms));
+
+    socket_->dispatch("message.new", messageEvent(900, kTeam, kBob, "newest", 500));
+    socket_->dispatch("message.revoked",
+                      QJsonObject{{"conversation_id", kTeam}, {"message_id", 899}});
+    EXPECT_FALSE(find(kTeam)->lastMsg->revoked);
+    socket_->dispatch("message.revoked",
+                      QJsonObject{{"conversation_id", kTeam}, {"message_id", 900}});
+    EXPECT_TRUE(find(kTeam)->lastMsg->revoked);
+    EXPECT_EQ(find(kTeam)->lastMsg->content, "newest");
 }
 
 TEST_F(ConversationListTest, NotificationsOfOthersMessagesNameSenderOrGroup) {
@@ -247,7 +259,8 @@ TEST_F(ConversationListTest, ChangesDuringARefreshSurviveItsResult) {
     EXPECT_EQ(find(kNameless)->lastMsg->content, "not yet on the server");
     EXPECT_EQ(find(kTeam)->unreadCount, 0);
     EXPECT_FALSE(find(kTeam)->hasAt);
-    EXPECT_TRUE(find(kTeam)->lastMsg->revoked);
+    // The recall of message 5 leaves the server's preview to the server's word.
+    EXPECT_FALSE(find(kTeam)->lastMsg->revoked);
 
     // Once no refresh runs, later refreshes start from the server's word alone.
     await(list().refresh());

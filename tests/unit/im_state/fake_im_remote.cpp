@@ -24,6 +24,7 @@ QCoro::Task<bool> FakeImRemote::deleteConversationForMe(qint64 id) {
 }
 
 QCoro::Task<QList<ConversationMemberModel>> FakeImRemote::listMembers(qint64) {
+    if (failMembers) throw ApiException(50001, QStringLiteral("busy"));
     co_return QList<ConversationMemberModel>(members);
 }
 

@@ -47,6 +47,7 @@ public:
     QList<HistoryCall> historyCalls;
 
     QList<ConversationMemberModel> members;
+    bool failMembers = false;
     bool receiptsEnabled = false;
     bool deleteResult = true;
     bool revokeResult = true;

@@ -17,6 +17,9 @@ struct LastMessage {
     int type = message_type::kText;
     QString fileName{};
     bool revoked = false;
+    // The message's id when the preview came from a live message; 0 from the server's list, which
+    // names no id.
+    qint64 messageId = 0;
 
     // Throws JsonFormatError when a member has the wrong JSON kind.
     static LastMessage fromJson(const QJsonObject& json);

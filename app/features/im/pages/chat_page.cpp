@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -292,21 +294,60 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
         if (c.id == conv_.id) hasAt_ = c.hasAt;
 
     openChat();
-    enter();
 }
 
 ChatPage::~ChatPage() {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
     chatSubscription_.cancel();
-    if (NotificationService* n = container_.read(imEnvironmentProvider).notifications)
-        n->leaveConversation(conv_.id);
+    leave();
     composer_->dismissMention();
 }
 
 ChatNotifier& ChatPage::chat() const { return container_.read(chatProvider(conv_.id)); }
 
 void ChatPage::enter() {
+    if (entered_) return;
+    entered_ = true;
     if (NotificationService* n = container_.read(imEnvironmentProvider).notifications)
         n->enterConversation(conv_.id);
+}
+
+void ChatPage::leave() {
+    if (!entered_) return;
+    entered_ = false;
+    if (NotificationService* n = container_.read(imEnvironmentProvider).notifications)
+        n->leaveConversation(conv_.id);
+}
+
+void ChatPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    enter();
+    if (QWidget* w = window(); w != this && w != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = w;
+        w->installEventFilter(this);
+    }
+    catchUpLater();
+}
+
+void ChatPage::catchUpLater() {
+    // A turn later, once the window's own state (restored, shown from the tray) is known.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) chat().catchUp();
+    });
+}
+
+bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange &&
+        !watchedWindow_->isMinimized())
+        catchUpLater();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window hides its pages spontaneously; the background flag covers that.
+    if (!event->spontaneous()) leave();
 }
 
 void ChatPage::openChat() {
@@ -320,10 +361,12 @@ void ChatPage::openChat() {
         [this](const ChatState& previous, const ChatState& next) { onState(previous, next); });
     shownCount_ = 0;
     shownNewestId_.reset();
-    const ChatState& state = notifier.state();
-    render(state);
-    shownCount_ = state.messages.size();
-    if (!state.messages.isEmpty()) shownNewestId_ = state.messages.last().id;
+    // A snapshot: rendering can scroll the list to its top, which starts a page load that
+    // replaces the chat's state.
+    const auto state = notifier.stateSnapshot();
+    render(*state);
+    shownCount_ = state->messages.size();
+    if (!state->messages.isEmpty()) shownNewestId_ = state->messages.last().id;
     renderHeader();
     // After the first frame, as the chat may be shown from inside another build.
     QTimer::singleShot(0, this, [this] { loadAndFollow(); });
@@ -336,11 +379,11 @@ void ChatPage::setConversation(const ConversationModel& conversation) {
         renderHeader();
         return;
     }
-    NotificationService* n = container_.read(imEnvironmentProvider).notifications;
-    if (n) n->leaveConversation(conv_.id);
+    const bool shown = entered_;
+    leave();
     chatSubscription_.cancel();
     conv_ = conversation;
-    if (n) n->enterConversation(conv_.id);
+    if (shown) enter();
     composer_->reset();
     leaving_ = false;
     hasAt_ = conv_.hasAt;
@@ -420,12 +463,12 @@ std::optional<MessageModel> ChatPage::messageById(qint64 id) const {
 
 std::optional<QString> ChatPage::readLabel(const MessageModel& m) const {
     const ChatNotifier& notifier = chat();
-    const ChatState& state = notifier.state();
+    const auto state = notifier.stateSnapshot();
     return read_receipt::label(
-        m, {.receiptsEnabled = state.readReceiptEnabled,
+        m, {.receiptsEnabled = state->readReceiptEnabled,
             .mine = isMine(m),
             .isGroup = conv_.isGroup(),
-            .readCount = state.readReceiptEnabled ? notifier.readCountOf(m.id) : 0,
+            .readCount = state->readReceiptEnabled ? notifier.readCountOf(m.id) : 0,
             .othersCount = notifier.othersCount()});
 }
 

@@ -75,10 +75,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The chat counts as open for notifications and read marks only while it is shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // The window coming back from minimised shows the chat again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ChatNotifier& chat() const;
     void enter();
+    void leave();
+    void catchUpLater();
     void openChat();
     void onState(const ChatState& previous, const ChatState& next);
     void render(const ChatState& state);
@@ -108,6 +115,9 @@ private:
     ConversationModel conv_;
     const bool embedded_;
     bool leaving_ = false;
+    // The notification service counts this page as a view of conv_.
+    bool entered_ = false;
+    QPointer<QWidget> watchedWindow_;
     bool hasAt_ = false;
     qsizetype shownCount_ = 0;
     std::optional<qint64> shownNewestId_;

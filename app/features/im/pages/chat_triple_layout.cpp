@@ -124,7 +124,8 @@ void ChatTripleLayout::select(const ConversationModel& conversation) {
 }
 
 void ChatTripleLayout::render() {
-    const std::optional<ConversationModel>& selected = container_.readState(selectedConvProvider);
+    // A copy: showing the chat can change the selection.
+    const std::optional<ConversationModel> selected = container_.readState(selectedConvProvider);
     panel_->setSelectedId(selected ? selected->id : 0);
     if (!selected) {
         right_->setCurrentWidget(empty_);

@@ -250,13 +250,13 @@ ImPage::Body ImPage::body() const {
 }
 
 void ImPage::render() {
-    const ConversationListState& state = container_.readState(conversationListProvider);
+    const auto state = container_.read(conversationListProvider).stateSnapshot();
     switch (body()) {
     case Body::loading:
         body_->setCurrentWidget(loadingView_);
         break;
     case Body::error:
-        errorText_->setText(state.error.value_or(QString()));
+        errorText_->setText(state->error.value_or(QString()));
         body_->setCurrentWidget(errorView_);
         break;
     case Body::empty:

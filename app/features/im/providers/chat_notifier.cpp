@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <unordered_map>
 
@@ -54,8 +55,8 @@ bool createdBefore(const MessageModel& a, const MessageModel& b) {
     return key(a) < key(b);
 }
 
-// |base| and then |incoming| by id (an incoming message replaces a held one), sorted by creation
-// time, oldest first.
+// |base| and then |incoming| by id (an incoming message replaces a held one, though a recall
+// stays: a copy fetched before it is older news), sorted by creation time, oldest first.
 std::vector<MessageModel> mergeById(const MessageList& base,
                                     const std::vector<MessageModel>& incoming) {
     std::vector<MessageModel> merged;
@@ -66,7 +67,9 @@ std::vector<MessageModel> mergeById(const MessageList& base,
         if (added) {
             merged.push_back(m);
         } else {
+            const std::optional<QDateTime> revokedAt = merged[it->second].revokedAt;
             merged[it->second] = m;
+            if (revokedAt && !m.revokedAt) merged[it->second].revokedAt = revokedAt;
         }
     };
     for (const MessageModel& m : base) put(m);
@@ -96,12 +99,14 @@ QJsonArray toJsonArray(const QList<qint64>& ids) {
     return array;
 }
 
-QCoro::Task<QList<ConversationMemberModel>> fetchMembersQuietly(ImRemote& api,
-                                                                qint64 conversationId) {
+// None when the request failed: the members held stay (an empty list would show every message
+// of mine as unread).
+QCoro::Task<std::optional<QList<ConversationMemberModel>>> fetchMembersQuietly(
+    ImRemote& api, qint64 conversationId) {
     try {
         co_return co_await api.listMembers(conversationId);
     } catch (...) {
-        co_return QList<ConversationMemberModel>{};
+        co_return std::nullopt;
     }
 }
 
@@ -185,6 +190,15 @@ QCoro::Task<void> ChatNotifier::load() {
     ChatCache& cache = cache_;
 
     _log(QStringLiteral("enter (local-first)"));
+    resyncPending_ = false;
+    ++loadsRunning_;
+    // Counted down on every way out while the chat is there.
+    struct LoadCount {
+        QPointer<ChatNotifier> chat;
+        ~LoadCount() {
+            if (chat) --chat->loadsRunning_;
+        }
+    } counting{self};
     setState(state().copyWith({.isLoading = state().messages.isEmpty()}));
 
     const QList<MessageModel> cached = co_await cache.queryByConversation(id);
@@ -202,22 +216,37 @@ QCoro::Task<void> ChatNotifier::load() {
 
     const qint64 clearMark = co_await cache.getClearMark(id);
     if (!self) co_return;
-    qint64 position = !cached.isEmpty() ? maxId(cached) : (clearMark >= 1 ? clearMark : 0);
+    const qint64 syncMark = co_await cache.getSyncMark(id);
+    if (!self) co_return;
+    // From where the history is known to be whole: live messages land in the cache above it, so a
+    // resync that failed or was overtaken is taken up again. A cache from before sync marks
+    // starts from its newest message.
+    qint64 position = syncMark > 0        ? std::max(syncMark, clearMark)
+                      : !cached.isEmpty() ? maxId(cached)
+                                          : (clearMark >= 1 ? clearMark : 0);
 
-    QCoro::Task<QList<ConversationMemberModel>> membersRequest = fetchMembersQuietly(api, id);
+    QCoro::Task<std::optional<QList<ConversationMemberModel>>> membersRequest =
+        fetchMembersQuietly(api, id);
     QCoro::Task<bool> switchRequest = fetchReceiptSwitchQuietly(api);
 
     std::exception_ptr failure;
     try {
         std::vector<MessageModel> fetched;
         qint64 total = 0;
+        // The history is whole up to here once the fetch is merged.
+        qint64 wholeUpTo = 0;
+        // So far behind that the page limit ended the fetch: the newest page replaces what is
+        // shown, and what lies between comes in page by page as the user scrolls back.
+        bool behind = false;
         if (position < 1) {
             const ImMessageHistory page = co_await api.listMessages(id, kPageSize, {});
             if (!self) co_return;
             fetched.assign(page.messages.begin(), page.messages.end());
             total = page.total;
+            wholeUpTo = maxId(page.messages);
             _log(QStringLiteral("full fetch %1/total=%2").arg(page.messages.size()).arg(total));
         } else {
+            behind = true;
             for (int round = 0; round < kMaxIncrementalPages; ++round) {
                 const ImMessageHistory page =
                     co_await api.listMessages(id, kPageSize, {.afterId = position});
@@ -228,11 +257,31 @@ QCoro::Task<void> ChatNotifier::load() {
                          .arg(page.total));
                 fetched.insert(fetched.end(), page.messages.begin(), page.messages.end());
                 total = page.total;
-                if (page.messages.size() < kPageSize) break;
-                // A server that ignores after_id would hand out the same page for ever.
                 const qint64 newest = maxId(page.messages);
-                if (newest <= position) break;
+                if (page.messages.size() < kPageSize) {
+                    behind = false;
+                    position = std::max(position, newest);
+                    break;
+                }
+                // A server that ignores after_id would hand out the same page for ever.
+                if (newest <= position) {
+                    behind = false;
+                    break;
+                }
                 position = newest;
+            }
+            wholeUpTo = position;
+            if (behind) {
+                _applyLaterChanges(fetched);
+                _flushCache();
+                cache.upsertAll(toQList(fetched));
+                const ImMessageHistory page = co_await api.listMessages(id, kPageSize, {});
+                if (!self) co_return;
+                fetched.assign(page.messages.begin(), page.messages.end());
+                total = page.total;
+                _log(QStringLiteral("page limit reached at %1: newest page %2")
+                         .arg(position)
+                         .arg(page.messages.size()));
             }
             const qint64 cachedCount = co_await cache.countForConversation(id);
             if (!self) co_return;
@@ -248,7 +297,11 @@ QCoro::Task<void> ChatNotifier::load() {
             }
         }
 
-        const MessageList merged(mergeById(state().messages, fetched));
+        _applyLaterChanges(fetched);
+        const MessageList held =
+            behind ? state().messages.filtered([](const MessageModel& m) { return m.id < 0; })
+                   : state().messages;
+        const MessageList merged(mergeById(_withoutDelivered(held, fetched), fetched));
         setState(state().copyWith({.messages = merged,
                                    .isLoading = false,
                                    .hasMore = serverKnownCount(merged) < total,
@@ -256,15 +309,18 @@ QCoro::Task<void> ChatNotifier::load() {
         _log(QStringLiteral("merged %1 msgs").arg(merged.size()));
         _flushCache();
         cache.upsertAll(toQList(fetched));
+        if (wholeUpTo > syncMark) cache.setSyncMark(id, wholeUpTo);
 
-        QList<ConversationMemberModel> members = co_await membersRequest;
+        std::optional<QList<ConversationMemberModel>> members = co_await membersRequest;
         if (!self) co_return;
         const bool receiptsEnabled = co_await switchRequest;
         if (!self) co_return;
         setState(state().copyWith(
-            {.readReceiptEnabled = receiptsEnabled, .members = std::move(members)}));
+            {.readReceiptEnabled = receiptsEnabled,
+             .members = std::move(members)}));
 
-        _sendReadMark();
+        // Only what the user has in front of them is read.
+        if (isOnScreen()) _sendReadMark();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -303,10 +359,12 @@ QCoro::Task<void> ChatNotifier::loadMore() {
 
         // Only what is older than the oldest held message counts: a server that ignores before_id
         // must not repeat newer messages in front of the list.
-        const MessageList& now = state().messages;
+        const MessageList now = state().messages;
+        std::vector<MessageModel> fetchedPage(page.messages.begin(), page.messages.end());
+        _applyLaterChanges(fetchedPage);
         std::vector<MessageModel> older;
         QSet<qint64> seen;
-        for (const MessageModel& m : page.messages) {
+        for (const MessageModel& m : fetchedPage) {
             if (clearMark > 0 && m.id <= clearMark) continue;
             if (beforeId && m.id >= *beforeId) continue;
             if (now.contains(m.id) || seen.contains(m.id)) continue;
@@ -332,15 +390,40 @@ QCoro::Task<void> ChatNotifier::loadMore() {
 }
 
 QCoro::Task<void> ChatNotifier::syncAfterReconnect() {
-    return load();
+    // A chat opened earlier and left would mark what arrived meanwhile read; it reloads when shown.
+    if (!isOnScreen()) {
+        resyncPending_ = true;
+        co_return;
+    }
+    co_await load();
+}
+
+void ChatNotifier::catchUp() {
+    if (loadsRunning_ > 0 || !isOnScreen()) return;
+    if (resyncPending_) {
+        load();
+        return;
+    }
+    for (qsizetype i = state().messages.size() - 1; i >= 0; --i) {
+        const qint64 id = state().messages[i].id;
+        if (id <= 0) continue;
+        if (id > readMarkSent_) markRead();
+        return;
+    }
+}
+
+bool ChatNotifier::isOnScreen() const {
+    const NotificationService* n = env_.notifications;
+    return n && !n->inBackground && n->currentConversationId == conversationId;
 }
 
 QCoro::Task<void> ChatNotifier::ensureMembersLoaded() {
     if (!state().members.isEmpty()) co_return;
     QPointer<ChatNotifier> self(this);
-    QList<ConversationMemberModel> members = co_await fetchMembersQuietly(api_, conversationId);
-    if (!self || members.isEmpty()) co_return;
-    setState(state().copyWith({.members = std::move(members)}));
+    std::optional<QList<ConversationMemberModel>> members =
+        co_await fetchMembersQuietly(api_, conversationId);
+    if (!self || !members || members->isEmpty()) co_return;
+    setState(state().copyWith({.members = std::move(*members)}));
 }
 
 // ---- Events -----------------------------------------------------------------------------------
@@ -373,8 +456,39 @@ void ChatNotifier::_onMessageNew(const QJsonObject& data) {
     setState(state().copyWith({.messages = messages.appended(message)}));
     _cacheLater(std::move(message));
 
-    if (env_.notifications && env_.notifications->currentConversationId == conversationId)
-        markRead();
+    if (isOnScreen()) markRead();
+}
+
+MessageList ChatNotifier::_withoutDelivered(MessageList messages,
+                                            const std::vector<MessageModel>& fetched) {
+    if (currentUserId_ <= 0) return messages;
+    for (const MessageModel& m : fetched) {
+        if (m.senderId != currentUserId_ || messages.contains(m.id)) continue;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const MessageModel& held = messages[i];
+            if (held.id >= 0 || !held.isPending || held.senderId != currentUserId_ ||
+                !sameEcho(held, m) || held.fileName != m.fileName ||
+                std::abs(held.createdAt.secsTo(m.createdAt)) > kDeliveredWithinSecs) {
+                continue;
+            }
+            awaitingEcho_.remove(held.id);
+            messages = messages.removedAt(i);
+            break;
+        }
+    }
+    return messages;
+}
+
+void ChatNotifier::_applyLaterChanges(std::vector<MessageModel>& fetched) const {
+    std::erase_if(fetched, [this](const MessageModel& m) { return deletedIds_.contains(m.id); });
+    for (MessageModel& m : fetched) {
+        if (m.revokedAt) continue;
+        if (const auto it = revokedAt_.constFind(m.id); it != revokedAt_.constEnd()) {
+            m.revokedAt = *it;
+            m.isPending = false;
+            m.sendFailed = false;
+        }
+    }
 }
 
 std::optional<qsizetype> ChatNotifier::_matchEcho(const MessageModel& echo) {
@@ -403,10 +517,12 @@ void ChatNotifier::_onMessageRevoked(const QJsonObject& data) {
 }
 
 void ChatNotifier::_setMessageRevoked(qint64 id) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    revokedAt_.insert(id, now);
     MessageList messages = state().messages;
     if (const std::optional<qsizetype> index = messages.indexOf(id)) {
         messages = messages.replacedAt(
-            *index, messages[*index].copyWith({.revokedAt = QDateTime::currentDateTimeUtc(),
+            *index, messages[*index].copyWith({.revokedAt = now,
                                                .isPending = false,
                                                .sendFailed = false}));
     }
@@ -416,6 +532,7 @@ void ChatNotifier::_setMessageRevoked(qint64 id) {
 void ChatNotifier::_onMessageDeleted(const QJsonObject& data) {
     const qint64 id = json_fields::readInt(data, QStringLiteral("message_id"));
     if (id == 0) return;
+    deletedIds_.insert(id);
     _flushCache();
     cache_.markDeleted(id);
     if (const std::optional<qsizetype> index = state().messages.indexOf(id)) {
@@ -589,7 +706,7 @@ void ChatNotifier::_addLocalAndSend(const QString& fileName, qint64 fileSize,
 void ChatNotifier::resendLocal(qint64 id) {
     const std::optional<qsizetype> index = state().messages.indexOf(id);
     if (!index) return;
-    const MessageModel& held = state().messages[*index];
+    const MessageModel held = state().messages[*index];
     if (!held.sendFailed || !ws_.isConnected()) return;
 
     const MessageModel retry = held.copyWith({.isPending = true, .sendFailed = false});
@@ -654,16 +771,17 @@ void ChatNotifier::addAtUser(qint64 userId) {
 // ---- Read marks and receipts ------------------------------------------------------------------
 
 void ChatNotifier::_sendReadMark() {
-    const MessageList& messages = state().messages;
-    // The newest message the server knows; local ids mean nothing to it.
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages[i].id > 0) {
-            ws_.send(QLatin1String(event::kRead),
-                     QJsonObject{{"conversation_id", conversationId},
-                                 {"last_read_msg_id", messages[i].id}});
-            return;
-        }
+    // The newest message the server knows; local ids mean nothing to it. Found before sending, as
+    // a failed send can change the state.
+    std::optional<qint64> newest;
+    const MessageList messages = state().messages;
+    for (qsizetype i = messages.size() - 1; i >= 0 && !newest; --i) {
+        if (messages[i].id > 0) newest = messages[i].id;
     }
+    if (!newest) return;
+    readMarkSent_ = std::max(readMarkSent_, *newest);
+    ws_.send(QLatin1String(event::kRead),
+             QJsonObject{{"conversation_id", conversationId}, {"last_read_msg_id", *newest}});
 }
 
 void ChatNotifier::markRead() {
@@ -727,6 +845,7 @@ QCoro::Task<bool> ChatNotifier::deleteMessage(qint64 id) {
     ChatCache& cache = cache_;
     const bool deleted = co_await api_.deleteMessage(id);
     if (!deleted) co_return false;
+    if (self) deletedIds_.insert(id);
     if (self) _flushCache();
     cache.markDeleted(id);
     if (!self) co_return true;

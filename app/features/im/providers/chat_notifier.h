@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -43,6 +45,8 @@ public:
     // At most this many pages of newer messages per load, whatever the server answers.
     static constexpr int kMaxIncrementalPages = 40;
     static constexpr auto kLogTag = "LOAD";
+    // How far the server's time of a message may lie from the time it was sent here, clocks apart.
+    static constexpr qint64 kDeliveredWithinSecs = 300;
 
     ChatNotifier(engine::Ref& ref, qint64 conversationId);
     ~ChatNotifier() override;
@@ -52,13 +56,21 @@ public:
     qint64 currentUserId() const { return currentUserId_; }
 
     // Shows the cached messages, then merges what the server has after the newest of them (or its
-    // newest page), loads the members and the read-receipt switch and sends a read mark. A failure
+    // newest page), loads the members and the read-receipt switch and, when the chat is on screen,
+    // sends a read mark. A failure
     // keeps what is shown and sets error to the "im.loadFailed" text.
     QCoro::Task<void> load();
     // Puts the next older page in front; does nothing while a page is loading or when there is no
     // more history. A failure sets error to the "im.loadMoreFailed" text.
     QCoro::Task<void> loadMore();
+    // Reloads the chat when it is on screen; otherwise the reload waits for catchUp().
     QCoro::Task<void> syncAfterReconnect();
+    // A view of the chat came on screen: the reload a reconnect left for later runs now, or what
+    // arrived while the chat was out of sight is marked read.
+    void catchUp();
+    // A view of the chat is shown and the application is not in the background (its window is
+    // neither minimised nor hidden to the tray); only then is anything marked read.
+    bool isOnScreen() const;
     // Fetches the members once; errors are ignored.
     QCoro::Task<void> ensureMembersLoaded();
 
@@ -116,6 +128,13 @@ private:
     // The held pending message the echo |echo| stands for: one not failed before a failed one,
     // the first in list order of each.
     std::optional<qsizetype> _matchEcho(const MessageModel& echo);
+    // |messages| without the pending copies of my messages whose server copy |fetched| brings
+    // (the echo was lost with the socket): matched by sender, type, content, file and a send
+    // time within kDeliveredWithinSecs, each copy at most once, so nothing shows twice or is
+    // offered for a retry that would send it again.
+    MessageList _withoutDelivered(MessageList messages, const std::vector<MessageModel>& fetched);
+    // Recalls and deletions known here, which a page fetched before them does not show yet.
+    void _applyLaterChanges(std::vector<MessageModel>& fetched) const;
     // New messages reach the cache in one batch per event-loop turn; every other cache write
     // flushes the batch first, so that the cache sees the changes in order.
     void _cacheLater(MessageModel message);
@@ -139,7 +158,16 @@ private:
     QHash<qint64, quint64> awaitingEcho_;
     quint64 sendAttempts_ = 0;
     bool listReadMarkQueued_ = false;
+    // A load runs; it ends with its own read mark.
+    int loadsRunning_ = 0;
+    // A reconnect came while the chat was out of sight: it reloads when next shown.
+    bool resyncPending_ = false;
+    // The newest id a read mark was sent for.
+    qint64 readMarkSent_ = 0;
     QList<MessageModel> toCache_;
+    // Recalled and deleted during this run: a page fetched earlier cannot bring them back.
+    QHash<qint64, QDateTime> revokedAt_;
+    QSet<qint64> deletedIds_;
 
     // Shared by every chat of the run: -1, -2, ... in the order messages are created.
     static inline qint64 localMsgSeq_ = -1;

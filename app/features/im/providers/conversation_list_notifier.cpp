@@ -206,6 +206,7 @@ void ConversationListNotifier::_onMessageNew(const QJsonObject& data) {
     preview.content = readText(data, QStringLiteral("content"));
     preview.fileName = readText(data, QStringLiteral("file_name"));
     preview.createdAt = readDateTime(data, QStringLiteral("created_at"));
+    preview.messageId = readInt(data, QStringLiteral("id"));
     const QList<qint64> atUsers = record_fields::readIntList(data, QStringLiteral("at_users"));
 
     if (conversationId > 0 && !_find(conversationId)) _scheduleAutoRefresh();
@@ -255,9 +256,17 @@ void ConversationListNotifier::_notifyNewMessage(qint64 conversationId, const QS
 
 void ConversationListNotifier::_onMessageRevoked(const QJsonObject& data) {
     const qint64 conversationId = json_fields::readInt(data, QStringLiteral("conversation_id"));
-    _apply([conversationId](QList<ConversationModel> list, bool) {
-        return editFirst(std::move(list), conversationId, [](ConversationModel& c) {
-            if (c.lastMsg) c.lastMsg = c.lastMsg->copyWith(true);
+    const qint64 messageId = json_fields::readInt(data, QStringLiteral("message_id"));
+    // Only a recall of the previewed message changes the preview. A preview from the server's
+    // list names no message, so the server is asked again: its preview says whether it was.
+    _apply([this, conversationId, messageId](QList<ConversationModel> list, bool) {
+        return editFirst(std::move(list), conversationId, [&](ConversationModel& c) {
+            if (!c.lastMsg || c.lastMsg->revoked) return;
+            if (c.lastMsg->messageId == 0) {
+                _scheduleAutoRefresh();
+            } else if (c.lastMsg->messageId == messageId) {
+                c.lastMsg = c.lastMsg->copyWith(true);
+            }
         });
     });
 }

@@ -179,6 +179,20 @@ QCoro::Task<qint64> ChatCache::getClearMark(qint64 conversationId) {
     co_return co_await withStore<qint64>(QStringLiteral("getClearMark"), std::move(job), 0);
 }
 
+QCoro::Task<qint64> ChatCache::getSyncMark(qint64 conversationId) {
+    std::function<qint64(ChatCacheStore&)> job = [conversationId](ChatCacheStore& store) {
+        return store.syncMark(conversationId);
+    };
+    co_return co_await withStore<qint64>(QStringLiteral("getSyncMark"), std::move(job), 0);
+}
+
+QCoro::Task<void> ChatCache::setSyncMark(qint64 conversationId, qint64 upToId) {
+    Job job = [conversationId, upToId](ChatCacheStore& store) {
+        store.storeSyncMark(conversationId, upToId);
+    };
+    co_await withStore(QStringLiteral("setSyncMark"), std::move(job));
+}
+
 QCoro::Task<qint64> ChatCache::countForConversation(qint64 conversationId) {
     std::function<qint64(ChatCacheStore&)> job = [conversationId](ChatCacheStore& store) {
         return store.countForConversation(conversationId);

@@ -59,6 +59,10 @@ public:
     QCoro::Task<void> markRevoked(qint64 messageId);
     // 0 when the conversation has none.
     QCoro::Task<qint64> getClearMark(qint64 conversationId);
+    // The newest id up to which the history is held without a gap (not the newest cached id:
+    // live messages land above it); 0 when unknown.
+    QCoro::Task<qint64> getSyncMark(qint64 conversationId);
+    QCoro::Task<void> setSyncMark(qint64 conversationId, qint64 upToId);
     // Cached messages above the clear mark.
     QCoro::Task<qint64> countForConversation(qint64 conversationId);
     // The kPageSize newest messages above the clear mark, oldest first.

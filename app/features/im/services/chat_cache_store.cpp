@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QStringList>
 
 #include "core/utils/time_format.h"
@@ -69,14 +71,45 @@ enum Column {
     kColumnCount,
 };
 
-QString placeholders(int count) {
+// Messages deleted here or on the server, so that a page fetched before the deletion cannot put
+// them back.
+const QString kCreateDeleted =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS deleted_messages (id INTEGER PRIMARY KEY)");
+// How far a conversation's history is held without a gap: messages that arrive over the socket
+// land above it and do not move it.
+const QString kCreateSyncMarks = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS sync_marks (conversation_id INTEGER PRIMARY KEY, synced_up_to_id "
+    "INTEGER NOT NULL)");
+const QString kSyncMark =
+    QStringLiteral("SELECT synced_up_to_id FROM sync_marks WHERE conversation_id = ?");
+const QString kStoreSyncMark = QStringLiteral(
+    "INSERT OR REPLACE INTO sync_marks (conversation_id, synced_up_to_id) VALUES (?, ?)");
+
+// Every column but the id from the new row, except that a recall time, once known, stays: a page
+// fetched before the recall must not undo it.
+QString upsertAssignments() {
+    QStringList sets;
+    for (const QString& column : kColumns.split(QStringLiteral(", "))) {
+        if (column == QLatin1String("id")) continue;
+        sets << (column == QLatin1String("revoked_at")
+                     ? QStringLiteral("revoked_at = COALESCE(messages.revoked_at, excluded.revoked_at)")
+                     : column + QStringLiteral(" = excluded.") + column);
+    }
+    return sets.join(QStringLiteral(", "));
+}
+
+QString numberedPlaceholders(int count) {
     QStringList marks;
-    for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
+    for (int i = 1; i <= count; ++i) marks << QStringLiteral("?%1").arg(i);
     return marks.join(QStringLiteral(", "));
 }
 
-const QString kUpsert = QStringLiteral("INSERT OR REPLACE INTO messages (") + kColumns +
-                        QStringLiteral(") VALUES (") + placeholders(kColumnCount) + u')';
+// ?1 is the id. A deleted message is not written again.
+const QString kUpsert = QStringLiteral("INSERT INTO messages (") + kColumns +
+                        QStringLiteral(") SELECT ") + numberedPlaceholders(kColumnCount) +
+                        QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM deleted_messages WHERE id = ?1)"
+                                       " ON CONFLICT(id) DO UPDATE SET ") +
+                        upsertAssignments();
 const QString kPage =
     QStringLiteral("SELECT ") + kColumns +
     QStringLiteral(" FROM messages WHERE conversation_id = ? ORDER BY id DESC LIMIT ?");
@@ -91,6 +124,8 @@ const QString kCountAboveMark =
 const QString kMark =
     QStringLiteral("SELECT cleared_below_id FROM clear_marks WHERE conversation_id = ?");
 const QString kDelete = QStringLiteral("DELETE FROM messages WHERE id = ?");
+const QString kRememberDeleted =
+    QStringLiteral("INSERT OR IGNORE INTO deleted_messages (id) VALUES (?)");
 const QString kRevoke = QStringLiteral("UPDATE messages SET revoked_at = ? WHERE id = ?");
 const QString kClear = QStringLiteral("DELETE FROM messages WHERE conversation_id = ? AND id <= ?");
 const QString kStoreMark = QStringLiteral(
@@ -149,6 +184,17 @@ void ChatCacheStore::open(const QString& path) {
             db_->close();
             setAside(path);  // throws when even that is impossible (a folder we cannot write)
             openOnce(path);
+            // What the user cleared stays cleared in the new file.
+            const QJsonObject marks = readKeptMarks(path);
+            db_->transaction([&] {
+                for (auto it = marks.begin(); it != marks.end(); ++it) {
+                    SqliteStatement& mark = db_->cached(kStoreMark);
+                    mark.bind(1, it.key().toLongLong())
+                        .bind(2, static_cast<qint64>(it.value().toDouble()))
+                        .run();
+                    mark.reset();
+                }
+            });
         }
     } catch (...) {
         close();
@@ -186,6 +232,9 @@ void ChatCacheStore::migrate() {
         } else if (version == 1) {
             createMarkTable();  // version 1 had no clear marks
         }
+        // Version 2 forgot deletions and knew no sync marks.
+        db_->execute(kCreateDeleted);
+        db_->execute(kCreateSyncMarks);
         // The version is a constant of this code, never outside input.
         db_->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     });
@@ -281,9 +330,14 @@ void ChatCacheStore::upsertAll(const QList<MessageModel>& messages) {
 }
 
 void ChatCacheStore::markDeleted(qint64 messageId) {
-    SqliteStatement& s = db_->cached(kDelete);
-    s.bind(1, messageId).run();
-    s.reset();
+    db_->transaction([&] {
+        SqliteStatement& s = db_->cached(kDelete);
+        s.bind(1, messageId).run();
+        s.reset();
+        SqliteStatement& remember = db_->cached(kRememberDeleted);
+        remember.bind(1, messageId).run();
+        remember.reset();
+    });
 }
 
 void ChatCacheStore::markRevoked(qint64 messageId, qint64 revokedAtMs) {
@@ -293,7 +347,11 @@ void ChatCacheStore::markRevoked(qint64 messageId, qint64 revokedAtMs) {
 }
 
 qint64 ChatCacheStore::clearMark(qint64 conversationId) {
-    SqliteStatement& s = db_->cached(kMark);
+    return markOf(kMark, conversationId);
+}
+
+qint64 ChatCacheStore::markOf(const QString& sql, qint64 conversationId) {
+    SqliteStatement& s = db_->cached(sql);
     s.bind(1, conversationId);
     const qint64 mark = s.step() ? intOr(s, 0, 0) : 0;
     s.reset();
@@ -339,6 +397,16 @@ QList<MessageModel> ChatCacheStore::queryByConversation(qint64 conversationId) {
     return QList<MessageModel>(newestFirst.crbegin(), newestFirst.crend());
 }
 
+qint64 ChatCacheStore::syncMark(qint64 conversationId) {
+    return markOf(kSyncMark, conversationId);
+}
+
+void ChatCacheStore::storeSyncMark(qint64 conversationId, qint64 upToId) {
+    SqliteStatement& s = db_->cached(kStoreSyncMark);
+    s.bind(1, conversationId).bind(2, upToId).run();
+    s.reset();
+}
+
 void ChatCacheStore::clearUpTo(qint64 conversationId, qint64 upToId) {
     db_->transaction([&] {
         SqliteStatement& clear = db_->cached(kClear);
@@ -348,6 +416,34 @@ void ChatCacheStore::clearUpTo(qint64 conversationId, qint64 upToId) {
         mark.bind(1, conversationId).bind(2, upToId).run();
         mark.reset();
     });
+    // Also apart from the database, so that a damaged file set aside does not take them along.
+    QJsonObject marks = readKeptMarks(path_);
+    marks.insert(QString::number(conversationId), static_cast<double>(upToId));
+    QSaveFile file(keptMarksPath(path_));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(marks).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+}
+
+QString ChatCacheStore::keptMarksPath(const QString& path) {
+    return path + QStringLiteral(".clear-marks");
+}
+
+QJsonObject ChatCacheStore::readKeptMarks(const QString& path) {
+    QFile file(keptMarksPath(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    QJsonObject marks;
+    const QJsonObject stored = doc.object();
+    // Only well-formed entries: a conversation id and a message id, both above 0.
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        bool ok = false;
+        const qint64 conversation = it.key().toLongLong(&ok);
+        if (ok && conversation > 0 && it.value().isDouble() && it.value().toDouble() >= 1)
+            marks.insert(it.key(), it.value());
+    }
+    return marks;
 }
 
 }  // namespace app

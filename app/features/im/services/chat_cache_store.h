@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -14,11 +15,13 @@ class SqliteStatement;
 
 // The message cache's database file, used synchronously by the one thread that owns it (see
 // ChatCache). Tables: "messages" (one row per message, times in milliseconds since the epoch) and
-// "clear_marks" (per conversation, the highest message id cleared). The schema version lives in
+// "clear_marks" (per conversation, the highest message id cleared; kept in a file beside the
+// database as well), "deleted_messages" (ids never written again) and "sync_marks" (per
+// conversation, how far its history is held without a gap). The schema version lives in
 // PRAGMA user_version; upgrades run in one transaction. Every method throws SqliteError on failure.
 class ChatCacheStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static constexpr int kPageSize = 50;
 
     explicit ChatCacheStore(const SqliteLibrary& library);
@@ -41,6 +44,9 @@ public:
     void markRevoked(qint64 messageId, qint64 revokedAtMs);
     // 0 when the conversation has no mark.
     qint64 clearMark(qint64 conversationId);
+    // The newest id up to which the conversation's history is held without a gap; 0 when unknown.
+    qint64 syncMark(qint64 conversationId);
+    void storeSyncMark(qint64 conversationId, qint64 upToId);
     qint64 countForConversation(qint64 conversationId);
     // The newest kPageSize messages above the clear mark, oldest first.
     QList<MessageModel> queryByConversation(qint64 conversationId);
@@ -54,9 +60,14 @@ public:
     // Moves the file at |path| (with its log files) out of the way so that a new one can be
     // created.
     static void setAside(const QString& path);
+    // The clear marks are kept in this file too, beside the database at |path|.
+    static QString keptMarksPath(const QString& path);
+    static QJsonObject readKeptMarks(const QString& path);
 
 private:
     void openOnce(const QString& path);
+    // The one integer |sql| selects for the conversation bound to its only parameter; 0 for none.
+    qint64 markOf(const QString& sql, qint64 conversationId);
     void migrate();
     void createMarkTable();
     static void bindRow(SqliteStatement& statement, const MessageModel& message);

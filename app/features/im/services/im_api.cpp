@@ -75,7 +75,8 @@ QCoro::Task<QList<ConversationModel>> ImApi::listConversations() {
     log(QStringLiteral("listConversations sending"));
     const auto reply = co_await getRequest(dio, QStringLiteral("/conversations"));
     log(QStringLiteral("listConversations resp code=") + QString::number(reply.code()));
-    if (!succeeded(reply)) co_return QList<ConversationModel>{};
+    // A refusal is an error, not an empty list: the list shown stays and says so.
+    if (!succeeded(reply)) throw ApiException(reply.code(), reply.message());
     co_return recordList(*reply.data(), &ConversationModel::fromJson);
 }
 
@@ -119,7 +120,7 @@ QCoro::Task<QList<ConversationMemberModel>> ImApi::listMembers(qint64 id) {
     log(label + QStringLiteral(" sending"));
     const auto reply = co_await getRequest(dio, conversationPath(id, "/members"));
     log(label + QStringLiteral(" resp code=") + QString::number(reply.code()));
-    if (!succeeded(reply)) co_return QList<ConversationMemberModel>{};
+    if (!succeeded(reply)) throw ApiException(reply.code(), reply.message());
     co_return recordList(*reply.data(), &ConversationMemberModel::fromJson);
 }
 

@@ -203,6 +203,7 @@ void ChatComposer::showState(const ChatState& state) {
 
 void ChatComposer::reset() {
     dismissMention();
+    mentionTexts_.clear();
     input_->clear();
     hasText_ = false;
     updateButtons();
@@ -223,7 +224,16 @@ void ChatComposer::applyInputHeight() { input_->setFixedHeight(qRound(inputHeigh
 void ChatComposer::send() {
     const QString text = input_->toPlainText().trimmed();
     if (text.isEmpty()) return;
-    if (chat_) chat_->sendText(text, chat_->state().atUserIds);
+    if (chat_) {
+        // A mention whose text was deleted does not notify its member.
+        QList<qint64> atUsers;
+        for (qint64 id : chat_->state().atUserIds) {
+            const auto picked = mentionTexts_.constFind(id);
+            if (picked != mentionTexts_.constEnd() && text.contains(*picked)) atUsers.append(id);
+        }
+        chat_->sendText(text, std::move(atUsers));
+    }
+    mentionTexts_.clear();
     input_->clear();
     dismissMention();
     hasText_ = false;
@@ -297,7 +307,7 @@ void ChatComposer::showMentionPopup() {
         popup_ = new MentionPopup(host);
         connect(popup_, &MentionPopup::chosen, this, &ChatComposer::selectMember);
     }
-    const QList<ConversationMemberModel>& members = chat_->state().members;
+    const QList<ConversationMemberModel> members = chat_->state().members;
     popup_->setCandidates(mention::candidates(members, chat_->currentUserId()), members.isEmpty());
     popup_->setQuery(mentionQuery_, mentionIndex_);
     placeMentionPopup();
@@ -337,6 +347,7 @@ void ChatComposer::selectMember(const ConversationMemberModel& member) {
         c.setPosition(result.caret);
         input_->setTextCursor(c);
     }
+    mentionTexts_.insert(member.userId, QLatin1Char('@') + member.displayName());
     if (chat_) chat_->addAtUser(member.userId);
     hasText_ = !result.text.trimmed().isEmpty();
     updateButtons();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -102,6 +103,8 @@ private:
     QString mentionQuery_;
     int mentionIndex_ = 0;
     bool membersLoading_ = false;
+    // The text each picked mention put in, so that only mentions still in the text go out.
+    QHash<qint64, QString> mentionTexts_;
 
     ReplyBar* reply_;
     QWidget* strip_;

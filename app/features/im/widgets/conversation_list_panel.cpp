@@ -121,8 +121,8 @@ bool ConversationListPanel::showsSpinner() const {
 }
 
 void ConversationListPanel::render() {
-    const ConversationListState& state = container_.readState(conversationListProvider);
-    body_->setCurrentWidget(state.isLoading && state.list.isEmpty() ? loading_
+    const auto state = container_.read(conversationListProvider).stateSnapshot();
+    body_->setCurrentWidget(state->isLoading && state->list.isEmpty() ? loading_
                                                                     : static_cast<QWidget*>(list_));
     list_->setConversations(filteredList());
 }

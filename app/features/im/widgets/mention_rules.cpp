@@ -23,10 +23,11 @@ std::optional<Trigger> findTrigger(const QString& text, int caret) {
     const int at = int(prefix.lastIndexOf(QLatin1Char('@')));
     if (at < 0) return std::nullopt;
     if (at > 0 && isWordChar(prefix.at(at - 1))) return std::nullopt;
-    QString query = prefix.mid(at + 1);
+    const QString query = prefix.mid(at + 1);
+    // Only the word just before the caret is being typed: past a space (a picked mention, or
+    // text after it) nothing opens, and choosing never replaces what was typed after it.
     static const QRegularExpression stop(QStringLiteral("[\\s@]"));
-    const auto match = stop.match(query);
-    if (match.hasMatch()) query.truncate(int(match.capturedStart()));
+    if (stop.match(query).hasMatch()) return std::nullopt;
     return Trigger{.start = at, .query = query};
 }
 

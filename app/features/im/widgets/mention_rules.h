@@ -19,7 +19,8 @@ struct Trigger {
 };
 
 // The mention the caret is in, if any: the last "@" before |caret| that does not follow a letter,
-// digit, underscore or CJK ideograph (so an e-mail address opens nothing).
+// digit, underscore or CJK ideograph (so an e-mail address opens nothing), with no space between
+// it and the caret.
 std::optional<Trigger> findTrigger(const QString& text, int caret);
 
 // The input after choosing |name| for the mention at |start| with the caret at |caret|.
