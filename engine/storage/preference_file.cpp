@@ -102,16 +102,23 @@ PreferenceFile::LoadResult PreferenceFile::load(const QString& path) {
 
     QFile file(path);
     QByteArray bytes;
+    QString readError;
     if (info.size() > kMaxFileBytes) {
         result.problem = QStringLiteral("file is too large (%1 bytes)").arg(info.size());
     } else if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("cannot read it: %1").arg(file.errorString());
+        readError = describe(file.errorString());
     } else {
         bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            result.problem = QStringLiteral("cannot read it: %1").arg(file.errorString());
-        }
+        if (file.error() != QFileDevice::NoError) readError = describe(file.errorString());
         file.close();
+    }
+    if (!readError.isEmpty()) {
+        // A read error says nothing about the contents: keep the file for the next start.
+        result.unread = true;
+        result.problem = QStringLiteral("cannot read it: %1").arg(readError);
+        qWarning("Preferences file %s cannot be read (%s); left as it is, starting with defaults",
+                 qUtf8Printable(path), qUtf8Printable(readError));
+        return result;
     }
     if (result.problem.isEmpty()) result.problem = parseDocument(bytes, result.values);
     if (!result.problem.isEmpty()) {

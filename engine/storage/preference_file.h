@@ -13,10 +13,14 @@ public:
 
     struct LoadResult {
         QJsonObject values;
-        QString problem;  // why an existing file was unusable (it has then been moved aside); empty if fine
+        QString problem;  // why an existing file was unusable; empty if fine
+        // The file is there but could not be read: it was left in place, since its settings may be
+        // intact, and it must not be replaced by a file holding none of them.
+        bool unread = false;
     };
 
-    // Missing file: empty values, no problem. Unreadable or corrupt file: moved to corruptPath(), empty values.
+    // Missing file: empty values, no problem. Unreadable file: left in place, empty values, unread.
+    // A file that was read and is corrupt: moved to corruptPath(), empty values.
     static LoadResult load(const QString& path);
 
     // Replaces the file atomically and durably. Returns the reason on failure, an empty string on success.

@@ -66,6 +66,7 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::open(QString file
     PreferenceFile::LoadResult loaded =
         co_await QtConcurrent::run(store->worker_.get(), &PreferenceFile::load, store->filePath_);
     store->values_ = std::move(loaded.values);
+    store->fileUnread_ = loaded.unread;
     co_return store;
 }
 
@@ -188,7 +189,14 @@ QCoro::Task<void> PreferenceStore::flushLoop() {
     while (needsFlush_) {
         needsFlush_ = false;
         const quint64 revision = revision_;
-        const QString error = co_await QtConcurrent::run(worker_.get(), &PreferenceFile::save, filePath_, values_);
+        // Saving over a file that could not be read would drop every setting in it: this run's
+        // changes stay in memory and the next start reads the file again.
+        QString error =
+            QStringLiteral("the file could not be read when it was opened; it is left as it is");
+        if (!fileUnread_) {
+            error = co_await QtConcurrent::run(worker_.get(), &PreferenceFile::save, filePath_,
+                                               values_);
+        }
         ++flushCount_;
         if (error.isEmpty()) {
             savedRevision_ = revision;

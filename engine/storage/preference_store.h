@@ -30,8 +30,11 @@ public:
     // "preferences.json" in the per-user application data folder; open() creates the folder.
     static QString defaultFilePath();
 
-    // Reads the file on a worker thread. A missing file gives an empty store; an unreadable or corrupt one
-    // is moved to "<file>.corrupt" and also gives an empty store. An empty path gives an in-memory store.
+    // Reads the file on a worker thread. A missing file gives an empty store; a corrupt one is
+    // moved to
+    // "<file>.corrupt" and also gives an empty store. An unreadable one is left in place and gives
+    // an empty store whose saves fail, so that it is not replaced. An empty path gives an in-memory
+    // store.
     static QCoro::Task<std::shared_ptr<PreferenceStore>> open(QString filePath);
 
     // A store that never touches the disk; its writes complete at once.
@@ -82,6 +85,7 @@ private:
     QJsonObject values_;
     quint64 revision_ = 0;         // bumped by every change
     quint64 savedRevision_ = 0;    // the newest revision known to be on disk
+    bool fileUnread_ = false;      // the file is there but could not be read
     bool needsFlush_ = false;
     bool flushing_ = false;
     quint64 flushCount_ = 0;

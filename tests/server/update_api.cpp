@@ -67,6 +67,7 @@ RestReply UpdateApi::latest(const RestRequest& request) const {
 
 void UpdateApi::setPackage(Package package) {
     package_ = std::move(package);
+    broken_ = false;
 }
 
 QString UpdateApi::packageUrl() {
@@ -93,7 +94,7 @@ void UpdateApi::accept() {
                 if (requestLine.split(' ').value(1) == kSignaturePath) {
                     answerSignature(socket);
                 } else {
-                    answer(socket);
+                    answer(socket, *head);
                 }
             }
         });
@@ -109,9 +110,24 @@ void UpdateApi::answerSignature(QTcpSocket* socket) {
     socket->disconnectFromHost();
 }
 
-void UpdateApi::answer(QTcpSocket* socket) {
+namespace {
+
+QByteArray headerValue(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+}  // namespace
+
+void UpdateApi::answer(QTcpSocket* socket, const QByteArray& head) {
     ++packageRequests_;
     const Package package = package_;
+    const QByteArray range = headerValue(head, "range");
+    ranges_ << range;
     if (package.httpStatus != 200) {
         const QByteArray body = "no package";
         socket->write(statusLine(package.httpStatus) + "Content-Type: text/plain\r\nContent-Length: " +
@@ -119,27 +135,55 @@ void UpdateApi::answer(QTcpSocket* socket) {
         socket->disconnectFromHost();
         return;
     }
-    QByteArray headers = statusLine(200) + "Content-Type: application/zip\r\nConnection: close\r\n";
+    const QByteArray etag = '"' + QByteArray::number(qHash(package.bytes), 16) + '"';
+    const qsizetype size = package.bytes.size();
+    qsizetype from = 0;
+    const QByteArray ifRange = headerValue(head, "if-range");
+    if (package.ranges && range.startsWith("bytes=") && range.endsWith('-') &&
+        (ifRange.isEmpty() || ifRange == etag)) {
+        bool ok = false;
+        from = range.mid(6, range.size() - 7).toLongLong(&ok);
+        if (!ok) from = 0;
+        if (from >= size) {
+            socket->write(statusLine(416) + "Content-Range: bytes */" + QByteArray::number(size) +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+    QByteArray headers =
+        (from > 0 ? statusLine(206) + "Content-Range: bytes " + QByteArray::number(from) + '-' +
+                        QByteArray::number(size - 1) + '/' + QByteArray::number(size) + "\r\n"
+                  : statusLine(200)) +
+        "Content-Type: application/zip\r\nConnection: close\r\nETag: " + etag + "\r\n";
+    if (package.ranges) headers += "Accept-Ranges: bytes\r\n";
     if (package.sendLength)
-        headers += "Content-Length: " + QByteArray::number(package.bytes.size()) + "\r\n";
+        headers += "Content-Length: " + QByteArray::number(size - from) + "\r\n";
     socket->write(headers + "\r\n");
+    // Where this transfer ends: the whole body, or the one broken transfer's cut, where the
+    // connection closes short of the length announced.
+    qsizetype end = size;
+    if (package.breakAfter > 0 && !broken_) {
+        broken_ = true;
+        end = qMin(size, from + package.breakAfter);
+    }
     if (package.chunkSize <= 0) {
-        socket->write(package.bytes);
-        socket->disconnectFromHost();
+        socket->write(package.bytes.mid(from, end - from));
+        socket->disconnectFromHost();  // before the length it announced when |end| is the cut
         return;
     }
-    auto sent = std::make_shared<qsizetype>(0);
+    auto sent = std::make_shared<qsizetype>(from);
     auto* timer = new QTimer(socket);
     QPointer<QTcpSocket> guard(socket);
-    connect(socket, &QTcpSocket::disconnected, this, [this, sent, total = package.bytes.size()] {
-        if (*sent < total) ++aborted_;
+    connect(socket, &QTcpSocket::disconnected, this, [this, sent, end] {
+        if (*sent < end) ++aborted_;
     });
-    connect(timer, &QTimer::timeout, socket, [guard, timer, sent, package] {
+    connect(timer, &QTimer::timeout, socket, [guard, timer, sent, package, end] {
         if (!guard || guard->state() != QAbstractSocket::ConnectedState) return timer->stop();
-        guard->write(package.bytes.mid(*sent, package.chunkSize));
-        *sent += package.chunkSize;
-        if (*sent >= package.bytes.size()) {
-            *sent = package.bytes.size();
+        const qsizetype piece = qMin<qsizetype>(package.chunkSize, end - *sent);
+        guard->write(package.bytes.mid(*sent, piece));
+        *sent += piece;
+        if (*sent >= end) {
             timer->stop();
             guard->disconnectFromHost();
         }

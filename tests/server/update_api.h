@@ -30,6 +30,12 @@ public:
         int chunkSize = 0;       // 0: the whole body at once
         int chunkIntervalMs = 0;
         int httpStatus = 200;
+        // Answers "Range: bytes=N-" with 206 and the rest (If-Range against its ETag), as a
+        // static file server does.
+        bool ranges = true;
+        // The first transfer of the body breaks (the connection closes) after this many bytes; 0:
+        // never.
+        qsizetype breakAfter = 0;
     };
 
     UpdateApi();
@@ -49,6 +55,8 @@ public:
     // Starts the package listener on first use.
     QString packageUrl();
     int packageRequests() const { return packageRequests_; }
+    // The Range header of each package request, empty when it had none.
+    const QList<QByteArray>& packageRanges() const { return ranges_; }
     // The signature served at kSignaturePath; none answers 404.
     void setSignature(std::optional<QByteArray> signature) { signature_ = std::move(signature); }
     int signatureRequests() const { return signatureRequests_; }
@@ -58,7 +66,7 @@ public:
 private:
     RestReply latest(const RestRequest& request) const;
     void accept();
-    void answer(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QByteArray& head);
     void answerSignature(QTcpSocket* socket);
 
     QHash<QString, std::optional<QJsonObject>> latest_;
@@ -66,6 +74,8 @@ private:
     QTcpServer* packages_ = nullptr;
     std::optional<QByteArray> signature_;
     int packageRequests_ = 0;
+    QList<QByteArray> ranges_;
+    bool broken_ = false;  // the one broken transfer has happened
     int signatureRequests_ = 0;
     int aborted_ = 0;
 };

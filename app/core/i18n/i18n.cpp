@@ -76,6 +76,34 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+struct Placeholder {
+    qsizetype index;
+    qsizetype end;  // just past the closing brace
+};
+
+// The placeholder starting at |i|: only the plain decimal form counts, {0}, {12}, not {012}.
+std::optional<Placeholder> placeholderAt(const QString& text, qsizetype i) {
+    const qsizetype n = text.size();
+    if (text[i] != u'{') return std::nullopt;
+    qsizetype j = i + 1;
+    while (j < n && isAsciiDigit(text[j])) ++j;
+    const qsizetype digits = j - (i + 1);
+    const bool plain = digits == 1 || (digits > 1 && text[i + 1] != u'0');
+    if (!plain || j >= n || text[j] != u'}') return std::nullopt;
+    bool ok = false;
+    const qsizetype index = QStringView(text).mid(i + 1, digits).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return Placeholder{index, j + 1};
+}
+
+QSet<qsizetype> placeholdersOf(const QString& text) {
+    QSet<qsizetype> found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const auto placeholder = placeholderAt(text, i)) found.insert(placeholder->index);
+    }
+    return found;
+}
+
 const QString* findNonEmpty(const I18n::Packs& packs, const QString& lang, const QString& key) {
     const auto pack = packs.constFind(lang);
     if (pack == packs.cend()) return nullptr;
@@ -133,6 +161,7 @@ QCoro::Task<void> I18n::ensureLoaded(QString code) {
     loadedLanguages_.insert(code);
     builtinPacks_[code] = co_await loadBuiltin(code);
     co_await loadCachedRemote(code);
+    dropMismatchedRemoteTexts(code);
 }
 
 void I18n::ensureLoadedNow(const QString& code) {
@@ -141,6 +170,26 @@ void I18n::ensureLoadedNow(const QString& code) {
     builtinPacks_[code] = parse(readWholeFile(builtinPackPath(code)));
     if (const std::optional<QByteArray> bytes = readIfExists(remotePackPath(code)))
         remotePacks_[code] = parse(*bytes);
+    dropMismatchedRemoteTexts(code);
+}
+
+void I18n::dropMismatchedRemoteTexts(const QString& code) {
+    const auto remote = remotePacks_.find(code);
+    if (remote == remotePacks_.end()) return;
+    const QString fallback = QString::fromLatin1(kFallbackLanguage);
+    for (auto it = remote->begin(); it != remote->end();) {
+        // Compared with the built-in text it stands in for; a key the client does not ship stays.
+        const QString* builtin = findNonEmpty(builtinPacks_, code, it.key());
+        if (!builtin) builtin = findNonEmpty(builtinPacks_, fallback, it.key());
+        if (builtin && placeholdersOf(*builtin) != placeholdersOf(it.value())) {
+            // A text that lost or gained an argument would show a raw {n} or drop a value.
+            qWarning("[I18n] ignoring the downloaded %s text of %s: its placeholders differ",
+                     qUtf8Printable(code), qUtf8Printable(it.key()));
+            it = remote->erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QString I18n::tr(const QString& key, const QVariantList& args) const {
@@ -183,6 +232,7 @@ QCoro::Task<void> I18n::applyRemotePack(QString code, QJsonObject content) {
     // The code names a file; only the known languages may do so.
     if (!supportedLanguages().contains(code)) co_return;
     remotePacks_[code] = packFromObject(content);
+    dropMismatchedRemoteTexts(code);
     const QByteArray bytes = QJsonDocument(content).toJson(QJsonDocument::Indented);
     const QString path = remotePackPath(code);
     co_await QtConcurrent::run(&fileWorker(), &writePackFile, path, bytes);
@@ -226,21 +276,11 @@ QString I18n::substitute(const QString& text, const QVariantList& args) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (text[i] == u'{') {
-            qsizetype j = i + 1;
-            while (j < n && isAsciiDigit(text[j])) ++j;
-            const qsizetype digits = j - (i + 1);
-            // Only the plain decimal form counts: {0}, {12}, not {012}.
-            const bool plain = digits == 1 || (digits > 1 && text[i + 1] != u'0');
-            if (plain && j < n && text[j] == u'}') {
-                bool ok = false;
-                const qsizetype index = QStringView(text).mid(i + 1, digits).toLongLong(&ok);
-                if (ok && index < args.size()) {
-                    out += args[index].toString();
-                    i = j + 1;
-                    continue;
-                }
-            }
+        const auto placeholder = placeholderAt(text, i);
+        if (placeholder && placeholder->index < args.size()) {
+            out += args[placeholder->index].toString();
+            i = placeholder->end;
+            continue;
         }
         out += text[i];
         ++i;

@@ -54,7 +54,8 @@ public:
     bool handleSystemLocaleChanged();
 
     // Installs a downloaded pack for a supported language (others are ignored): in memory at once,
-    // then written to the cache folder (a failed write is ignored). Raises the revision.
+    // then written to the cache folder (a failed write is ignored). Raises the revision. A text
+    // whose placeholders differ from the built-in one's is ignored, keeping the built-in text.
     QCoro::Task<void> applyRemotePack(QString code, QJsonObject content);
 
     // The cache file of a downloaded pack: <application-support folder>/i18n/<code>.json.
@@ -99,6 +100,8 @@ private:
     // The packs of |code| once per run: on the worker, or at once for a caller that cannot wait.
     QCoro::Task<void> ensureLoaded(QString code);
     void ensureLoadedNow(const QString& code);
+    // Drops the downloaded texts of |code| whose placeholders differ from the built-in text's.
+    void dropMismatchedRemoteTexts(const QString& code);
 
     std::shared_ptr<engine::PreferenceStore> prefs_;
     QString code_;

@@ -14,6 +14,7 @@
 #include "core/network/dio_client.h"
 #include "core/network/http_cancel_token.h"
 #include "core/storage/server_config.h"
+#include "core/update/package_download.h"
 #include "core/update/package_url.h"
 
 namespace app {
@@ -107,21 +108,18 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
     // finished signal, and ending here must not delete the reply's network manager under it.
     const QScopedPointer<HttpClient, QScopedPointerDeleteLater> client(
         new HttpClient(downloadSettings(environment_)));
-    QTimer totalLimit;
-    totalLimit.setSingleShot(true);
-    connect(&totalLimit, &QTimer::timeout, token.get(), &HttpCancelToken::cancel);
-    totalLimit.start(environment_.totalTimeout);
-    HttpRequestOptions::Progress onProgress = [this, self, generation](qint64 received,
-                                                                        qint64 total) {
+    PackageDownload::Progress onProgress = [this, self, generation](qint64 received, qint64 total) {
         if (!self || generation != generation_ || total <= 0) return;
         progress_ = qBound(0.0, double(received) / double(total), 1.0);
         emit changed();
     };
-    const QString urlText = info.downloadUrl;
     const std::chrono::milliseconds stall = environment_.stallTimeout;
+    PackageDownload::Settings packageSettings;
+    packageSettings.stallTimeout = stall;
+    packageSettings.retryDelay = environment_.retryDelay;
     bool ok = false;
     try {
-        co_await client->download(urlText, savePath, onProgress, token, stall);
+        co_await PackageDownload::run(url, savePath, onProgress, token, packageSettings);
         ok = true;
     } catch (const std::exception& failure) {
         qWarning().noquote() << "[Update] download failed:" << failure.what();

@@ -24,9 +24,10 @@ class UpdateDownloadManager : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{15'000};
-    // Longest stall while receiving, and the longest whole download.
+    // Longest stall while receiving; a stalled or broken package transfer is resumed after
+    // kRetryDelay while its attempts bring data, however long the whole download takes.
     static constexpr std::chrono::milliseconds kStallTimeout{60'000};
-    static constexpr std::chrono::milliseconds kTotalTimeout{30 * 60'000};
+    static constexpr std::chrono::milliseconds kRetryDelay{2'000};
     static constexpr auto kPackagePrefix = "quenlo_update_";
     static constexpr auto kPackageSuffix = ".zip";
     // The detached signature beside the package where there is no Authenticode.
@@ -39,7 +40,7 @@ public:
         std::function<QString()> serverBaseUrl;  // decides whether plain http is acceptable
         QString tempDir;
         std::chrono::milliseconds stallTimeout = kStallTimeout;
-        std::chrono::milliseconds totalTimeout = kTotalTimeout;
+        std::chrono::milliseconds retryDelay = kRetryDelay;
 
         // The installer, the process exit, the configured server and the system's temp folder.
         static Environment system();

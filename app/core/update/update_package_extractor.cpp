@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/update/installer/package_entry_rules.h"
+#include "core/update/staged_file_writer.h"
 
 namespace app {
 namespace {
@@ -107,12 +108,14 @@ UpdatePackageExtractor::Result UpdatePackageExtractor::extract(const QByteArray&
             continue;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            result.error = QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                           file.errorString();
+        StagedFileWriter writer(path);
+        const auto writeFailed = [&result, &writer] {
+            result.error = writer.error();
+            result.osCode = writer.osCode();
+            result.diskFull = writer.diskFull();
             return result;
-        }
+        };
+        if (!writer.open()) return writeFailed();
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> input(zip_fopen_index(archive.get(), entry.index, 0), &zip_fclose);
         if (!input) return badPackage(QStringLiteral("entry \"%1\" cannot be read").arg(name));
         QByteArray chunk(kCopyChunk, Qt::Uninitialized);
@@ -120,18 +123,16 @@ UpdatePackageExtractor::Result UpdatePackageExtractor::extract(const QByteArray&
             const zip_int64_t read = zip_fread(input.get(), chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
             if (read < 0) return badPackage(QStringLiteral("entry \"%1\" is damaged").arg(name));
             if (read == 0) break;
-            if (file.write(chunk.constData(), read) != read) {
-                result.error = QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                               file.errorString();
-                return result;
-            }
+            if (!writer.write(chunk.constData(), read)) return writeFailed();
         }
         // Only the executable bits are taken over; the archive never sets set-id bits or rights for others.
+        QFile& file = writer.file();
         if (host == installer::HostKind::Posix && (entry.unixMode & kUnixExecutable) != 0) {
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                 QFileDevice::ExeGroup | QFileDevice::ExeOther);
         }
-        file.close();
+        // A staged file cut short would be copied into the program folder as it is.
+        if (!writer.finish()) return writeFailed();
         result.files << name;
     }
     result.ok = true;

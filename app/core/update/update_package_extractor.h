@@ -17,6 +17,7 @@ public:
         bool badPackage = false;  // refused names or an unreadable archive; else |error| is an I/O failure
         QString error;
         int osCode = 0;
+        bool diskFull = false;  // an I/O failure because the disk (or the user's quota) is full
         int entryCount = 0;
         QStringList files;  // the manifest: every file written, relative, with "/" separators
     };

@@ -18,6 +18,7 @@
 #include "core/update/installer/permission_error.h"
 #include "core/update/installer/update_lock_rules.h"
 #include "core/update/installer/updater_script.h"
+#include "core/update/staged_file_writer.h"
 #include "core/update/update_package_extractor.h"
 #include "core/update/update_signature_ed25519.h"
 
@@ -31,8 +32,18 @@ namespace app {
 using installer::HostKind;
 
 namespace {
-enum class Failure { None, InProgress, BadPackage, Untrusted, CannotVerify, DirNotWritable, NonAsciiScript,
-                     Permission, Component };
+enum class Failure {
+    None,
+    InProgress,
+    BadPackage,
+    Untrusted,
+    CannotVerify,
+    DirNotWritable,
+    NonAsciiScript,
+    DiskFull,
+    Permission,
+    Component
+};
 }  // namespace
 
 struct WindowsUpdater::Outcome {
@@ -145,6 +156,7 @@ QCoro::Task<WindowsUpdateResult> WindowsUpdater::run(QString zipPath, UpdateEnvi
     case Failure::CannotVerify: result.message = app::tr("update.cannotVerify"); break;
     case Failure::DirNotWritable: result.message = app::tr("update.dirNotWritable"); break;
     case Failure::NonAsciiScript: result.message = app::tr("update.nonAsciiScript"); break;
+    case Failure::DiskFull: result.message = app::tr("update.diskFull"); break;
     case Failure::Permission: result.message = app::tr("update.noWritePermissionAdmin"); break;
     case Failure::Component: result.message = app::tr("update.componentStartFailed", {outcome.detail}); break;
     }
@@ -169,7 +181,17 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
 
     const auto fail = [&log](const StepError& error) {
         log.write(QStringLiteral("ERROR: ") + error.text);
-        return Outcome{_isPermissionError(error) ? Failure::Permission : Failure::Component, error.text};
+        const Failure failure = error.diskFull              ? Failure::DiskFull
+                                : _isPermissionError(error) ? Failure::Permission
+                                                            : Failure::Component;
+        return Outcome{failure, error.text};
+    };
+    // Writes a whole file of the installation; a full disk refuses the install.
+    const auto writeWhole = [](const QString& path,
+                               const QByteArray& bytes) -> std::optional<StepError> {
+        StagedFileWriter writer(path);
+        if (writer.open() && writer.write(bytes) && writer.finish()) return std::nullopt;
+        return StepError{writer.error(), writer.osCode(), writer.diskFull()};
     };
     const auto refuse = [&log](Failure failure, const QString& reason) {
         log.write(QStringLiteral("ERROR: ") + reason);
@@ -187,12 +209,13 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
         log.write(QStringLiteral("stale lock (%1min), taking over").arg(installer::UpdateLockRules::wholeMinutes(age)));
     }
     {
-        QFile lock(lockFile);
         const QByteArray content = (QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" pid=") +
                                     QString::number(environment.pid) + QStringLiteral(" exe=") + exe + QLatin1Char('\n'))
                                        .toUtf8();
-        if (!lock.open(QIODevice::WriteOnly | QIODevice::Truncate) || lock.write(content) != content.size()) {
-            return fail({QStringLiteral("Cannot write lock ") + lockFile + QStringLiteral(": ") + lock.errorString()});
+        if (auto error = writeWhole(lockFile, content)) {
+            // Whatever was made of the file is this run's, not another run's lock.
+            QFile::remove(lockFile);
+            return fail(*error);
         }
     }
     LockRelease lockRelease(lockFile);
@@ -234,7 +257,7 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
 
     const UpdatePackageExtractor::Result extracted = UpdatePackageExtractor::extract(archive, stagingFolder, host);
     if (extracted.badPackage) return refuse(Failure::BadPackage, extracted.error);
-    if (!extracted.ok) return fail({extracted.error});
+    if (!extracted.ok) return fail({extracted.error, extracted.osCode, extracted.diskFull});
     log.write(QStringLiteral("extracted %1 entries").arg(extracted.entryCount));
 
     if (!QFileInfo(stagingFolder + separator + exeName).isFile()) {
@@ -270,11 +293,10 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
     {
         std::vector<std::string> manifest;
         for (const QString& file : extracted.files) manifest.push_back(file.toStdString());
-        QFile marker(stagingFolder + separator + qs(std::string(installer::PackageEntryRules::kMarkerName)));
+        const QString marker =
+            stagingFolder + separator + qs(std::string(installer::PackageEntryRules::kMarkerName));
         const QByteArray text = QByteArray::fromStdString(installer::InstallTarget::markerText(layout.exeName, manifest));
-        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(text) != text.size()) {
-            return fail({QStringLiteral("Cannot create file ") + marker.fileName() + QStringLiteral(": ") + marker.errorString()});
-        }
+        if (const auto error = writeWhole(marker, text)) return fail(*error);
     }
 
     // Script.
@@ -288,16 +310,20 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
     }
     const QString scriptPath = qs(layout.script);
     {
-        QFile script(scriptPath);
         const QByteArray bytes = QByteArray::fromStdString(
             host == HostKind::Windows ? installer::UpdaterScript::toCrLf(scriptText) : scriptText);
-        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(bytes) != bytes.size()) {
-            return fail({QStringLiteral("Cannot write script ") + scriptPath + QStringLiteral(": ") + script.errorString()});
-        }
+        if (const auto error = writeWhole(scriptPath, bytes)) return fail(*error);
     }
 
-    const QStringList arguments{stagingFolder, target, qs(layout.scriptLog), exeName, lockFile, fallbackFolder,
-                                QString::number(environment.pid)};
+    const QStringList arguments{stagingFolder,
+                                target,
+                                qs(layout.scriptLog),
+                                exeName,
+                                lockFile,
+                                fallbackFolder,
+                                QString::number(environment.pid),
+                                qs(layout.backupFolder),
+                                exe};
     if (!environment.startScript) return fail({QStringLiteral("no way to start the script")});
     if (const auto startError = environment.startScript(scriptPath, arguments)) return fail({*startError});
 

@@ -27,6 +27,7 @@ private:
     struct StepError {
         QString text;
         int osCode = 0;
+        bool diskFull = false;
     };
     struct Outcome;
 

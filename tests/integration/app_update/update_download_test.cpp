@@ -164,6 +164,43 @@ TEST_F(UpdateDownloadTest, CancelReturnsToIdleAndLeavesNoFileBehind) {
     EXPECT_EQ(installedBytes_, server_.updateApi().package().bytes);
 }
 
+// A connection that breaks mid-package is taken up again where it stopped: a range request for
+// the rest, or the whole file again from a server without ranges. The package arrives whole.
+TEST_F(UpdateDownloadTest, ABrokenTransferIsResumed) {
+    constexpr qsizetype kCut = 24 * 1024;
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "server with ranges" : "server without ranges");
+        manager_ = makeManager();
+        installs_.clear();
+        progress_.clear();
+        recordProgress();
+        installResult_ = {true, std::nullopt};  // the package stays where it was downloaded
+        const int requestsBefore = server_.updateApi().packageRequests();
+        const AppVersionInfo info = publish(ranges ? 87 : 88, 64 * 1024, 16, 20);
+        testserver::UpdateApi::Package package = server_.updateApi().package();
+        package.ranges = ranges;
+        package.breakAfter = kCut;
+        server_.updateApi().setPackage(package);
+
+        manager_->start(info);
+        ASSERT_TRUE(waitUntil([&] { return !installs_.empty(); }, 10s));
+        EXPECT_EQ(installedBytes_, package.bytes);
+        EXPECT_FALSE(manager_->error());
+        ASSERT_EQ(server_.updateApi().packageRequests(), requestsBefore + 2);
+        const QList<QByteArray>& asked = server_.updateApi().packageRanges();
+        EXPECT_EQ(asked.at(asked.size() - 2), QByteArray());
+        EXPECT_EQ(asked.back(), "bytes=" + QByteArray::number(kCut) + "-");
+        if (ranges) {
+            // What had arrived counts: the share never fell back.
+            EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+        }
+        EXPECT_DOUBLE_EQ(progress_.back(), 1.0);
+        EXPECT_EQ(tempEntries(), QStringList{QFileInfo(installs_.back()).fileName()})
+            << "no partial file left";
+        QFile::remove(installs_.back());
+    }
+}
+
 TEST_F(UpdateDownloadTest, FailedDownloadsReportAndLeaveNoFile) {
     struct Case {
         const char* name;

@@ -67,6 +67,7 @@ protected:
         environment.serverBaseUrl = [this] { return serverBase_.isEmpty() ? config_->apiBaseUrl() : serverBase_; };
         environment.tempDir = temp_.path();
         environment.stallTimeout = stallTimeout_;
+        environment.retryDelay = std::chrono::milliseconds(20);
         return std::make_unique<UpdateDownloadManager>(environment);
     }
 

@@ -212,6 +212,46 @@ TEST_F(I18nTest, DownloadedPackIsUsedAtOnceAndCachedForTheNextRun) {
     EXPECT_EQ(tr("greet"), "Hi there");
 }
 
+// A downloaded text that drops or adds a placeholder would show a raw {n} or lose a value: it is
+// ignored and the built-in text kept, both when installed and when read back from the cache.
+TEST_F(I18nTest, DownloadedTextWithOtherPlaceholdersKeepsTheBuiltinOne) {
+    writePack(assets_.path(), "zh", {{"zhOnly", "共 {0} 条"}});
+    writePack(assets_.path(), "en",
+              {{"same", "{0} of {1}"},
+               {"dropped", "{0} of {1}"},
+               {"added", "Done"},
+               {"renumbered", "{0} new"},
+               {"plain", "Hello"}});
+    init(QStringLiteral("en"));
+    const QJsonObject remote{
+        {"same", "{1}: {0}"},       // reordered, repeated placeholders are fine
+        {"dropped", "{0} total"},   // loses {1}
+        {"added", "Done in {0}"},   // gains {0}
+        {"renumbered", "{1} new"},  // another index
+        {"plain", "Hi"},
+        {"zhOnly", "{0} {1} items"},  // against the Chinese text it stands in for
+        {"serverOnly", "{3}"}};       // nothing built in to keep
+    const struct {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"same", "b: a"}, {"dropped", "a of b"}, {"added", "Done"},     {"renumbered", "a new"},
+        {"plain", "Hi"},  {"zhOnly", "共 a 条"}, {"serverOnly", "{3}"},
+    };
+    for (const bool fromCache : {false, true}) {
+        if (fromCache) {
+            i18n().reset();
+            init(QStringLiteral("en"));
+        } else {
+            await(i18n().applyRemotePack("en", remote));
+        }
+        for (const auto& c : cases) {
+            EXPECT_EQ(tr(c.key, {"a", "b"}), QString::fromUtf8(c.expected))
+                << c.key << " cached " << fromCache;
+        }
+    }
+}
+
 TEST_F(I18nTest, DownloadedPackForAnUnknownLanguageIsIgnored) {
     init(QStringLiteral("en"));
     const int start = i18n().revision();

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTest>
-#include <QTemporaryDir>
 #include <openssl/evp.h>
 #include <zip.h>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/i18n/i18n.h"
 #include "core/update/installer/updater_script.h"
+#include "core/update/update_package_extractor.h"
 #include "core/update/windows_updater.h"
 #include "tests/support/await.h"
 
@@ -148,7 +152,8 @@ TEST_F(WindowsUpdaterTest, StagesASignedPackageAndStartsTheScript) {
     EXPECT_EQ(startedScript_, tempPath("quenlo_updater.sh"));
     const QString fallback = root_.filePath("xdg/Tavrin");
     EXPECT_EQ(startedArguments_, (QStringList{staging(), programFolder_, tempPath("quenlo_updater.log"), "quenlo",
-                                              lockPath(), fallback, "4242"}));
+                                              lockPath(), fallback, "4242", tempPath("quenlo_update/backup"),
+                                              env_.exePath}));
     // The program folder holds files the package may not know: copied over, not mirrored.
     const auto expectedScript = app::installer::UpdaterScript::posixShell(
         {app::installer::CopyMode::CopyOver, app::installer::CopyMode::Mirror});
@@ -290,16 +295,58 @@ TEST_F(WindowsUpdaterTest, AFailedStartReleasesTheLockAndNamesTheCause) {
     EXPECT_TRUE(appLog().contains("ERROR: no interpreter"));
 }
 
+// A full disk, met through /dev/full: a staged file or the script cut short would install a broken
+// program, so the install is refused with a clear message and no script runs.
+TEST_F(WindowsUpdaterTest, AFullDiskRefusesTheInstall) {
+    // Extraction: a small entry fits a write buffer, so only the flush at close meets the full
+    // disk.
+    const QString staging = root_.filePath("staging");
+    ASSERT_TRUE(QDir().mkpath(staging + "/data"));
+    ASSERT_TRUE(QFile::link("/dev/full", staging + "/data/app.so"));
+    writeZip(packagePath_, goodPackage());
+    const app::UpdatePackageExtractor::Result extracted = app::UpdatePackageExtractor::extract(
+        readFile(packagePath_), staging, app::installer::HostKind::Posix);
+    EXPECT_FALSE(extracted.ok);
+    EXPECT_FALSE(extracted.badPackage);
+    EXPECT_TRUE(extracted.diskFull);
+    EXPECT_TRUE(extracted.error.contains("app.so")) << extracted.error.toStdString();
+
+    // The script.
+    writePackage(goodPackage(), &publisher_);
+    QDir().mkpath(env_.tempFolder);
+    ASSERT_TRUE(QFile::link("/dev/full", tempPath("quenlo_updater.sh")));
+    const WindowsUpdateResult result = install();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, app::tr("update.diskFull"));
+    EXPECT_TRUE(startedScript_.isEmpty());
+    EXPECT_FALSE(QFile::exists(lockPath()));
+    EXPECT_TRUE(appLog().contains("quenlo_updater.sh")) << appLog().toStdString();
+}
+
 // The script itself, run with the shell on the staged package: the program folder is mirrored only
 // where the marker says it is ours; a failed copy falls back to the per-user folder.
 struct ScriptCase {
     const char* label;
     bool markedBefore;
-    bool blockTarget;    // the copy into the program folder fails
+    bool blockTarget;    // the copy into the program folder fails part-way
     bool blockFallback;  // so does the one into the fallback folder
     enum class Started { Target, Fallback, Nothing } started;
     bool strayFileKept;
+    bool idReused = false;  // the old program has gone and another program holds its id
 };
+
+// Every entry below |root| with its content ("<dir>" for folders).
+std::map<QString, QByteArray> folderSnapshot(const QString& root) {
+    std::map<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries[QDir(root).relativeFilePath(path)] =
+            it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path);
+    }
+    return entries;
+}
 
 class WindowsUpdaterScript : public WindowsUpdaterTest, public testing::WithParamInterface<ScriptCase> {};
 
@@ -310,17 +357,27 @@ TEST_P(WindowsUpdaterScript, InstallsWhereItMayThenStartsTheNewProgram) {
     writePackage(goodPackage(), &publisher_);
     const QString fallback = root_.filePath("xdg/Tavrin");
 
-    QProcess oldProgram;  // stands for this process, which the script ends by id
-    oldProgram.start("sleep", {"30"});
+    // Stands for this process, which the script ends by id while that id still runs the program:
+    // a program of its own image, or one that took over a reused id.
+    const QString sleepTool = QStandardPaths::findExecutable("sleep");
+    ASSERT_FALSE(sleepTool.isEmpty());
+    ASSERT_TRUE(QFile::remove(env_.exePath));
+    ASSERT_TRUE(QFile::copy(sleepTool, env_.exePath));
+    QProcess oldProgram;
+    oldProgram.start(c.idReused ? sleepTool : env_.exePath, {"30"});
     ASSERT_TRUE(oldProgram.waitForStarted());
     env_.pid = oldProgram.processId();
-    env_.startScript = [&](const QString& script, const QStringList& arguments) -> std::optional<QString> {
-        // A folder where the package has a file: cp cannot replace it.
+    std::map<QString, QByteArray> before;
+    env_.startScript = [&](const QString& script,
+                           const QStringList& arguments) -> std::optional<QString> {
+        // A folder where the package has a file: cp cannot replace it, after a mirror has already
+        // removed what the package lacks.
         if (c.blockTarget) {
             QFile::remove(programFolder_ + "/data/app.so");
-            QDir().mkpath(programFolder_ + "/data/app.so/inside");
+            writeFile(programFolder_ + "/data/app.so/inside", "old part");
         }
         if (c.blockFallback) writeFile(fallback, "a file where the folder should be");
+        before = folderSnapshot(programFolder_);
         QStringList all{script};
         all += arguments;
         if (QProcess::execute("/bin/sh", all) != 0) return QStringLiteral("script failed");
@@ -328,10 +385,22 @@ TEST_P(WindowsUpdaterScript, InstallsWhereItMayThenStartsTheNewProgram) {
     };
 
     ASSERT_TRUE(install().ok) << appLog().toStdString();
-    oldProgram.waitForFinished(5000);
-    EXPECT_EQ(oldProgram.state(), QProcess::NotRunning) << c.label;
-    EXPECT_EQ(oldProgram.exitStatus(), QProcess::CrashExit) << c.label;  // ended by the script's signal
+    if (c.idReused) {
+        EXPECT_EQ(oldProgram.state(), QProcess::Running)
+            << c.label << ": another program was ended";
+        oldProgram.kill();
+        oldProgram.waitForFinished(5000);
+    } else {
+        oldProgram.waitForFinished(5000);
+        EXPECT_EQ(oldProgram.state(), QProcess::NotRunning) << c.label;
+        EXPECT_EQ(oldProgram.exitStatus(), QProcess::CrashExit)
+            << c.label;  // ended by the script's signal
+    }
     EXPECT_FALSE(QFile::exists(lockPath())) << c.label;
+    if (c.blockTarget) {
+        // The copy that failed half-way was taken back: the old program is whole.
+        EXPECT_EQ(folderSnapshot(programFolder_), before) << c.label;
+    }
     EXPECT_EQ(QFile::exists(programFolder_ + "/notes/user.txt"), c.strayFileKept) << c.label;
 
     const QString startedIn = c.started == ScriptCase::Started::Fallback ? fallback : programFolder_;
@@ -352,11 +421,19 @@ TEST_P(WindowsUpdaterScript, InstallsWhereItMayThenStartsTheNewProgram) {
         << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WindowsUpdaterScript,
-    testing::Values(ScriptCase{"marked: mirrored", true, false, false, ScriptCase::Started::Target, false},
-                    ScriptCase{"unmarked: copied over", false, false, false, ScriptCase::Started::Target, true},
-                    ScriptCase{"target fails: fallback", false, true, false, ScriptCase::Started::Fallback, true},
-                    ScriptCase{"both fail: nothing started", false, true, true, ScriptCase::Started::Nothing, true}));
+INSTANTIATE_TEST_SUITE_P(Table, WindowsUpdaterScript,
+                         testing::Values(ScriptCase{"marked: mirrored", true, false, false,
+                                                    ScriptCase::Started::Target, false},
+                                         ScriptCase{"unmarked: copied over", false, false, false,
+                                                    ScriptCase::Started::Target, true},
+                                         ScriptCase{"target fails: fallback", false, true, false,
+                                                    ScriptCase::Started::Fallback, true},
+                                         ScriptCase{"marked, mirror fails: restored, fallback",
+                                                    true, true, false,
+                                                    ScriptCase::Started::Fallback, true},
+                                         ScriptCase{"id reused: left running", true, false, false,
+                                                    ScriptCase::Started::Target, false, true},
+                                         ScriptCase{"both fail: nothing started", false, true, true,
+                                                    ScriptCase::Started::Nothing, true}));
 
 }  // namespace

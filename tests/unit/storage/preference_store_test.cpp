@@ -4,13 +4,14 @@
 
 #include "tests/support/await.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cfloat>
 #include <limits>
@@ -240,6 +241,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NoVersion", R"({"values": {"a": 1}})"},
                       BadFile{"ValuesNotAnObject", R"({"version": 1, "values": [1]})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only a file that was read and does not parse is set aside: one that cannot be read keeps every
+// setting in it, and this run's saves do not replace it with a file holding none of them.
+TEST_F(PreferenceStoreTest, FileThatCannotBeReadIsLeftInPlaceAndNotReplaced) {
+    // Running as root defeats file permissions, but nobody reads a folder as a file.
+    ASSERT_TRUE(QDir().mkpath(path()));
+    writeAll(QDir(path()).filePath(QStringLiteral("inside")), "kept");
+
+    auto preferences = open();
+    EXPECT_TRUE(preferences->keys().isEmpty());
+    EXPECT_FALSE(QFile::exists(engine::PreferenceFile::corruptPath(path())));
+
+    const std::optional<QString> failure = await(
+        writeFailure(preferences->setString(QStringLiteral("server_host"), QStringLiteral("new"))));
+    EXPECT_TRUE(failure.has_value());
+    EXPECT_EQ(preferences->getString(QStringLiteral("server_host")), QStringLiteral("new"));
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    EXPECT_EQ(readAll(QDir(path()).filePath(QStringLiteral("inside"))), "kept");
+    EXPECT_FALSE(QFile::exists(engine::PreferenceFile::corruptPath(path())));
+}
 
 TEST_F(PreferenceStoreTest, UnsupportedValueTypesInAnIntactFileAreSkipped) {
     writeAll(path(), R"({"version": 1, "values": {"list": [1], "object": {}, "nothing": null, "kept": "yes"}})");

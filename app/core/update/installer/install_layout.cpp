@@ -27,6 +27,7 @@ InstallLayout InstallLayout::make(HostKind host, std::string exe, std::string te
     layout.temp = std::move(temp);
     layout.updateFolder = layout.temp + sep + "quenlo_update";
     layout.stagingFolder = layout.updateFolder + sep + "staging";
+    layout.backupFolder = layout.updateFolder + sep + "backup";
     layout.lockFile = layout.temp + sep + "quenlo_update.lock";
     layout.appLog = layout.temp + sep + "quenlo_updater_lumet.log";
     layout.scriptLog = layout.temp + sep + "quenlo_updater.log";

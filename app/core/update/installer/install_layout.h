@@ -27,6 +27,7 @@ struct InstallLayout {
     std::string temp;
     std::string updateFolder;  // holds the staging folder
     std::string stagingFolder;
+    std::string backupFolder;  // the target folder as it was, while the script replaces it
     std::string lockFile;
     std::string appLog;
     std::string scriptLog;

@@ -11,7 +11,8 @@ namespace app::installer {
 
 // The script that finishes an installation after this process has ended. Arguments: %1 staging
 // folder, %2 target folder, %3 script log, %4 exe name, %5 lock file, %6 fallback folder, %7 the
-// process id of the program to end ($1..$7 in the shell form).
+// process id of the program to end, %8 the backup of the target folder, %9 the full path of the
+// program to end ($1..$9 in the shell form).
 class UpdaterScript {
 public:
     struct Modes {
