@@ -109,6 +109,31 @@ TEST(SpeakerTestToneTest, APlantedLinkIsNotFollowedAndTheToneIsPrivate) {
     EXPECT_FALSE(QFileInfo::exists(tone));
     QStandardPaths::setTestModeEnabled(false);
 }
+
+// A tone a crashed run left is gone at the next start; a link planted in its place goes without
+// touching what it points at.
+TEST(SpeakerTestToneTest, ALeftoverToneIsRemovedAtStartWithoutFollowingALink) {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QDir().mkpath(SpeakerTestTone::defaultFolder()));
+    const QString tone = SpeakerTestTone::defaultPath();
+    SpeakerTestTone::write(tone);
+    SpeakerTestTone::removeLeftover();
+    EXPECT_FALSE(QFileInfo::exists(tone));
+
+    ASSERT_TRUE(QFile::link(victim, tone));
+    SpeakerTestTone::removeLeftover();
+    EXPECT_FALSE(QFileInfo(tone).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    SpeakerTestTone::removeLeftover();  // nothing there: nothing happens
+    QStandardPaths::setTestModeEnabled(false);
+}
 #endif
 
 }  // namespace
