@@ -37,6 +37,7 @@
 #include "features/im/widgets/chat_composer.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/services/monitor_input_guard.h"
+#include "features/profile/speaker_test_tone.h"
 #include "main/early_keys.h"
 #include "main/first_window.h"
 #include "main/guarded_zone.h"
@@ -112,6 +113,8 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
         co_return;
     }
     if (!guard) co_return;
+    // Only the one running client may clear what an earlier run left behind.
+    SpeakerTestTone::removeLeftover();
 
     // The preference store, read off the UI thread, and the stored session from the keychain.
     const bool freshProfile = !QFileInfo::exists(prefsPath);

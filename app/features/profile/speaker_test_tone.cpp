@@ -1,6 +1,8 @@
 #include "features/profile/speaker_test_tone.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
@@ -71,6 +73,13 @@ QString SpeakerTestTone::defaultPath() {
 
 void SpeakerTestTone::write(const QString& path) {
     private_folder::writeNewFile(path, wavBytes());
+}
+
+void SpeakerTestTone::removeLeftover() {
+    const QFileInfo folder(defaultFolder());
+    if (!folder.isDir() || folder.isSymLink()) return;
+    const QString path = defaultPath();
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) QFile::remove(path);
 }
 
 }  // namespace app

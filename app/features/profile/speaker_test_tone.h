@@ -30,6 +30,9 @@ public:
     // Writes the file at |path| as a new file only the user may read, replacing a file there and
     // never following a link. Throws std::runtime_error on failure.
     static void write(const QString& path);
+    // Removes the tone a run that ended without its player's clean-up left in the default folder.
+    // A link there goes itself; nothing is removed through a folder that is a link.
+    static void removeLeftover();
 };
 
 }  // namespace app

@@ -70,16 +70,20 @@ TEST(SpeakerTestToneTest, WriteReplacesTheFileAndFailsOnABadFolder) {
 }
 
 #if !defined(Q_OS_WIN)
+// A file of someone else's that a planted link points at: "keep" in |dir|.
+QString plantVictim(const QTemporaryDir& dir) {
+    const QString victim = dir.filePath("victim");
+    QFile f(victim);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    return victim;
+}
+
 // A link planted where the tone goes is replaced, not followed; the tone is the user's alone and
 // never lies in the shared temporary folder.
 TEST(SpeakerTestToneTest, APlantedLinkIsNotFollowedAndTheToneIsPrivate) {
     QTemporaryDir dir;
-    const QString victim = dir.filePath("victim");
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep");
-    }
+    const QString victim = plantVictim(dir);
     const QString path = dir.filePath(QLatin1String(SpeakerTestTone::kFileName));
     ASSERT_TRUE(QFile::link(victim, path));
     SpeakerTestTone::write(path);
@@ -107,6 +111,26 @@ TEST(SpeakerTestToneTest, APlantedLinkIsNotFollowedAndTheToneIsPrivate) {
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     EXPECT_FALSE(QFileInfo::exists(tone));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+// A tone a crashed run left is gone at the next start; a link planted in its place goes without
+// touching what it points at.
+TEST(SpeakerTestToneTest, ALeftoverToneIsRemovedAtStartWithoutFollowingALink) {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    const QString victim = plantVictim(dir);
+    ASSERT_TRUE(QDir().mkpath(SpeakerTestTone::defaultFolder()));
+    const QString tone = SpeakerTestTone::defaultPath();
+    SpeakerTestTone::write(tone);
+    SpeakerTestTone::removeLeftover();
+    EXPECT_FALSE(QFileInfo::exists(tone));
+
+    ASSERT_TRUE(QFile::link(victim, tone));
+    SpeakerTestTone::removeLeftover();
+    EXPECT_FALSE(QFileInfo(tone).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    SpeakerTestTone::removeLeftover();  // nothing there: nothing happens
     QStandardPaths::setTestModeEnabled(false);
 }
 #endif
