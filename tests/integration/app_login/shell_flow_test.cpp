@@ -76,6 +76,17 @@ protected:
     }
 
     ActiveMeetingNotifier& meetings() { return container().read(activeMeetingProvider); }
+
+    // Meeting 42 as the active meeting, on screen; its embedded page.
+    QWidget* openMeeting() {
+        meetings().open(ActiveMeeting{.meetingId = 42,
+                                      .title = "Design review",
+                                      .code = "884422",
+                                      .password = "pw",
+                                      .visible = true});
+        QCoreApplication::processEvents();
+        return shell()->meetingRoom();
+    }
 };
 
 TEST_F(ShellFlowTest, TheBottomBarSwitchesBranchesAndKeepsTheirPages) {
@@ -169,13 +180,7 @@ TEST_F(ShellFlowTest, WideningOnTheProfileBranchMovesToTheFirstEntry) {
 
 TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndStaysInSightAtAnyWidth) {
     signInAt(kWide);
-    meetings().open(ActiveMeeting{.meetingId = 42,
-                                  .title = "Design review",
-                                  .code = "884422",
-                                  .password = "pw",
-                                  .visible = true});
-    QCoreApplication::processEvents();
-    QWidget* room = shell()->meetingRoom();
+    QWidget* room = openMeeting();
     ASSERT_NE(room, nullptr);
     EXPECT_TRUE(room->isVisible());
     EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
@@ -251,13 +256,7 @@ TEST_F(ShellFlowTest, AChatOverTheShellKeepsTheWayBackToTheHiddenMeeting) {
     signInAt(kNarrow);
     ASSERT_TRUE(
         waitUntil([&] { return !container().readState(conversationListProvider).list.isEmpty(); }));
-    meetings().open(ActiveMeeting{.meetingId = 42,
-                                  .title = "Design review",
-                                  .code = "884422",
-                                  .password = "pw",
-                                  .visible = true});
-    QCoreApplication::processEvents();
-    QWidget* room = shell()->meetingRoom();
+    QWidget* room = openMeeting();
     ASSERT_NE(room, nullptr);
     tapBottomBar(1);
     ASSERT_FALSE(room->isVisible());

@@ -113,14 +113,27 @@ protected:
 
     void save(const char* name) { testing_support::saveScreen(page(), kScreens, name); }
 
-    QList<CallRoundButton*> buttons() {
+    QList<CallRoundButton*> buttons() { return shownButtons(&page()); }
+
+    // The buttons |page| shows, from left to right.
+    static QList<CallRoundButton*> shownButtons(QWidget* page) {
         QList<CallRoundButton*> shown;
-        for (CallRoundButton* b : page().findChildren<CallRoundButton*>())
-            if (b->isVisibleTo(&page())) shown.append(b);
+        for (CallRoundButton* b : page->findChildren<CallRoundButton*>())
+            if (b->isVisibleTo(page)) shown.append(b);
         std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
             return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
         });
         return shown;
+    }
+
+    // An invitation rings: its page comes up over |window|.
+    CallPage* ringOver(QWidget& window) {
+        harness_->receiveCall();
+        auto* call = new CallPage(*container_, &window);
+        call->resize(window.size());
+        call->show();
+        QCoreApplication::processEvents();
+        return call;
     }
 
     std::unique_ptr<CallHarness> harness_;
@@ -266,24 +279,11 @@ TEST_P(CallOverDialogTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
     QCoreApplication::processEvents();
     QPointer<ModalOverlay> open(dialog);
 
-    CallHarness& h = *harness_;
-    h.receiveCall();
-    auto* call = new CallPage(*container_, &window);
-    call->resize(window.size());
-    call->show();
-    QCoreApplication::processEvents();
+    CallPage* call = ringOver(window);
     EXPECT_FALSE(dialog->isVisible()) << "the dialog steps aside";
 
     // Reject on the left, Accept on the right.
-    const QList<CallRoundButton*> answer = [&] {
-        QList<CallRoundButton*> shown;
-        for (CallRoundButton* b : call->findChildren<CallRoundButton*>())
-            if (b->isVisibleTo(call)) shown.append(b);
-        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
-            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
-        });
-        return shown;
-    }();
+    const QList<CallRoundButton*> answer = shownButtons(call);
     ASSERT_EQ(answer.size(), 2);
     switch (GetParam().how) {
         case DialogAnswer::accept:
@@ -350,12 +350,7 @@ TEST_P(CallAsideTest, WhatLiesOnTheWindowStepsAsideForTheCall) {
     };
     if (!c.openedAfter) openAside();
 
-    CallHarness& h = *harness_;
-    h.receiveCall();
-    auto* call = new CallPage(*container_, &window);
-    call->resize(window.size());
-    call->show();
-    QCoreApplication::processEvents();
+    CallPage* call = ringOver(window);
     if (c.openedAfter) openAside();
     ASSERT_TRUE(aside);
     EXPECT_FALSE(aside->isVisible()) << "it steps aside";
@@ -364,12 +359,7 @@ TEST_P(CallAsideTest, WhatLiesOnTheWindowStepsAsideForTheCall) {
         controller_->endForSession();
     } else {
         // Reject, on the left: a dialog over the page would hold the click back.
-        QList<CallRoundButton*> answer;
-        for (CallRoundButton* b : call->findChildren<CallRoundButton*>())
-            if (b->isVisibleTo(call)) answer.append(b);
-        std::sort(answer.begin(), answer.end(), [](auto* a, auto* b) {
-            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
-        });
+        const QList<CallRoundButton*> answer = shownButtons(call);
         ASSERT_EQ(answer.size(), 2);
         QTest::mouseClick(answer.first(), Qt::LeftButton, {}, answer.first()->rect().center());
         EXPECT_EQ(controller_->state().phase, CallPhase::ended);
