@@ -18,8 +18,10 @@
 #include "core/update/update_gate.h"
 #include "core/utils/layout.h"
 #include "core/window/sub_window_bus.h"
+#include "engine/router/router.h"
 #include "engine/router/shell_context.h"
 #include "features/auth/providers/auth_notifier.h"
+#include "features/im/pages/chat_page.h"
 #include "features/im/providers/conversation_list_notifier.h"
 #include "features/screens/screens.h"
 
@@ -94,6 +96,8 @@ MainShell::MainShell(engine::ShellContext& context, engine::ProviderContainer& c
 }
 
 MainShell::~MainShell() {
+    // The covering button lies outside the shell; it goes with it.
+    delete coveringReturn_.data();
     if (settingsActionOwner != this) return;
     settingsActionOwner = nullptr;
     SubWindowBus::off(QString::fromLatin1(kSettingsActionMethod));
@@ -139,6 +143,7 @@ void MainShell::rebuild() {
     // Both layouts hold the active meeting: a meeting never goes on out of sight.
     applyMeeting(container().readState(activeMeetingProvider));
     layoutContentArea();
+    scheduleCoveringCheck();
 }
 
 void MainShell::applyContent(shell::Content content) {
@@ -271,14 +276,78 @@ void MainShell::resizeEvent(QResizeEvent* event) {
 void MainShell::showEvent(QShowEvent* event) {
     engine::ConsumerWidget::showEvent(event);
     if (currentlyWide() != wide_) rebuild();
+    scheduleCoveringCheck();
     if (navConfigRequested_) return;
     navConfigRequested_ = true;
     // The server's switches are fetched once the first frame is up.
     QTimer::singleShot(0, this, [this] { read(navConfigProvider).load(); });
 }
 
+void MainShell::hideEvent(QHideEvent* event) {
+    engine::ConsumerWidget::hideEvent(event);
+    // Covered by a root page, or gone with the window.
+    scheduleCoveringCheck();
+}
+
+void MainShell::scheduleCoveringCheck() {
+    if (coveringCheckPending_) return;
+    coveringCheckPending_ = true;
+    // Once the navigation under way has settled which page is on top.
+    QTimer::singleShot(0, this, [this] {
+        coveringCheckPending_ = false;
+        updateCoveringReturn();
+    });
+}
+
+void MainShell::updateCoveringReturn() {
+    QWidget* navigator = parentWidget();
+    if (navigator && navigator != watchedNavigator_) {
+        // Pages pushed above the shell, and popped, are children of the same navigator.
+        if (watchedNavigator_) watchedNavigator_->removeEventFilter(this);
+        watchedNavigator_ = navigator;
+        navigator->installEventFilter(this);
+    }
+    const std::optional<ActiveMeeting>& meeting = container().readState(activeMeetingProvider);
+    engine::Router* router = mountedRootRouter();
+    QWidget* top = router ? router->currentPage() : nullptr;
+    // Only a chat: a call, the lock screen or a sheet keeps the whole window.
+    const bool covered = meeting && !meeting->visible && navigator && top && top != this &&
+                         top->parentWidget() == navigator && qobject_cast<ChatPage*>(top) &&
+                         !isVisible();
+    if (!covered) {
+        if (coveringReturn_) coveringReturn_->hide();
+        return;
+    }
+    if (!coveringReturn_) {
+        coveringReturn_ = new ReturnMeetingButton(meeting->title, navigator);
+        connect(coveringReturn_, &QAbstractButton::clicked, this, &MainShell::bringMeetingBack);
+    }
+    coveringReturn_->setTitle(meeting->title);
+    // Below the chat's header, in the middle: clear of its back button and of the composer.
+    const QSize button = coveringReturn_->sizeHint();
+    coveringReturn_->setGeometry((navigator->width() - button.width()) / 2,
+                                 AppTheme::kTopBarHeight + kReturnButtonGap, button.width(),
+                                 button.height());
+    coveringReturn_->show();
+    coveringReturn_->raise();
+}
+
+void MainShell::bringMeetingBack() {
+    if (coveringReturn_) coveringReturn_->hide();
+    QPointer<MainShell> self(this);
+    engine::Router* router = mountedRootRouter();
+    // The pages above the shell go; a shell page underneath is shown at once.
+    for (int guard = 0; self && router && !isVisible() && router->canPop() && guard < 32; ++guard)
+        router->pop();
+    if (self) read(activeMeetingProvider).setVisible(true);
+}
+
 bool MainShell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == contentArea_ && event->type() == QEvent::Resize) layoutContentArea();
+    if (watched == watchedNavigator_ &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
+         event->type() == QEvent::Resize))
+        scheduleCoveringCheck();
     return engine::ConsumerWidget::eventFilter(watched, event);
 }
 

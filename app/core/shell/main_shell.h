@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "core/shell/return_meeting_button.h"
 #include "core/shell/shell_rules.h"
 #include "engine/state/consumer_widget.h"
 #include "features/meeting/providers/active_meeting.h"
@@ -18,7 +19,6 @@ class ShellContext;
 namespace app {
 
 class BottomBar;
-class ReturnMeetingButton;
 class SideBar;
 
 // The frame around the four branches of the shell route. At 900 px and more: the dark side bar
@@ -54,10 +54,14 @@ public:
     // The embedded meeting screen, while there is an active meeting.
     QWidget* meetingRoom() const { return meetingRoom_; }
     ReturnMeetingButton* returnMeetingButton() const { return returnButton_; }
+    // The way back to a hidden meeting over a chat pushed on the root navigator, which covers the
+    // shell and its own return button; null until first needed.
+    ReturnMeetingButton* coveringReturnButton() const { return coveringReturn_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -70,6 +74,12 @@ private:
     void onNavSelect(int branchIndex);
     void openProfileSheet();
     bool currentlyWide() const;
+    // Shows the covering return button while a chat on the root navigator covers the shell and
+    // the active meeting is hidden; checked again after the next event-loop turn.
+    void scheduleCoveringCheck();
+    void updateCoveringReturn();
+    // The covering button's tap: the pages above the shell go and the meeting is shown.
+    void bringMeetingBack();
 
     QPointer<engine::ShellContext> context_;
     SideBar* sideBar_;
@@ -82,6 +92,10 @@ private:
     QPointer<QWidget> meetingRoom_;
     std::optional<ActiveMeeting> embeddedMeeting_;  // the meeting meetingRoom_ was built for
     ReturnMeetingButton* returnButton_;
+    // Lies on the root navigator beside the shell, so that it can be over the pages above it.
+    QPointer<ReturnMeetingButton> coveringReturn_;
+    QPointer<QWidget> watchedNavigator_;
+    bool coveringCheckPending_ = false;
     bool wide_ = false;
     bool correctionPending_ = false;
     bool navConfigRequested_ = false;

@@ -76,6 +76,17 @@ protected:
     }
 
     ActiveMeetingNotifier& meetings() { return container().read(activeMeetingProvider); }
+
+    // Meeting 42 as the active meeting, on screen; its embedded page.
+    QWidget* openMeeting() {
+        meetings().open(ActiveMeeting{.meetingId = 42,
+                                      .title = "Design review",
+                                      .code = "884422",
+                                      .password = "pw",
+                                      .visible = true});
+        QCoreApplication::processEvents();
+        return shell()->meetingRoom();
+    }
 };
 
 TEST_F(ShellFlowTest, TheBottomBarSwitchesBranchesAndKeepsTheirPages) {
@@ -169,13 +180,7 @@ TEST_F(ShellFlowTest, WideningOnTheProfileBranchMovesToTheFirstEntry) {
 
 TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndStaysInSightAtAnyWidth) {
     signInAt(kWide);
-    meetings().open(ActiveMeeting{.meetingId = 42,
-                                  .title = "Design review",
-                                  .code = "884422",
-                                  .password = "pw",
-                                  .visible = true});
-    QCoreApplication::processEvents();
-    QWidget* room = shell()->meetingRoom();
+    QWidget* room = openMeeting();
     ASSERT_NE(room, nullptr);
     EXPECT_TRUE(room->isVisible());
     EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
@@ -242,6 +247,46 @@ TEST_F(ShellFlowTest, TheEmbeddedMeetingHidesShowsAndStaysInSightAtAnyWidth) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shell()->meetingRoom(), nullptr);
     EXPECT_FALSE(shell()->returnMeetingButton()->isVisible());
+}
+
+// A chat pushed on the root navigator in a narrow window covers the shell and its return button;
+// the hidden meeting's microphone is still live, so the way back lies over the chat and brings the
+// meeting back.
+TEST_F(ShellFlowTest, AChatOverTheShellKeepsTheWayBackToTheHiddenMeeting) {
+    signInAt(kNarrow);
+    ASSERT_TRUE(
+        waitUntil([&] { return !container().readState(conversationListProvider).list.isEmpty(); }));
+    QWidget* room = openMeeting();
+    ASSERT_NE(room, nullptr);
+    tapBottomBar(1);
+    ASSERT_FALSE(room->isVisible());
+
+    const ConversationModel first = container().readState(conversationListProvider).list.first();
+    router().pushPage(new ChatPage(container(), first, false));
+    ASSERT_TRUE(
+        waitUntil([&] { return qobject_cast<ChatPage*>(router().currentPage()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !shell()->isVisible(); }));
+    QCoreApplication::processEvents();
+    ReturnMeetingButton* back = shell()->coveringReturnButton();
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_EQ(back->title(), "Design review");
+    const QPoint middle = back->mapTo(window_.get(), back->rect().center());
+    EXPECT_EQ(window_->childAt(middle), back) << "nothing of the chat lies over it";
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(qobject_cast<ChatPage*>(router().currentPage())) << "the chat gives way";
+    EXPECT_TRUE(container().readState(activeMeetingProvider)->visible);
+    EXPECT_TRUE(waitUntil([&] { return room->isVisible(); }));
+    EXPECT_FALSE(back->isVisible());
+
+    // Over the shell itself the shell's own button is the way back.
+    tapBottomBar(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shell()->returnMeetingButton()->isVisible());
+    EXPECT_FALSE(back->isVisible());
+    meetings().exit();
 }
 
 TEST_F(ShellFlowTest, OnlyTheMessagesEntryCarriesTheUnreadCount) {

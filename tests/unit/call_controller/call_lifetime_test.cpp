@@ -41,7 +41,7 @@ const SessionCase kSessionCases[] = {
     {"calling",
      [](CallHarness& h) { h.placeAcknowledgedCall(call_type::kAudio, h.mediaToken()); },
      {"call.cancel:7"}},
-    {"ringing", [](CallHarness& h) { h.receiveCall(); }, {"call.hangup:9"}},
+    {"ringing", [](CallHarness& h) { h.receiveCall(); }, {"call.reject:9"}},
     {"connecting", [](CallHarness& h) { h.acceptCall(); }, {"call.hangup:9"}},
     {"active",
      [](CallHarness& h) {

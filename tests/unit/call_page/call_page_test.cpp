@@ -13,6 +13,7 @@
 #include "features/call/pages/call_page.h"
 #include "features/call/widgets/call_pip.h"
 #include "features/call/widgets/call_round_button.h"
+#include "features/meeting/widgets/meeting_bottom_sheet.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
@@ -112,14 +113,27 @@ protected:
 
     void save(const char* name) { testing_support::saveScreen(page(), kScreens, name); }
 
-    QList<CallRoundButton*> buttons() {
+    QList<CallRoundButton*> buttons() { return shownButtons(&page()); }
+
+    // The buttons |page| shows, from left to right.
+    static QList<CallRoundButton*> shownButtons(QWidget* page) {
         QList<CallRoundButton*> shown;
-        for (CallRoundButton* b : page().findChildren<CallRoundButton*>())
-            if (b->isVisibleTo(&page())) shown.append(b);
+        for (CallRoundButton* b : page->findChildren<CallRoundButton*>())
+            if (b->isVisibleTo(page)) shown.append(b);
         std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
             return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
         });
         return shown;
+    }
+
+    // An invitation rings: its page comes up over |window|.
+    CallPage* ringOver(QWidget& window) {
+        harness_->receiveCall();
+        auto* call = new CallPage(*container_, &window);
+        call->resize(window.size());
+        call->show();
+        QCoreApplication::processEvents();
+        return call;
     }
 
     std::unique_ptr<CallHarness> harness_;
@@ -265,24 +279,11 @@ TEST_P(CallOverDialogTest, AnInvitationOverAnOpenDialogIsAnsweredAtOnce) {
     QCoreApplication::processEvents();
     QPointer<ModalOverlay> open(dialog);
 
-    CallHarness& h = *harness_;
-    h.receiveCall();
-    auto* call = new CallPage(*container_, &window);
-    call->resize(window.size());
-    call->show();
-    QCoreApplication::processEvents();
+    CallPage* call = ringOver(window);
     EXPECT_FALSE(dialog->isVisible()) << "the dialog steps aside";
 
     // Reject on the left, Accept on the right.
-    const QList<CallRoundButton*> answer = [&] {
-        QList<CallRoundButton*> shown;
-        for (CallRoundButton* b : call->findChildren<CallRoundButton*>())
-            if (b->isVisibleTo(call)) shown.append(b);
-        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
-            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
-        });
-        return shown;
-    }();
+    const QList<CallRoundButton*> answer = shownButtons(call);
     ASSERT_EQ(answer.size(), 2);
     switch (GetParam().how) {
         case DialogAnswer::accept:
@@ -312,6 +313,84 @@ INSTANTIATE_TEST_SUITE_P(Answers, CallOverDialogTest,
                                            DialogAnswer{"Reject", DialogAnswer::reject, CallPhase::ended},
                                            DialogAnswer{"Escape", DialogAnswer::escape, CallPhase::ended}),
                          [](const ::testing::TestParamInfo<DialogAnswer>& info) { return std::string(info.param.name); });
+
+// Whatever lies on the window steps aside for the call, however it came: a dialog opened by a page
+// below once the call page is up (a remote end's confirmation, the update dialog), and the host's
+// sign-in results sheet. It comes back after the call, unless the session ended meanwhile: what
+// the last user left open is never raised over the next one's screen.
+struct AsideCase {
+    const char* name;
+    bool sheet;
+    bool openedAfter;
+    bool sessionEnds;
+};
+
+void PrintTo(const AsideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CallAsideTest : public CallPageTest, public ::testing::WithParamInterface<AsideCase> {};
+
+TEST_P(CallAsideTest, WhatLiesOnTheWindowStepsAsideForTheCall) {
+    const AsideCase& c = GetParam();
+    QWidget window;
+    window.resize(420, 720);
+    window.show();
+    QPointer<QWidget> aside;
+    const auto openAside = [&] {
+        if (c.sheet) {
+            aside = new MeetingBottomSheet(&window, new QLabel(QStringLiteral("Signed in: 3")));
+        } else {
+            auto* dialog =
+                new ModalOverlay(&window, new QLabel(QStringLiteral("Ended")), 320, false);
+            dialog->open();
+            aside = dialog;
+        }
+        QCoreApplication::processEvents();
+    };
+    if (!c.openedAfter) openAside();
+
+    CallPage* call = ringOver(window);
+    if (c.openedAfter) openAside();
+    ASSERT_TRUE(aside);
+    EXPECT_FALSE(aside->isVisible()) << "it steps aside";
+
+    if (c.sessionEnds) {
+        controller_->endForSession();
+    } else {
+        // Reject, on the left: a dialog over the page would hold the click back.
+        const QList<CallRoundButton*> answer = shownButtons(call);
+        ASSERT_EQ(answer.size(), 2);
+        QTest::mouseClick(answer.first(), Qt::LeftButton, {}, answer.first()->rect().center());
+        EXPECT_EQ(controller_->state().phase, CallPhase::ended);
+    }
+    QCoreApplication::processEvents();
+    delete call;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (c.sessionEnds) {
+        EXPECT_TRUE(!aside || !aside->isVisible()) << "the ended session's dialog stays away";
+        if (auto* dialog = qobject_cast<ModalOverlay*>(aside.data()))
+            EXPECT_TRUE(dialog->isFinished()) << "and is dismissed";
+        EXPECT_FALSE(c.sheet && aside) << "the sheet goes";
+    } else {
+        ASSERT_TRUE(aside) << "it was not closed for the call";
+        EXPECT_TRUE(aside->isVisible()) << "and comes back afterwards";
+    }
+    if (auto* dialog = qobject_cast<ModalOverlay*>(aside.data()))
+        dialog->finish(ModalOverlay::kDismissed);
+    delete aside.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Aside, CallAsideTest,
+                         ::testing::Values(AsideCase{"DialogOpenedAfter", false, true, false},
+                                           AsideCase{"SheetOpenedBefore", true, false, false},
+                                           AsideCase{"SheetOpenedAfter", true, true, false},
+                                           AsideCase{"DialogOfAnEndedSession", false, false, true},
+                                           AsideCase{"SheetOfAnEndedSession", true, true, true}),
+                         [](const ::testing::TestParamInfo<AsideCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace app

@@ -128,19 +128,43 @@ TEST_P(MeetingRoomDepartTable, EverythingLiveEndsAndNothingIsAskedAfterwards) {
 INSTANTIATE_TEST_SUITE_P(Session, MeetingRoomDepartTable, ::testing::ValuesIn(kDepartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MeetingRoomLifetimeTest, ARoomStillJoiningIsDepartedFromToo) {
+struct JoiningCase {
+    const char* name;
+    bool tellServer;
+    bool joinAccepted;
+    int leaveRequests;
+};
+
+const JoiningCase kJoiningCases[] = {
+    // The server counts the member in with its reply: it hears the leave, or a ghost stays.
+    {"sign_out", true, true, 1},
+    {"sign_out_join_refused", true, false, 0},
+    {"session_refused", false, true, 0},
+};
+
+class MeetingRoomJoiningDepartTable : public MeetingRoomLifetimeTest,
+                                      public ::testing::WithParamInterface<JoiningCase> {};
+
+TEST_P(MeetingRoomJoiningDepartTable, ARoomStillJoiningIsDepartedFromToo) {
+    const JoiningCase& c = GetParam();
     remote_->join.held = true;
-    remote_->join.value = joinReply();
+    if (c.joinAccepted) remote_->join.value = joinReply();
     open();
     ASSERT_EQ(state().status, RoomStatus::connecting);
-    await(presence().departAll(true));
-    remote_->join.held = false;
+    QCoro::Task<void> departing = presence().departAll(c.tellServer);
     settle();
-    EXPECT_EQ(remote_->leave.calls, 0) << "nothing joined, nothing to leave";
+    EXPECT_EQ(FakeDeviceReporter::alive, 0) << "nothing live while the reply is awaited";
+    remote_->join.held = false;
+    await(std::move(departing));
+    settle();
+    EXPECT_EQ(remote_->leave.calls, c.leaveRequests);
     EXPECT_EQ(remote_->participants.calls, 0);
     EXPECT_FALSE(inMediaRoom());
     EXPECT_EQ(FakeDeviceReporter::alive, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Session, MeetingRoomJoiningDepartTable, ::testing::ValuesIn(kJoiningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingRoomLifetimeTest, ALeaveWhileTheMediaRoomConnectsStartsNoReporter) {
     hub_->holdConnects(true);
@@ -203,6 +227,40 @@ TEST_F(MeetingRoomLifetimeTest, TheLiveViewStopsWithTheSession) {
     await(presence().departAll(true));
     EXPECT_FALSE(state().hlsUrl) << "the page lets its player go";
 }
+
+// A kicked viewer hears the stream no more: the address goes, and a fetch or retry still running
+// sets none.
+enum class KickedWhile { watching, fetching };
+
+class MeetingRoomKickedViewerTable : public MeetingRoomLifetimeTest,
+                                     public ::testing::WithParamInterface<KickedWhile> {};
+
+TEST_P(MeetingRoomKickedViewerTable, TheLiveStreamStopsAndStaysStopped) {
+    const QString url = QStringLiteral("http://media.test/live/7/index.m3u8");
+    remote_->hls.value = url;
+    if (GetParam() == KickedWhile::fetching) remote_->hls.held = true;
+    joined(joinReply(meeting_role::kViewer));
+    settle();
+    ASSERT_EQ(state().hlsUrl.has_value(), GetParam() == KickedWhile::watching);
+
+    push(QStringLiteral("meeting.kicked"), {{"meeting_id", kMeetingId}});
+    settle();
+    ASSERT_EQ(state().status, RoomStatus::ended);
+    remote_->hls.value = url;
+    remote_->hls.held = false;
+    settle();
+    clock_->advance(10s);
+    settle();
+    EXPECT_FALSE(state().hlsUrl) << "the page lets its player go";
+    EXPECT_EQ(remote_->hls.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kicked, MeetingRoomKickedViewerTable,
+                         ::testing::Values(KickedWhile::watching, KickedWhile::fetching),
+                         [](const auto& info) {
+                             return std::string(info.param == KickedWhile::watching ? "watching"
+                                                                                    : "fetching");
+                         });
 
 TEST_F(MeetingRoomLifetimeTest, AViewerWithoutTheLiveStreamHearsTheRoom) {
     auto peer = speaker();

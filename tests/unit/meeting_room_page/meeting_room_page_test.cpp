@@ -452,22 +452,33 @@ TEST_F(RoomPageExitTest, AMeetingOpenedInTheShellLeavesAPageOfItsOwn) {
         const char* name;
         int role;
         qint64 opened;
-        bool leaves;
+        std::optional<QString> password;
+        bool goes;
+        int leaveRequests;
     };
-    const Case cases[] = {{"a member, another meeting", meeting_role::kSpeaker, kMeetingId + 1, true},
-                          {"the host, another meeting", meeting_role::kHost, kMeetingId + 1, true},
-                          {"the same meeting", meeting_role::kSpeaker, kMeetingId, false}};
+    // Another password is another room: one room per meeting. The member stays in the meeting
+    // through the shell's room, so the server hears no leave that could overtake its join.
+    const Case cases[] = {
+        {"a member, another meeting", meeting_role::kSpeaker, kMeetingId + 1, std::nullopt, true,
+         1},
+        {"the host, another meeting", meeting_role::kHost, kMeetingId + 1, std::nullopt, true, 1},
+        {"the same meeting, another password", meeting_role::kSpeaker, kMeetingId,
+         QStringLiteral("4711"), true, 0},
+        {"the same meeting", meeting_role::kSpeaker, kMeetingId, std::nullopt, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         remote_->leave = {.value = true};
         pushPage(joinReply(c.role, c.role == meeting_role::kHost ? kMe : 9));
         ASSERT_EQ(router_->currentPage(), page_.data());
         container_->read(activeMeetingProvider)
-            .open(ActiveMeeting{.meetingId = c.opened, .title = QStringLiteral("Other"), .visible = true});
+            .open(ActiveMeeting{.meetingId = c.opened,
+                                .title = QStringLiteral("Other"),
+                                .password = c.password,
+                                .visible = true});
         settle(3);
-        EXPECT_EQ(remote_->leave.calls, c.leaves ? 1 : 0);
-        EXPECT_EQ(page_.isNull(), c.leaves);
-        if (c.leaves) {
+        EXPECT_EQ(remote_->leave.calls, c.leaveRequests);
+        EXPECT_EQ(page_.isNull(), c.goes);
+        if (c.goes) {
             EXPECT_EQ(router_->currentLocation(), QStringLiteral("/chat"));
             EXPECT_FALSE(roomExists()) << "the covered meeting's media run on";
         }
@@ -476,6 +487,29 @@ TEST_F(RoomPageExitTest, AMeetingOpenedInTheShellLeavesAPageOfItsOwn) {
         router_->go(QStringLiteral("/"));
         settle(3);
     }
+}
+
+// The same meeting opened in the shell under a page of its own shares the page's room: leaving
+// through the page takes the shell's embedded page along instead of leaving it on a room that is
+// over.
+TEST_F(RoomPageExitTest, LeavingThroughThePageTakesTheShellsPageOfTheSameRoomAlong) {
+    pushPage(joinReply(meeting_role::kSpeaker, 9));
+    openActive();
+    settle(3);
+    ASSERT_TRUE(page_) << "the same room: the page stays";
+    auto* shellPage = new MeetingRoomPage(*container_, kMeetingId, QStringLiteral("Weekly"),
+                                          QStringLiteral("884422"), std::nullopt, true);
+    settle();
+    ASSERT_TRUE(container_->readState(activeMeetingProvider));
+
+    click(ctrl(CtrlButton::leave));
+    settle(3);
+    EXPECT_EQ(remote_->leave.calls, 1);
+    EXPECT_FALSE(container_->readState(activeMeetingProvider))
+        << "the shell drops its embedded page";
+    delete shellPage;
+    settle(3);
+    EXPECT_FALSE(roomExists());
 }
 
 // The server announces the end to the host as well, here before it answers the end itself.

@@ -1,5 +1,6 @@
 #include "features/call/pages/call_page.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/router/app_router.h"
+#include "core/window/modal_host.h"
 #include "engine/media/media_room.h"
 #include "engine/media/video_view.h"
 #include "engine/router/router.h"
@@ -73,7 +75,10 @@ QLabel* label(QWidget* parent, int pixelSize, int weight, QColor color) {
 }  // namespace
 
 CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), controller_(container.read(callControllerProvider)) {
+    : QWidget(parent),
+      container_(container),
+      controller_(container.read(callControllerProvider)),
+      session_(controller_.sessionEnds()) {
     setObjectName(QStringLiteral("CallPage"));
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -156,6 +161,7 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
 }
 
 CallPage::~CallPage() {
+    if (watching_) qApp->removeEventFilter(this);
     raiseDialogs();
     subscription_ = {};
     try {
@@ -167,7 +173,30 @@ CallPage::~CallPage() {
 void CallPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     lowerDialogs();
+    // A dialog or sheet opened while the page is up (by a page below it, the update check) steps
+    // aside too.
+    if (!watching_) {
+        watching_ = true;
+        qApp->installEventFilter(this);
+    }
     setFocus(Qt::OtherFocusReason);
+}
+
+bool CallPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() &&
+        (qobject_cast<ModalOverlay*>(watched) ||
+         watched->property(kWindowSheetProperty).toBool())) {
+        // After the opening has run its course (its raise and focus).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) return;
+                lowerDialogs();
+                if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CallPage::lowerDialogs() {
@@ -178,11 +207,33 @@ void CallPage::lowerDialogs() {
         overlay->setLowered(true);
         lowered_.append(overlay);
     }
+    for (QObject* child : window()->children()) {
+        auto* sheet = qobject_cast<QWidget*>(child);
+        if (!sheet || !sheet->property(kWindowSheetProperty).toBool() || sheet->isHidden())
+            continue;
+        sheet->hide();
+        hiddenSheets_.append(sheet);
+    }
 }
 
 void CallPage::raiseDialogs() {
+    // What the ended session left open goes with it: the next user never sees it.
+    const bool sessionOver = controller_.sessionEnds() != session_;
     for (const QPointer<ModalOverlay>& overlay : std::exchange(lowered_, {})) {
-        if (overlay) overlay->setLowered(false);
+        if (!overlay) continue;
+        if (sessionOver)
+            overlay->finish(ModalOverlay::kDismissed);
+        else
+            overlay->setLowered(false);
+    }
+    for (const QPointer<QWidget>& sheet : std::exchange(hiddenSheets_, {})) {
+        if (!sheet) continue;
+        if (sessionOver) {
+            sheet->deleteLater();
+        } else {
+            sheet->show();
+            sheet->raise();
+        }
     }
 }
 

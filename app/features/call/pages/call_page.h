@@ -33,8 +33,9 @@ class ModalOverlay;
 // its time, the video of a video call with a movable picture-in-picture of the other side, and the
 // buttons. Everything shown comes from the call state; every button calls the controller. The
 // page closes itself when the call returns to idle; a back action (Escape) while the call is live
-// hangs up instead. While it is shown, dialogs left open below it step aside (lowered, not closed),
-// so that its buttons and keys answer at once; they come back when it closes.
+// hangs up instead. While it is shown, dialogs and sheets on its window step aside (lowered, not
+// closed), those opened meanwhile too, so that its buttons and keys answer at once; they come back
+// when it closes, unless the session they belong to ended meanwhile: then they are dismissed.
 class CallPage : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render(const CallState& previous, const CallState& state);
@@ -99,6 +101,10 @@ private:
     // What the video views were attached for.
     std::optional<std::tuple<int, qint64, bool, bool>> attachedFor_;
     QList<QPointer<ModalOverlay>> lowered_;
+    QList<QPointer<QWidget>> hiddenSheets_;
+    // The controller's count of session ends when the page was made.
+    const int session_;
+    bool watching_ = false;
 };
 
 }  // namespace app

@@ -371,7 +371,12 @@ void CallController::tellServerEnded() {
 }
 
 void CallController::endForSession() {
-    if (isLivePhase(state().phase)) tellServerEnded();
+    ++sessionEnds_;
+    // An invitation still ringing here is turned down, as hanging it up would.
+    if (state().phase == CallPhase::ringing && state().callId != 0)
+        send(kRejectEvent, {{QStringLiteral("call_id"), state().callId}});
+    else if (isLivePhase(state().phase))
+        tellServerEnded();
     // Answers to this session's invitations are of no use to the next one.
     pendingInvites_.clear();
     stopRing();

@@ -112,6 +112,8 @@ public:
     // socket is still there), its media and timers stop, and the controller is idle at once, so
     // that nothing of this call reaches the next sign-in.
     void endForSession();
+    // How many sessions have ended under this controller: a page tells its own session's end.
+    int sessionEnds() const { return sessionEnds_; }
 
 private:
     struct Life {};
@@ -167,6 +169,7 @@ private:
     CallClock::Timer connectWatchdog_;
     CallClock::Timer ringDelay_;
     bool pageOpen_ = false;
+    int sessionEnds_ = 0;
     std::vector<std::pair<QString, WsHandlerId>> wsHandlers_;
     CallRing ring_;
     std::deque<PendingInvite> pendingInvites_;

@@ -216,8 +216,11 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
         activeWatch_ = container_.listen(
             activeMeetingProvider,
             [this](const std::optional<ActiveMeeting>&, const std::optional<ActiveMeeting>& now) {
-                if (now && now->meetingId != meetingId_)
-                    QMetaObject::invokeMethod(this, [this] { giveWay(); }, Qt::QueuedConnection);
+                // The password is part of the room: another one is another room.
+                if (!now || now->roomParams() == params()) return;
+                const bool otherMeeting = now->meetingId != meetingId_;
+                QMetaObject::invokeMethod(
+                    this, [this, otherMeeting] { giveWay(otherMeeting); }, Qt::QueuedConnection);
             });
     }
     wide_ = isWideWindow();
@@ -564,21 +567,33 @@ QCoro::Task<void> MeetingRoomPage::backFromEnded() {
         container_.read(activeMeetingProvider).exit();
         co_return;
     }
+    releaseShellRoom();
     // Only this page goes: a meeting opened from a chat returns to that chat.
     popIfCurrent();
     co_return;
 }
 
-void MeetingRoomPage::giveWay() {
+void MeetingRoomPage::giveWay(bool tellServer) {
     // A page already on its way out leaves by itself.
     if (gaveWay_ || leaving_) return;
     gaveWay_ = true;
     leaving_ = true;
     activeWatch_ = {};
     elapsedTimer_.stop();
-    // The media stop now and the server hears that this member left (a host too).
-    leaveInBackground(container_, params(), true);
+    // The media stop now and the server hears that this member left (a host too), unless the
+    // member stays in this meeting through the shell's room.
+    if (tellServer)
+        leaveInBackground(container_, params(), true);
+    else
+        room().depart(false);
     popIfCurrent();
+}
+
+void MeetingRoomPage::releaseShellRoom() {
+    // The shell's embedded page may show this very room (the same meeting opened there): left
+    // here, it goes too rather than stay on a room that is over.
+    ActiveMeetingNotifier& active = container_.read(activeMeetingProvider);
+    if (!embedded_ && active.state() && active.state()->roomParams() == params()) active.exit();
 }
 
 void MeetingRoomPage::popIfCurrent() {
@@ -628,6 +643,7 @@ void MeetingRoomPage::goToEndPage(const MeetingStats& stats, std::optional<qint6
     if (embedded_) {
         container_.read(activeMeetingProvider).exit();
     } else if (router) {
+        releaseShellRoom();
         // The end page sits directly above the first page; this page goes with the others.
         while (router && router->canPop()) router->pop();
     }
@@ -684,6 +700,7 @@ void MeetingRoomPage::dropPage() {
         container_.read(activeMeetingProvider).exit();
         return;
     }
+    releaseShellRoom();
     QPointer<engine::Router> router(rootNavigatorKey.router());
     while (router && router->canPop()) router->pop();
 }

@@ -126,9 +126,12 @@ private:
     // back to its first page.
     void dropPage();
     QCoro::Task<void> backFromEnded();
-    // Another meeting was opened in the shell while this page of its own is up (from a secondary
-    // window, say): this meeting is left and its page goes.
-    void giveWay();
+    // Another meeting (or this one with another password) was opened in the shell while this page
+    // of its own is up (from a secondary window, say): this room goes, the server told with
+    // |tellServer|, and so does the page.
+    void giveWay(bool tellServer);
+    // A page of its own that leaves takes the shell's embedded page of the same room along.
+    void releaseShellRoom();
     void popIfCurrent();
     void showSnack(const QString& text, std::chrono::milliseconds duration);
     // Dialogs lie on the window, not on the page: the one just opened is closed with the page.

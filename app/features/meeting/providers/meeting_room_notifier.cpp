@@ -92,7 +92,7 @@ MeetingRoomNotifier::MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams par
     connect(&media_, &MeetingMedia::activeSpeakersChanged, this,
             &MeetingRoomNotifier::_onActiveSpeakersChanged);
     QMetaObject::invokeMethod(
-        this, [this] { _join(); }, Qt::QueuedConnection);
+        this, [this] { joining_.emplace(_join()); }, Qt::QueuedConnection);
 }
 
 MeetingRoomNotifier::~MeetingRoomNotifier() {
@@ -109,26 +109,29 @@ void MeetingRoomNotifier::_dispose() {
 
 // ---- Join and refresh ---------------------------------------------------------------------------
 
-QCoro::Task<void> MeetingRoomNotifier::_join() {
+QCoro::Task<bool> MeetingRoomNotifier::_join() {
     QPointer<MeetingRoomNotifier> self(this);
     // A room cleaned up meanwhile (left, ended, or the session over) starts nothing more.
     auto alive = [&self] { return self && !self->disposed_ && !self->cleanedUp_; };
-    if (!alive()) co_return;
+    if (!alive()) co_return false;
+    // From the join reply on, the server counts this member in, whatever follows here.
+    bool registered = false;
     MeetingRoomRemote& remote = remote_;
     const qint64 id = meetingId_;
 
     setState(state().copyWith({.status = RoomStatus::connecting, .clearError = true}));
     try {
         const std::optional<JoinMeetingResult> result = co_await remote.joinMeeting(id, password_);
-        if (!alive()) co_return;
+        registered = result.has_value();
+        if (!alive()) co_return registered;
         if (!result) {
             setState(state().copyWith(
                 {.status = RoomStatus::error, .error = text("meeting.joinMeetingFailed")}));
-            co_return;
+            co_return false;
         }
 
         const ParticipantListReply members = co_await remote.listParticipants(id);
-        if (!alive()) co_return;
+        if (!alive()) co_return true;
 
         // A member who joins while a recording runs sees it; a host is not offered a second start.
         std::optional<qint64> recordingId;
@@ -140,7 +143,7 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
             }
         } catch (...) {
         }
-        if (!alive()) co_return;
+        if (!alive()) co_return true;
 
         const MeetingModel& meeting = result->meeting;
         MeetingRoomState::Changes joined{
@@ -161,7 +164,7 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
 
         co_await _connectLiveKit(result->livekitUrl, result->livekitToken);
         // A leave while the media room connected has cleaned the room up: no reporter starts.
-        if (!alive()) co_return;
+        if (!alive()) co_return true;
 
         media_.startDeviceReports();
 
@@ -171,13 +174,14 @@ QCoro::Task<void> MeetingRoomNotifier::_join() {
         refreshTimer_ =
             env_.clock->start(kRefreshInterval, true, [this] { _refreshParticipants(); });
     } catch (...) {
-        if (!alive()) co_return;
+        if (!alive()) co_return registered;
         qDebug().noquote().nospace()
             << kLogPrefix << "join failed: " << failureText(std::current_exception());
         setState(state().copyWith(
             {.status = RoomStatus::error,
              .error = text("meeting.connectFailed", {failureText(std::current_exception())})}));
     }
+    co_return registered;
 }
 
 QCoro::Task<void> MeetingRoomNotifier::_refreshParticipants() {
@@ -275,7 +279,10 @@ QCoro::Task<bool> MeetingRoomNotifier::endMeeting() {
 void MeetingRoomNotifier::_cleanup() {
     _stopSpeakingHeartbeat();
     _stopDowngradeCountdown();
+    // A live-stream fetch still on its way sets no address any more, and the page's player goes.
+    ++hlsSerial_;
     hlsRetryTimer_.reset();
+    if (!disposed_ && state().hlsUrl) setState(state().copyWith({.clearHlsUrl = true}));
     refreshTimer_.reset();
     shareRecheckTimer_.reset();
     const auto handlers = std::exchange(wsHandlers_, {});
@@ -290,15 +297,20 @@ void MeetingRoomNotifier::_cleanup() {
 QCoro::Task<void> MeetingRoomNotifier::depart(bool tellServer) {
     if (disposed_) co_return;
     const bool joined = !cleanedUp_ && state().status == RoomStatus::connected;
+    // A join still on its way may yet count this member in: its reply is waited for.
+    std::optional<QCoro::Task<bool>> joining;
+    if (!joined && !cleanedUp_) joining = std::exchange(joining_, std::nullopt);
     // The live view stops with the rest: without its address the page lets the player go.
     if (state().hlsUrl) setState(state().copyWith({.clearHlsUrl = true}));
     // The media and everything else stop now; the server is told afterwards, so a slow reply
     // keeps nothing live.
     _dispose();
-    if (!tellServer || !joined) co_return;
+    if (!tellServer) co_return;
     MeetingRoomRemote& remote = remote_;
+    const qint64 id = meetingId_;
+    if (!joined && !(joining && co_await std::move(*joining))) co_return;
     try {
-        co_await remote.leaveMeeting(meetingId_);
+        co_await remote.leaveMeeting(id);
     } catch (...) {
         // Gone either way; the server drops members whose connection went.
     }

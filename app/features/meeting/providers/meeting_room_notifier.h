@@ -132,7 +132,9 @@ public:
     WhiteboardChannel& whiteboard() { return whiteboard_; }
 
 private:
-    QCoro::Task<void> _join();
+    // True once the server has counted this member in (the join reply), even when the room was
+    // cleaned up meanwhile.
+    QCoro::Task<bool> _join();
     QCoro::Task<void> _refreshParticipants();
     void _subscribeWsEvents();
     void _onMeetingEvent(const QString& event, const QJsonObject& data);
@@ -189,6 +191,8 @@ private:
     bool disposed_ = false;
     // Set by the clean-up: a join still running stops at its next step.
     bool cleanedUp_ = false;
+    // The join, from its start to its end; a departure takes it over to wait for its reply.
+    std::optional<QCoro::Task<bool>> joining_;
     std::optional<QString> pendingToast_;
     quint64 toastSerial_ = 0;
     std::map<quint64, std::unique_ptr<RoomTimer>> toastTimers_;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/window/modal_host.h"
+
 namespace app {
 
 namespace {
@@ -17,6 +19,7 @@ constexpr int kGripHeight = 4;
 MeetingBottomSheet::MeetingBottomSheet(QWidget* context, QWidget* content)
     : QWidget(context->window()), content_(content) {
     setObjectName(QStringLiteral("meetingBottomSheet"));
+    setProperty(kWindowSheetProperty, true);
     setFocusPolicy(Qt::StrongFocus);
     content_->setParent(this);
     parentWidget()->installEventFilter(this);
