@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -273,6 +274,41 @@ TEST_F(AuthNotifierTest, ProfileRefusalEndsTheSession) {
         EXPECT_FALSE(LockStorage::sessionUnlocked());
         EXPECT_TRUE(waitUntil([&] { return wsClosed(); }));
         EXPECT_EQ(shrinks_, 0);  // the window keeps the main size
+    }
+}
+
+// The stored session's profile answers only after its user signed out and another signed in:
+// neither its refusal nor its user reaches the session that is current by then.
+TEST_F(AuthNotifierTest, ALateProfileOfTheEarlierSessionLeavesTheNextUsersSessionAlone) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const Case cases[] = {
+        {"refusal", Script::reply(20002, "token expired").withDelay(600)},
+        {"profile", Script::delay(600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        container_.reset();
+        server_->clearScripts();
+        signInRoutes_ = 0;
+        storeSession();
+        server_->script("GET", "/auth/profile", c.script);
+        const int before = server_->requestCount("GET", "/auth/profile");
+
+        auth();  // start-up: alice's profile load is on its way
+        ASSERT_TRUE(
+            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+        await(auth().logout());
+        ASSERT_TRUE(await(auth().login("zhangwei", kPassword)));
+        const QString zhangweisToken = *tokens_->accessToken();
+        QTest::qWait(900);  // alice's reply lands
+
+        EXPECT_EQ(tokens_->accessToken(), zhangweisToken);
+        ASSERT_TRUE(state().user);
+        EXPECT_EQ(state().user->username, "zhangwei");
+        EXPECT_EQ(signInRoutes_, 1);  // the sign-out's only
     }
 }
 
