@@ -95,6 +95,19 @@ protected:
         await(tokens_->saveTokens(pair.accessToken, pair.refreshToken));
     }
     bool signIn() { return await(auth().login(kAlice, kPassword)); }
+    // A start with alice's stored session whose profile request meets |script|; returns once that
+    // request reached the server.
+    void startWithProfileScript(const Script& script) {
+        container_.reset();
+        server_->clearScripts();
+        signInRoutes_ = 0;
+        storeSession();
+        server_->script("GET", "/auth/profile", script);
+        const int before = server_->requestCount("GET", "/auth/profile");
+        auth();
+        ASSERT_TRUE(
+            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+    }
     bool wsConnected() {
         return ws().status() == WsStatus::connected && server_->wsConnectionCount(aliceId_) == 1;
     }
@@ -290,16 +303,7 @@ TEST_F(AuthNotifierTest, ALateProfileOfTheEarlierSessionLeavesTheNextUsersSessio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        container_.reset();
-        server_->clearScripts();
-        signInRoutes_ = 0;
-        storeSession();
-        server_->script("GET", "/auth/profile", c.script);
-        const int before = server_->requestCount("GET", "/auth/profile");
-
-        auth();  // start-up: alice's profile load is on its way
-        ASSERT_TRUE(
-            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+        startWithProfileScript(c.script);  // alice's profile load is on its way
         await(auth().logout());
         ASSERT_TRUE(await(auth().login("zhangwei", kPassword)));
         const QString zhangweisToken = *tokens_->accessToken();
@@ -325,16 +329,7 @@ TEST_F(AuthNotifierTest, OtherProfileFailuresKeepTheStoredSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        container_.reset();
-        server_->clearScripts();
-        signInRoutes_ = 0;
-        storeSession();
-        server_->script("GET", "/auth/profile", c.script);
-        const int before = server_->requestCount("GET", "/auth/profile");
-
-        auth();
-        ASSERT_TRUE(
-            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+        startWithProfileScript(c.script);
         await(auth().refreshProfile());  // a second load of the same kind, awaited to its end
         EXPECT_FALSE(state().isLoggedIn);
         EXPECT_TRUE(hasTokens());
