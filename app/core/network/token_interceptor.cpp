@@ -55,9 +55,11 @@ quint64 TokenInterceptor::sessionOf(const HttpRequestOptions& options) const {
 }
 
 bool TokenInterceptor::mayRecover(const HttpRequestOptions& options) const {
-    // A request of an earlier session, or one to another server than the API's now, is never
-    // resent with the tokens stored now, nor does its failure end the session stored now.
-    return sessionOf(options) == tokens_.sessionNumber() && options.baseUrl == config_.apiBaseUrl();
+    // A request of an earlier session, or one to another server than the API's now (its base or
+    // the host an absolute URL names), is never resent with the tokens stored now, nor does its
+    // failure end the session stored now.
+    return sessionOf(options) == tokens_.sessionNumber() &&
+           options.baseUrl == config_.apiBaseUrl() && !leavesApiServer(options);
 }
 
 QCoro::Task<void> TokenInterceptor::onRequest(HttpRequestOptions& options) {

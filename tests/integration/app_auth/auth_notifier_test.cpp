@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -94,6 +95,19 @@ protected:
         await(tokens_->saveTokens(pair.accessToken, pair.refreshToken));
     }
     bool signIn() { return await(auth().login(kAlice, kPassword)); }
+    // A start with alice's stored session whose profile request meets |script|; returns once that
+    // request reached the server.
+    void startWithProfileScript(const Script& script) {
+        container_.reset();
+        server_->clearScripts();
+        signInRoutes_ = 0;
+        storeSession();
+        server_->script("GET", "/auth/profile", script);
+        const int before = server_->requestCount("GET", "/auth/profile");
+        auth();
+        ASSERT_TRUE(
+            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+    }
     bool wsConnected() {
         return ws().status() == WsStatus::connected && server_->wsConnectionCount(aliceId_) == 1;
     }
@@ -276,6 +290,32 @@ TEST_F(AuthNotifierTest, ProfileRefusalEndsTheSession) {
     }
 }
 
+// The stored session's profile answers only after its user signed out and another signed in:
+// neither its refusal nor its user reaches the session that is current by then.
+TEST_F(AuthNotifierTest, ALateProfileOfTheEarlierSessionLeavesTheNextUsersSessionAlone) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const Case cases[] = {
+        {"refusal", Script::reply(20002, "token expired").withDelay(600)},
+        {"profile", Script::delay(600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWithProfileScript(c.script);  // alice's profile load is on its way
+        await(auth().logout());
+        ASSERT_TRUE(await(auth().login("zhangwei", kPassword)));
+        const QString zhangweisToken = *tokens_->accessToken();
+        QTest::qWait(900);  // alice's reply lands
+
+        EXPECT_EQ(tokens_->accessToken(), zhangweisToken);
+        ASSERT_TRUE(state().user);
+        EXPECT_EQ(state().user->username, "zhangwei");
+        EXPECT_EQ(signInRoutes_, 1);  // the sign-out's only
+    }
+}
+
 TEST_F(AuthNotifierTest, OtherProfileFailuresKeepTheStoredSession) {
     struct Case {
         const char* name;
@@ -289,16 +329,7 @@ TEST_F(AuthNotifierTest, OtherProfileFailuresKeepTheStoredSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        container_.reset();
-        server_->clearScripts();
-        signInRoutes_ = 0;
-        storeSession();
-        server_->script("GET", "/auth/profile", c.script);
-        const int before = server_->requestCount("GET", "/auth/profile");
-
-        auth();
-        ASSERT_TRUE(
-            waitUntil([&] { return server_->requestCount("GET", "/auth/profile") > before; }));
+        startWithProfileScript(c.script);
         await(auth().refreshProfile());  // a second load of the same kind, awaited to its end
         EXPECT_FALSE(state().isLoggedIn);
         EXPECT_TRUE(hasTokens());

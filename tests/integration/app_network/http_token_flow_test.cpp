@@ -78,6 +78,46 @@ TEST_F(HttpTokenFlowTest, TheTokenNeverGoesToAnotherServer) {
     EXPECT_EQ(lastAuthorization("/auth/profile"), "Bearer " + pair.accessToken.toUtf8());
 }
 
+struct ForeignRefusalCase {
+    const char* label;
+    testserver::Script reply;
+};
+
+class ForeignRefusal : public HttpTokenFlowTest,
+                       public ::testing::WithParamInterface<ForeignRefusalCase> {};
+
+// Another host's 401 or 20002 says nothing about this session: no refresh, no resend carrying the
+// token, nothing cleared.
+TEST_P(ForeignRefusal, AnotherHostsRefusalNeitherGetsTheTokenNorEndsTheSession) {
+    const auto pair = signIn();
+    testserver::TestServer other;
+    ASSERT_TRUE(other.listen());
+    other.script("GET", "/uploads/*", GetParam().reply);
+    QSignalSpy ended(dio_.get(), &HttpClient::sessionEnded);
+
+    HttpRequestOptions elsewhere;
+    elsewhere.path = other.baseUrl() + "/uploads/1/a.png";
+    try {
+        await(dio_->fetch(elsewhere));
+    } catch (const HttpRequestError&) {
+        // The 401 reaches the caller; only what was sent matters here.
+    }
+    ASSERT_GE(other.requests().size(), 1);
+    for (const auto& request : other.requests())
+        EXPECT_TRUE(request.header("Authorization").isEmpty());
+    EXPECT_EQ(other.requests().size(), 1);
+    EXPECT_EQ(refreshCount(), 0);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(tokens_->accessToken(), pair.accessToken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ForeignRefusal,
+    ::testing::Values(ForeignRefusalCase{"http401", testserver::Script::status(401)},
+                      ForeignRefusalCase{"tokenExpiredCode",
+                                         testserver::Script::reply(testserver::api_codes::kTokenInvalid)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(HttpTokenFlowTest, WithoutAConfiguredServerTheTokenGoesNowhere) {
     signIn();
     await(prefs_->remove(QLatin1String(ServerConfig::kHostKey)));

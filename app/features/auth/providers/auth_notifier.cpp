@@ -175,19 +175,26 @@ QCoro::Task<void> AuthNotifier::refreshProfile() {
 
 QCoro::Task<void> AuthNotifier::loadProfile() {
     std::weak_ptr<const bool> alive = alive_;
+    // A reply that lands after another sign-in is not that session's business: neither its user
+    // nor its refusal reaches it. One whose session was cleared meanwhile still ends it here.
+    const quint64 session = tokenStorage().sessionNumber();
+    const auto superseded = [&] {
+        return tokenStorage().sessionNumber() != session && tokenStorage().isLoggedIn();
+    };
     bool expired = false;
     try {
         const ApiResponse<QJsonValue> reply = co_await getRequest(dio(), kProfilePath);
-        if (alive.expired()) co_return;
+        if (alive.expired() || superseded()) co_return;
         if (reply.code() == 0 && reply.data()) {
             const ProfileResult profile = ProfileResult::fromJson(requireDataObject(*reply.data()));
-            setState(AuthState::signedIn(profile.user));
+            if (tokenStorage().sessionNumber() == session)
+                setState(AuthState::signedIn(profile.user));
         } else {
             expired = isSessionCode(reply.code());
         }
     } catch (const HttpRequestError& e) {
         // The token may already have been cleared by the HTTP client's own recovery.
-        expired = !alive.expired() &&
+        expired = !alive.expired() && !superseded() &&
                   (e.statusCode() == kUnauthorizedStatus || !tokenStorage().isLoggedIn());
     } catch (const std::exception&) {
         // A malformed profile reply leaves the session as it is.
