@@ -13,6 +13,7 @@
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/video_player_page.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -148,7 +149,7 @@ QCoro::Task<void> recordOpen(MpvPlayer* player, QString url,
 }
 
 TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
-    if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; opening not tested";
+    if (!mpvAvailable()) QUENLO_MISSING("libmpv");
     SilentServer server;
     auto player = std::make_unique<MpvPlayer>();
     auto first = std::make_shared<std::optional<MpvPlayer::OpenOutcome>>();
@@ -171,7 +172,7 @@ TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
 }
 
 TEST(VideoPlayerPage, PlaysPausesAndReplaysALocalFile) {
-    if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; video playback not tested";
+    if (!mpvAvailable()) QUENLO_MISSING("libmpv");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.y4m"));
     {
