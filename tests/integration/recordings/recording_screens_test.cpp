@@ -34,6 +34,7 @@
 #include "shared/widgets/pull_to_refresh.h"
 #include "tests/integration/recordings/recording_server_test.h"
 #include "tests/server/org_store.h"
+#include "tests/support/missing_service.h"
 
 namespace app::testing {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(RecordingScreensTest, TheDialogKeepsHiddenChoicesAndCutsTheMessage) {
 }
 
 TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     struct Case {
         const char* name;
         QString hls;
@@ -397,7 +398,7 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
 // A meeting recorded on the server and ended by its host: the end page shows the server's record
 // and its button plays that recording on the root navigator.
 TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     testserver::Meeting m;
     m.title = QStringLiteral("录制 Sync");
     m.hostId = alice_;
@@ -446,7 +447,7 @@ TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
 }
 
 TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     const qint64 id = addRecording(2, QString(), testserver::RecordingApi::fileUrl()).id;
     std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout));
@@ -473,7 +474,7 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
 // The refresh button stays usable while a video opens; a reload then drops that player, and its
 // open ends with it, so the reload's own player plays.
 TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     OneAnswerServer silent;
     testserver::Recording& recording = addRecording(2, QString(), silent.url("/never.mp4"));
     const qint64 id = recording.id;
@@ -493,7 +494,7 @@ TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording
 // A playlist is held to web addresses too: one that names a local file as its segment is not
 // played, although the file itself is a playable segment.
 TEST_F(RecordingScreensTest, APlaylistCannotLeadThePlayerToALocalFile) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     const QString segment =
         testserver::RecordingApi::mediaDir() + QStringLiteral("/hls/segment_0.ts");
     ASSERT_TRUE(QFile::exists(segment));
