@@ -5,6 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
+  # The compiler cache of scripts/build.sh: a machine that has built these sources before
+  # compiles only what changed.
+  ccache
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
   qt6-tools-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
@@ -17,6 +20,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
+  # Signs the Windows updater's test fixtures (openssl makes their certificates).
+  osslsigncode openssl
   pulseaudio-utils python3
   # Short test videos and HLS streams for the players, made at build time.
   ffmpeg

@@ -11,9 +11,13 @@
 # which is what the reports need and keeps a two-core build within its time. The benchmarks'
 # short runs run in the same build as smoke runs: they must complete, but their figures, taken
 # under the sanitizers, are not measurements (the README's layout section says where they are
-# measured). QUENLO_TEST_SANITIZE=0 builds
+# measured), and a failure, a crash or a hang in one fails the stage. QUENLO_TEST_SANITIZE=0 builds
 # without the sanitizers; QUENLO_BUILD_DIR selects another build folder (one that is already
-# configured is used as it is).
+# configured is used as it is, unless its sanitizers differ; see scripts/build.sh).
+#
+# Under CI (CI=true) every service and tool that scripts/install-deps.sh provides must be there and
+# start: a missing display, Secret Service or PulseAudio fails the run, and a test that finds its
+# media server or tool missing fails instead of skipping. Elsewhere such a test may skip, loudly.
 #
 # Arguments go to CTest: `bash scripts/test.sh -R Chat` runs only the matching cases.
 set -euo pipefail
@@ -34,18 +38,48 @@ stage() {
   return "$rc"
 }
 
+# ccache_hits: "<hits> <misses>" of the compiler cache so far (empty without ccache).
+ccache_hits() {
+  command -v ccache >/dev/null || return 0
+  ccache --print-stats 2>/dev/null | awk -F '\t' '
+    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+    $1 == "cache_miss" { misses += $2 }
+    END { print hits + 0, misses + 0 }'
+}
+
+# cache_note <before> <after>: whether the build found the compiler cache warm, for the closing table.
+cache_note() {
+  [ -n "$1" ] && [ -n "$2" ] || { echo "compiler cache: none (ccache is not installed)"; return; }
+  local h0 m0 h1 m1
+  read -r h0 m0 <<<"$1"
+  read -r h1 m1 <<<"$2"
+  local hits=$((h1 - h0)) misses=$((m1 - m0))
+  if [ $((hits + misses)) = 0 ]; then
+    echo "compiler cache: not used (nothing was compiled)"
+  elif [ "$hits" -ge "$misses" ]; then
+    echo "compiler cache: warm ($hits of $((hits + misses)) compilations from the cache)"
+  else
+    echo "compiler cache: cold ($hits of $((hits + misses)) compilations from the cache)"
+  fi
+}
+
 if [ -z "${QUENLO_TEST_ENV:-}" ]; then
   QUENLO_STAGE_LOG=$(mktemp)
   export QUENLO_STAGE_LOG QUENLO_RUN_STARTED=$(date +%s)
-  configure=()
+  # The media client and its tests are part of every test run: a missing dependency fails the
+  # configure step instead of leaving them out.
+  configure=(-DQUENLO_BUILD_LIVEKIT=ON)
   if [ "${QUENLO_TEST_SANITIZE:-1}" != 0 ]; then
-    configure=(-DQUENLO_SANITIZE=address,undefined
+    configure+=(-DQUENLO_SANITIZE=address,undefined
                "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
                "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
   fi
   stage install bash "$root/scripts/install-deps.sh"
+  cache_before=$(ccache_hits)
   stage build env QUENLO_BUILD_DIR="$build" QUENLO_BUILD_TYPE=RelWithDebInfo \
     bash "$root/scripts/build.sh" "${configure[@]}"
+  QUENLO_CACHE_NOTE=$(cache_note "$cache_before" "$(ccache_hits)")
+  export QUENLO_CACHE_NOTE
   # Re-run inside a private session bus so that the keychain tests have a Secret Service.
   exec env QUENLO_TEST_ENV=1 QUENLO_BUILD_DIR="$build" dbus-run-session -- bash "$0" "$@"
 fi
@@ -74,18 +108,34 @@ mkdir -p "$HOME"
 QUENLO_STAGE_LOG=${QUENLO_STAGE_LOG:-$run_dir/stages}
 QUENLO_RUN_STARTED=${QUENLO_RUN_STARTED:-$(date +%s)}
 
-# The sanitizers' settings for every program the tests start. A report aborts its process; the leak
-# suppressions name only libraries of others (see the file's header).
+# The sanitizers' settings for every program the tests start. A report aborts its process (a
+# signal, not an exit code a test could expect, and one CTest never takes for a skip, whatever the
+# test printed before); the leak suppressions name only libraries of others (see the file's
+# header), and each one that fires is printed.
 sanitizers=$root/tests/sanitizers
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+
+# require <what>: under CI a service of the install script that is missing or did not start fails
+# the run; elsewhere the tests that need it skip, and the run says so loudly.
+missing_services=()
+require() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAILED: $1 (scripts/install-deps.sh provides it; CI runs nothing without it)" >&2
+    missing_services+=("$1")
+  else
+    echo "WARNING: $1: the tests that need it will SKIP" >&2
+  fi
+}
 
 # Secret Service for the credential-store tests.
 if command -v gnome-keyring-daemon >/dev/null; then
   eval "$(printf 'quenlo-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
   keyring_pid=${GNOME_KEYRING_PID:-}
   export QUENLO_TEST_KEYCHAIN=1
+else
+  require "gnome-keyring-daemon is not installed"
 fi
 
 # A display for the tests that need a real window.
@@ -94,6 +144,8 @@ if command -v Xvfb >/dev/null; then
   Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export QUENLO_TEST_DISPLAY=$display
+else
+  require "Xvfb is not installed"
 fi
 
 # PulseAudio with null devices for the audio-endpoint tests.
@@ -105,7 +157,16 @@ if command -v pulseaudio >/dev/null; then
        >/dev/null 2>&1; then
     pulse_started=1
     export QUENLO_TEST_PULSE=1
+  else
+    require "the test PulseAudio server did not start"
   fi
+else
+  require "pulseaudio is not installed"
+fi
+if [ ${#missing_services[@]} -gt 0 ]; then
+  printf '%-26s %s\n' "test services" "FAILED: ${missing_services[*]}" >>"$QUENLO_STAGE_LOG"
+  cat "$QUENLO_STAGE_LOG"
+  exit 1
 fi
 
 failed=0
@@ -142,6 +203,7 @@ echo
 echo "== Stages"
 cat "$QUENLO_STAGE_LOG"
 printf '%-26s %6d s\n' "whole run" "$(($(date +%s) - QUENLO_RUN_STARTED))"
+[ -z "${QUENLO_CACHE_NOTE:-}" ] || echo "$QUENLO_CACHE_NOTE"
 if [ "$failed" != 0 ]; then
   echo "Some stages failed (see above)."
   exit 1

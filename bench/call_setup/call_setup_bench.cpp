@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     CallSfu sfu;
     if (!sfu.isRunning()) {
         std::fprintf(stderr, "call_setup_bench: %s\n", qPrintable(sfu.error()));
-        return bench_support::exitCode(false);
+        return bench_support::kFailed;
     }
     testserver::TestServer server;
     server.listen();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         CallClient bob("bob", "pw-bob");
         if (!alice.signIn() || !bob.signIn()) {
             std::fprintf(stderr, "call_setup_bench: sign-in failed\n");
-            return bench_support::exitCode(false);
+            return bench_support::kFailed;
         }
         const int calls = bench_support::shortMode() ? kShortCalls : kFullCalls;
         std::vector<double> times;
@@ -116,5 +116,5 @@ int main(int argc, char** argv) {
                     "call setup, answer to both frames (median)", median, kTargetMs,
                     met ? "met" : "MISSED");
     std::fflush(stdout);
-    return bench_support::exitCode(met);
+    return bench_support::exitCode(median >= 0, met);
 }

@@ -4,7 +4,7 @@
 //   memory growth of the whole exercise                                   under 30 MB
 //
 //   chat_list_bench                      full run; exits 1 when a target is missed
-//   QUENLO_BENCH_SHORT=1 chat_list_bench  a brief run for CI; reports, never fails
+//   QUENLO_BENCH_SHORT=1 chat_list_bench  a brief run for CI; fails only when it cannot scroll
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    // A short run judges no figure, but it must have scrolled.
+    if (done == 0) return 1;
     if (shortMode()) return 0;
     return met ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // reads its newest page quickly, and a server page of messages is written as one fast batch.
 //
 //   im_cache_bench [benchmark flags]     full run; exits 1 when a target is missed
-//   QUENLO_BENCH_SHORT=1 im_cache_bench  a brief run for CI; reports, never fails
+//   QUENLO_BENCH_SHORT=1 im_cache_bench  a brief run for CI; fails only when a case does not run
 
 #include <benchmark/benchmark.h>
 
@@ -140,7 +140,7 @@ void BM_WriteBatchOf1000(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!bench_support::sqliteAvailable("im_cache_bench")) return bench_support::exitCode(false);
+    if (!bench_support::sqliteAvailable("im_cache_bench")) return bench_support::kFailed;
     const double minTime = bench_support::minTimeSeconds(kFullMinTimeSeconds);
     bench_support::registerTimed("BM_OpenConversationNewestPage", BM_OpenConversationNewestPage,
                                  minTime);
@@ -162,5 +162,5 @@ int main(int argc, char** argv) {
     const bool met = reporter.summarise();
     benchmark::Shutdown();
     CacheBench::instance().reset();  // stops the cache's worker while the application still exists
-    return bench_support::exitCode(met);
+    return bench_support::exitCode(reporter.allRan(), met);
 }

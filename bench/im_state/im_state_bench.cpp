@@ -3,7 +3,7 @@
 // update) in well under a tenth of a second, because appending never copies the held messages.
 //
 //   im_state_bench [benchmark flags]     full run; exits 1 when a target is missed
-//   QUENLO_BENCH_SHORT=1 im_state_bench  a brief run for CI; reports, never fails
+//   QUENLO_BENCH_SHORT=1 im_state_bench  a brief run for CI; fails only when a case does not run
 
 #include <benchmark/benchmark.h>
 
@@ -158,7 +158,7 @@ void BM_Apply10000MessagesOpenChat(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!bench_support::sqliteAvailable("im_state_bench")) return bench_support::exitCode(false);
+    if (!bench_support::sqliteAvailable("im_state_bench")) return bench_support::kFailed;
     const double minTime = bench_support::minTimeSeconds(kFullMinTimeSeconds);
     bench_support::registerTimed("BM_Apply10000MessagesClosedChat", BM_Apply10000MessagesClosedChat,
                                  minTime);
@@ -176,5 +176,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const bool met = reporter.summarise();
-    return bench_support::exitCode(met);
+    return bench_support::exitCode(reporter.allRan(), met);
 }

@@ -3,8 +3,9 @@
 // 1280x720 simulcast camera; then each client joins in turn, times its first frame and leaves.
 // Prints the median of each beside the target. Then the encoder CPU of one such publisher whose
 // two viewers both take the low layer, without and with dynacast (the server's word on which
-// layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails on
-// nothing; where npm could not be reached to install the SDK, it exits 77 (skipped).
+// layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
+// when a case gives no figure; where npm could not be reached to install the SDK, it exits 77
+// (skipped), except under CI (CI=true), which reaches npm and must run it.
 #include "bench/support/bench_run.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/media_room.h"
@@ -208,11 +209,11 @@ int main(int argc, char** argv) {
     const bool shortRun = bench_support::shortMode();
     auto fail = [&](const QString& why) {
         std::fprintf(stderr, "media_interop_bench: %s\n", qPrintable(why));
-        return shortRun ? 0 : 1;
+        return bench_support::kFailed;
     };
     bool unreachable = false;
     if (const QString why = SdkPeer::unavailableReason(&unreachable); !why.isEmpty()) {
-        if (!unreachable) return fail(why);
+        if (!unreachable || qEnvironmentVariable("CI") == QLatin1String("true")) return fail(why);
         std::fprintf(stderr, "media_interop_bench: skipped: %s\n", qPrintable(why));
         return kSkipped;
     }
@@ -278,5 +279,6 @@ int main(int argc, char** argv) {
                 qPrintable(cell(dynacastCpu, "%", 100)),
                 qPrintable(QStringLiteral("<= %1 % of without").arg(kDynacastCpuTargetShare * 100, 0, 'f', 0)),
                 cpuMet ? "met" : "MISSED");
-    return bench_support::exitCode(firstFrameMet && cpuMet);
+    const bool ran = !clientMs.empty() && !sdkMs.empty() && plainCpu && dynacastCpu;
+    return bench_support::exitCode(ran, firstFrameMet && cpuMet);
 }

@@ -259,12 +259,12 @@ int main(int argc, char** argv) {
     SfuProcess sfu;
     if (sfu.url().isEmpty()) {
         std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));
-        return bench_support::exitCode(false);
+        return bench_support::kFailed;
     }
     testserver::TestServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "meeting_join_bench: the test server did not start\n");
-        return bench_support::exitCode(false);
+        return bench_support::kFailed;
     }
     server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()),
                          QString::fromLatin1(sfu.apiSecret())});
@@ -346,5 +346,5 @@ int main(int argc, char** argv) {
              receiveMet);
     if (cores >= 0) std::printf("  (%.0f frames/s decoded over the 8 cameras)\n", fps);
     std::fflush(stdout);
-    return bench_support::exitCode(joinMet && receiveMet);
+    return bench_support::exitCode(median >= 0 && cores >= 0, joinMet && receiveMet);
 }

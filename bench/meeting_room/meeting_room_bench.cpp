@@ -346,5 +346,5 @@ int main(int argc, char** argv) {
     } else {
         std::printf(" 25 cameras: could not run\n");
     }
-    return bench_support::exitCode(met);
+    return bench_support::exitCode(nine && twentyFive, met);
 }

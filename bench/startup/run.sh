@@ -14,8 +14,9 @@
 #   fresh         `quenlo` with an empty profile: the sign-in window
 #   kept session  `quenlo` with a kept session against `quenlo_test_server --large` (1,000
 #                 conversations) and 100,000 cached messages: the main window
-# Prints the median of each figure beside its target. --short (CI) runs each case once and always
-# exits 0; a full run exits 1 when a target is missed. Needs Xvfb, dbus-run-session and
+# Prints the median of each figure beside its target. --short (CI) runs each case once and judges
+# no target, but exits 1 when a figure could not be taken (the program crashed or showed no
+# window) and 2 when it could not run at all; a full run exits 1 when a target is missed. Needs Xvfb, dbus-run-session and
 # gnome-keyring-daemon (scripts/install-deps.sh).
 set -uo pipefail
 
@@ -42,10 +43,8 @@ readonly kept_window_ms=300 kept_idle_mb=120
 readonly stall_ms=50
 readonly demo_user=alice demo_password=demo123 cached_messages=100000
 
-# Short mode reports problems but fails nothing.
 give_up() {
   echo "startup bench: $*" >&2
-  [ "$short" = 1 ] && exit 0
   exit 2
 }
 
@@ -67,9 +66,7 @@ if [ -z "${QUENLO_STARTUP_BENCH_BUS:-}" ]; then
   args=(--runs "$runs" --build "$build")
   [ "$short" = 1 ] && args+=(--short)
   QUENLO_STARTUP_BENCH_BUS=1 dbus-run-session -- bash "$0" "${args[@]}"
-  rc=$?
-  [ "$short" = 1 ] && exit 0
-  exit $rc
+  exit $?
 fi
 
 work=$(mktemp -d)
@@ -158,10 +155,12 @@ run_case() {
 }
 
 missed=0
+nofigure=0
 rows=()
 # row CASE FIGURE MEDIAN TARGET UNIT: "-" as TARGET for the floor.
 row() {
   local verdict=""
+  [ "$3" -lt 0 ] && nofigure=1
   if [ "$4" != - ]; then
     if [ "$3" -lt 0 ]; then verdict="NO FIGURE"; missed=1
     elif [ "$3" -lt "$4" ]; then verdict=ok
@@ -210,5 +209,8 @@ row "kept session" "longest UI stall" "$case_stall" "$stall_ms" ms
 
 printf '%-14s %-24s %8s %5s %9s\n' case figure median unit "target <"
 printf '%s\n' "${rows[@]}"
-[ "$short" = 1 ] && exit 0
+if [ "$short" = 1 ]; then
+  [ "$nofigure" = 0 ] || echo "startup bench: a figure could not be taken (see above)" >&2
+  exit "$nofigure"
+fi
 exit "$missed"

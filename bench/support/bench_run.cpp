@@ -41,11 +41,12 @@ void limitShortRun(const char* program, int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         std::fprintf(stderr, "%s: the short run did not finish in %d s; stopped\n", program, seconds);
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(kFailed);
     }).detach();
 }
 
-int exitCode(bool targetsMet) {
+int exitCode(bool ran, bool targetsMet) {
+    if (!ran) return kFailed;
     return targetsMet || shortMode() ? 0 : 1;
 }
 

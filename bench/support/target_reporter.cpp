@@ -38,4 +38,10 @@ bool TargetReporter::summarise() const {
     return allMet;
 }
 
+bool TargetReporter::allRan() const {
+    for (const BenchTarget& t : targets_)
+        if (!measuredMs_.contains(t.name)) return false;
+    return true;
+}
+
 }  // namespace bench_support

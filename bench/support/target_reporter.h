@@ -27,6 +27,8 @@ public:
 
     // Prints each figure beside its target; true when every target is met.
     bool summarise() const;
+    // Whether every case with a target gave a figure.
+    bool allRan() const;
 
 private:
     std::vector<BenchTarget> targets_;

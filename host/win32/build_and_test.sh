@@ -13,8 +13,15 @@ test_timeout=${QUENLO_WIN32_TEST_TIMEOUT:-180}
 
 started=$(date +%s)
 echo "== Windows host: configure and build in $build"
+# The compiler cache as in scripts/build.sh: relative to the clone, so that another clone reuses it.
+launcher=()
+if [ "${QUENLO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$(cd "$here/../.." && pwd) CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 if ! cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >"$build/configure.log" 2>&1; then
+      -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >"$build/configure.log" 2>&1; then
   tail -n 40 "$build/configure.log"; echo "Windows host: configure failed"; exit 1
 fi
 if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
@@ -73,18 +80,28 @@ while read -r name; do
   t0=$(date +%s)
   timeout --kill-after=10 "$test_timeout" wine "$exe" --gtest_color=no >"$log" 2>&1
   rc=$?
-  summary=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ test' "$log" | tr '\n' ' ')
+  summary=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ test|^\[  SKIPPED \] [0-9]+ test' "$log" | tr '\n' ' ')
+  # A program passes only when it ran cases and skipped none: a skip here is a fixture or tool
+  # that is missing (scripts/install-deps.sh provides them all).
+  if [ $rc -eq 0 ] && grep -qE '^\[  SKIPPED \] [0-9]+ test' "$log"; then
+    rc=1; summary="$summary(skips count as failures here)"
+  elif [ $rc -eq 0 ] && ! grep -qE '^\[  PASSED  \] [1-9][0-9]* test' "$log"; then
+    rc=1; summary="$summary(no case ran)"
+  fi
   if [ $rc -eq 0 ]; then
     passed=$((passed + 1)); echo "   PASS $name ($(( $(date +%s) - t0 )) s) $summary"
   else
     failed=$((failed + 1)); failures+=("$name")
     [ $rc -eq 124 ] && summary="timed out after ${test_timeout} s"
     echo "   FAIL $name (exit $rc) $summary"
-    grep -E '^\[  FAILED  \]|Failure|error:' "$log" | head -n 30 | sed 's/^/        /'
+    grep -E '^\[  FAILED  \]|^\[  SKIPPED \]|Failure|error:' "$log" | head -n 30 | sed 's/^/        /'
   fi
 # win32_tests.txt lists the host's tests; win32_tests_*.txt those of other parts built here.
 done < <(cat "$build/win32_tests.txt" "$build"/win32_tests_*.txt 2>/dev/null)
 
 echo "== Windows host: $(( $(date +%s) - started )) s in all${failures:+; failed: ${failures[*]}}"
 echo "win32: $passed passed, $failed failed"
+if [ $((passed + failed)) -eq 0 ]; then
+  echo "Windows host: no test program listed (win32_tests*.txt)"; exit 1
+fi
 [ $failed -eq 0 ]

@@ -17,7 +17,6 @@ import pathlib
 import re
 import sys
 
-LAMBDA = re.compile(r"\[([^\[\]]*)\]\s*(\([^()]*\))?\s*(mutable\s*)?(->\s*[\w:<>, ]+?\s*)?\{")
 CO_AWAIT = re.compile(r"\bco_await\b")
 
 
@@ -47,10 +46,122 @@ def blank_comments_and_strings(text):
     return "".join(out)
 
 
-def full_expression(code, at):
-    """The statement around the co_await at |at|: from the last boundary before it to the ';'
-    (or the closing bracket) that ends it."""
-    start = max(code.rfind(c, 0, at) for c in ";{}") + 1
+IDENTIFIER_END = re.compile(r"[\w]")
+# Words after which a '[' opens a lambda, although they end like an expression.
+INTRODUCING_WORDS = {"return", "co_return", "co_await", "co_yield", "throw", "case", "else", "do"}
+SPECIFIERS = re.compile(r"\s*(mutable|constexpr|consteval|static)\b")
+
+
+def skip_space(code, i):
+    while i < len(code) and code[i].isspace():
+        i += 1
+    return i
+
+
+def matching(code, i, opening, closing):
+    """The index just past the bracket that closes the one at |i| (len(code) when unclosed)."""
+    depth = 0
+    while i < len(code):
+        if code[i] == opening:
+            depth += 1
+        elif code[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i + 1
+        i += 1
+    return len(code)
+
+
+def opens_lambda(code, at):
+    """Whether the '[' at |at| can introduce a lambda: not a subscript, not an attribute."""
+    if code.startswith("[[", at) or (at > 0 and code[at - 1] == "["):
+        return False
+    j = at - 1
+    while j >= 0 and code[j].isspace():
+        j -= 1
+    if j < 0:
+        return True
+    if code[j] in ")]":
+        return False
+    if IDENTIFIER_END.match(code[j]):
+        k = j
+        while k >= 0 and IDENTIFIER_END.match(code[k]):
+            k -= 1
+        return code[k + 1:j + 1] in INTRODUCING_WORDS
+    return True
+
+
+def lambda_at(code, at):
+    """(capture list, end of the body) of a lambda whose introducer starts at |at|, else None.
+    Takes template parameters, parameter lists holding brackets, specifiers, noexcept with its
+    condition, attributes and trailing return types of any form."""
+    close = matching(code, at, "[", "]")
+    if close >= len(code):
+        return None
+    captures = code[at + 1:close - 1]
+    i = skip_space(code, close)
+    if code.startswith("<", i):
+        i = skip_space(code, matching(code, i, "<", ">"))
+    if code.startswith("(", i):
+        i = skip_space(code, matching(code, i, "(", ")"))
+    while True:
+        m = SPECIFIERS.match(code, i)
+        if m:
+            i = skip_space(code, m.end())
+        elif code.startswith("noexcept", i):
+            i = skip_space(code, i + len("noexcept"))
+            if code.startswith("(", i):
+                i = skip_space(code, matching(code, i, "(", ")"))
+        elif code.startswith("[[", i):
+            i = skip_space(code, matching(code, i, "[", "]"))
+        elif code.startswith("requires", i):
+            # A requires clause runs up to the body; its brackets are balanced.
+            i += len("requires")
+            while i < len(code) and code[i] != "{":
+                i = matching(code, i, "(", ")") if code[i] == "(" else i + 1
+        else:
+            break
+    if code.startswith("->", i):
+        i += 2
+        while i < len(code) and code[i] not in "{;":
+            i = matching(code, i, "(", ")") if code[i] == "(" else i + 1
+    if not code.startswith("{", i):
+        return None
+    return captures, matching(code, i, "{", "}")
+
+
+def lambdas(code):
+    """Every lambda of |code| as (start of its introducer, capture list, end of its body)."""
+    found = []
+    for m in re.finditer(r"\[", code):
+        if opens_lambda(code, m.start()):
+            lam = lambda_at(code, m.start())
+            if lam:
+                found.append((m.start(), lam[0], lam[1]))
+    return found
+
+
+def full_expression(code, at, lambda_starts):
+    """The statement around the co_await at |at|: from the last boundary before it (stepping over
+    the bodies of lambdas written earlier in the statement) to the ';' (or the closing bracket)
+    that ends it."""
+    i = at - 1
+    depth = 0
+    while i >= 0:
+        c = code[i]
+        if c == "}" and depth == 0 and i + 1 in lambda_starts:
+            i = lambda_starts[i + 1] - 1
+            continue
+        if c in ")]":
+            depth += 1
+        elif c in "([":
+            depth -= 1
+            if depth < 0:
+                depth = 0  # an enclosing condition or argument list: the statement goes on
+        elif c in ";{}" and depth == 0:
+            break
+        i -= 1
+    start = i + 1
     depth, i = 0, at
     while i < len(code):
         c = code[i]
@@ -63,24 +174,44 @@ def full_expression(code, at):
         elif c == ";" and depth == 0:
             break
         i += 1
-    return start, code[start:i]
+    return start, i
+
+
+def split_top_level(text):
+    parts, depth, current = [], 0, []
+    for c in text:
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append("".join(current))
+            current = []
+        else:
+            current.append(c)
+    parts.append("".join(current))
+    return parts
 
 
 def by_value_captures(capture_list):
-    captures = [c.strip() for c in capture_list.split(",") if c.strip()]
+    captures = [" ".join(c.split()) for c in split_top_level(capture_list) if c.strip()]
     return [c for c in captures if c != "this" and not c.startswith("&")]
 
 
 def check(path):
     code = blank_comments_and_strings(path.read_text(errors="replace"))
+    found_lambdas = lambdas(code)
+    # The end of each lambda's body, to the start of its introducer.
+    lambda_starts = {end: start for start, _, end in found_lambdas}
     found = set()
     for await_match in CO_AWAIT.finditer(code):
-        start, statement = full_expression(code, await_match.start())
-        for lam in LAMBDA.finditer(statement):
-            risky = by_value_captures(lam.group(1))
-            if risky:
-                line = code.count("\n", 0, start + lam.start()) + 1
-                found.add((line, ", ".join(risky)))
+        start, end = full_expression(code, await_match.start(), lambda_starts)
+        for at, captures, _ in found_lambdas:
+            if start <= at < end:
+                risky = by_value_captures(captures)
+                if risky:
+                    line = code.count("\n", 0, at) + 1
+                    found.add((line, ", ".join(risky)))
     return sorted(found)
 
 
@@ -92,6 +223,8 @@ def source_files(root, folders, skip=None):
                 continue
             if skip is not None and skip in path.parents:
                 continue
+            if path.relative_to(root).parts[:3] == ("tests", "lint", "samples"):
+                continue  # the lints' own known-bad samples
             yield path
 
 

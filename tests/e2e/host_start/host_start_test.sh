@@ -44,7 +44,12 @@ kill "$pid"; wait "$pid" 2>/dev/null
 mkdir -p "$tmp/bare"
 cp "$build/quenlo" "$tmp/bare/"
 ln -s "$build/lib" "$tmp/bare/lib"
-QT_QPA_PLATFORM=offscreen "$tmp/bare/quenlo" >/dev/null 2>&1
+QT_QPA_PLATFORM=offscreen "$tmp/bare/quenlo" >"$tmp/bare.log" 2>&1
 rc=$?
-[ $rc = 1 ] || fail "expected exit code 1 without data/app.so, got $rc"
+# A sanitizer report aborts the process (scripts/test.sh), but its exit is also 1 where a build
+# sets it so: the expected code counts only when no report was made.
+if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/bare.log"; then
+  cat "$tmp/bare.log"; fail "a sanitizer report in the host without data/app.so"
+fi
+[ $rc = 1 ] || { cat "$tmp/bare.log"; fail "expected exit code 1 without data/app.so, got $rc"; }
 echo "PASS"

@@ -19,6 +19,7 @@
 #include "tests/server/demo_data.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -40,7 +41,7 @@ class RestartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!keychainAvailable()) {
-            GTEST_SKIP() << "needs a Secret Service: run with QUENLO_TEST_KEYCHAIN=1 inside dbus-run-session";
+            QUENLO_MISSING("a Secret Service (QUENLO_TEST_KEYCHAIN=1 inside dbus-run-session)");
         }
         quenlo_ = qEnvironmentVariable("QUENLO_BUILD_DIR") + QStringLiteral("/quenlo");
         ASSERT_TRUE(QFile::exists(quenlo_)) << quenlo_.toStdString();

@@ -14,6 +14,7 @@
 #include "main/start_arguments.h"
 #include "main/text_scale.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -157,7 +158,7 @@ TEST(MpvLibraryTest, TheFirstCandidateThatOpensIsReported) {
     EXPECT_EQ(findMpvLibrary({}), std::nullopt);
     EXPECT_EQ(findMpvLibrary({"/nonexistent/libmpv.so.9"}), std::nullopt);
     const std::optional<QString> system = findMpvLibrary(mpvLibraryCandidates({}));
-    if (!system) GTEST_SKIP() << "no libmpv on this machine";
+    if (!system) QUENLO_MISSING("libmpv");
     EXPECT_EQ(findMpvLibrary({"/nonexistent/libmpv.so.9", *system}), *system);
 }
 

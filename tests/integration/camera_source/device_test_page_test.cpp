@@ -19,6 +19,7 @@
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screens.h"
+#include "tests/support/missing_service.h"
 
 namespace app::testing {
 namespace device_test_page_test {
@@ -207,7 +208,7 @@ TEST_F(DeviceTestPageTest, TheToneFileIsWrittenAgainWhenDeleted) {
 // "playing" is shown.
 TEST_F(DeviceTestPageTest, ASecondQuickPressShowsNoFailure) {
     if (!findMpvLibrary(mpvLibraryCandidates(qEnvironmentVariable(kMpvLibraryPathVariable))))
-        GTEST_SKIP() << "libmpv is not installed";
+        QUENLO_MISSING("libmpv");
     auto page = open(environment());
     // A first test leaves the player ready, so that the second press below comes while the first
     // one's tone is still opening.
@@ -237,7 +238,7 @@ TEST_F(DeviceTestPageTest, ASecondQuickPressShowsNoFailure) {
 // With PulseAudio's null devices: the tone played into the null sink reaches the level through
 // the sink's monitor.
 TEST_F(DeviceTestPageTest, TheMicrophoneLevelMovesWithSound) {
-    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio";
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE)");
     await(settings_.setMic(QString::fromLatin1(kPulseMonitor)));
     DeviceTestPage::Environment env = environment();
     env.makeMeter = [] { return std::make_unique<MicLevelMeter>(); };
@@ -262,7 +263,7 @@ TEST_F(DeviceTestPageTest, TheMicrophoneLevelMovesWithSound) {
 // With PulseAudio's null devices: the tone goes through libmpv to the chosen speaker (the null
 // sink), where the microphone level of its monitor sees it.
 TEST_F(DeviceTestPageTest, TheTonePlaysOnTheChosenSpeaker) {
-    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio";
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE)");
     host_.push_back({QString::fromLatin1(kPulseSink), "QuenloOut", "audiooutput", false});
     await(settings_.setMic(QString::fromLatin1(kPulseMonitor)));
     await(settings_.setSpeaker(QString::fromLatin1(kPulseSink)));

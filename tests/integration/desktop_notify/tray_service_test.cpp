@@ -23,6 +23,7 @@
 #include "engine/window/window_control.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_dbus/fake_desktop_bus.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -61,7 +62,7 @@ protected:
     void SetUp() override {
         if (!problem_.isEmpty()) GTEST_SKIP() << problem_.toStdString();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "no display with a windowing system (set QUENLO_TEST_DISPLAY)";
+            QUENLO_MISSING("a display with a windowing system (QUENLO_TEST_DISPLAY)");
         }
         TrayService::Options options;
         options.window = [this] { return &control_; };

@@ -7,6 +7,7 @@
 #include "core/settings/windows_audio_devices.h"
 #include "host/linux/audio_devices_channel.h"
 #include "tests/integration/host_linux/host_fixture.h"
+#include "tests/support/missing_service.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QString pactl(const QStringList& arguments) {
 class AppAudioOverHostTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("QUENLO_TEST_PULSE")) GTEST_SKIP() << "needs the test session's PulseAudio server";
+        if (!std::getenv("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test session's PulseAudio server");
         serverLock_ = std::make_unique<host_test::PulseServerLock>();
     }
 

@@ -7,6 +7,7 @@
 #include "engine/channels/event_channel.h"
 #include "host/linux/audio_devices_channel.h"
 #include "tests/integration/host_linux/host_fixture.h"
+#include "tests/support/missing_service.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(AudioDevicesChannelTest, SetDefaultRefusesBadArgumentsBeforeAskingTheServ
 }
 
 TEST_F(AudioDevicesChannelTest, ListsSinksThenNonMonitorSourcesWithTheirDefaults) {
-    if (!pulseServerRunning()) GTEST_SKIP() << "needs the test session's PulseAudio server";
+    if (!pulseServerRunning()) QUENLO_MISSING("the test session's PulseAudio server");
     PulseModule sinkModule({"module-null-sink", QString("sink_name=") + kTestSink,
                             "sink_properties=device.description=QuenloHostTestOut"});
     PulseModule sourceModule({"module-null-source", QString("source_name=") + kTestSource,
@@ -148,7 +149,7 @@ TEST_F(AudioDevicesChannelTest, ListsSinksThenNonMonitorSourcesWithTheirDefaults
 }
 
 TEST_F(AudioDevicesChannelTest, SetDefaultSwitchesTheSinkOrSourceItNames) {
-    if (!pulseServerRunning()) GTEST_SKIP() << "needs the test session's PulseAudio server";
+    if (!pulseServerRunning()) QUENLO_MISSING("the test session's PulseAudio server");
     const QString savedSink = pactl({"get-default-sink"});
     const QString savedSource = pactl({"get-default-source"});
     PulseModule extra = extraSink();
@@ -175,7 +176,7 @@ TEST_F(AudioDevicesChannelTest, SetDefaultSwitchesTheSinkOrSourceItNames) {
 }
 
 TEST_F(AudioDevicesChannelTest, DeviceChangesBecomeEventsWhileSomeoneListens) {
-    if (!pulseServerRunning()) GTEST_SKIP() << "needs the test session's PulseAudio server";
+    if (!pulseServerRunning()) QUENLO_MISSING("the test session's PulseAudio server");
     std::vector<EncodableValue> events;
     auto subscription =
         engine::EventChannel(hub_.hub.appSide(), kEvents).listen({}, [&](const EncodableValue& e) { events.push_back(e); });

@@ -4,6 +4,7 @@
 #include "engine/media/remote_track_publication.h"
 #include "engine/media/video_track.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QTest>
 
@@ -21,7 +22,7 @@ protected:
         bool unreachable = false;
         const QString reason = SdkPeer::browserUnavailableReason(&unreachable);
         if (reason.isEmpty()) return;
-        if (unreachable) GTEST_SKIP() << "skipped: " << reason.toStdString();
+        if (unreachable) QUENLO_MISSING("the LiveKit SDK peer: " + reason.toStdString());
         FAIL() << reason.toStdString();
     }
 };

@@ -1,6 +1,7 @@
 #include "interop_fixture.h"
 
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,11 +20,11 @@ constexpr int kRecordTimeoutMs = 10000;
 
 void InteropFixture::SetUp() {
     LiveKitFixture::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     bool unreachable = false;
     const QString reason = SdkPeer::unavailableReason(&unreachable);
     if (reason.isEmpty()) return;
-    if (unreachable) GTEST_SKIP() << "skipped: " << reason.toStdString();
+    if (unreachable) QUENLO_MISSING("the LiveKit SDK peer: " + reason.toStdString());
     FAIL() << reason.toStdString();
 }
 

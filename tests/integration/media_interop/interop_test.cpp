@@ -3,6 +3,7 @@
 #include "engine/media/remote_track_publication.h"
 #include "engine/media/video_track.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QJsonArray>
 
@@ -176,8 +177,8 @@ TEST_P(SdkInteropTest, SdkAndClientSeeHearAndTalkToEachOther) {
                 .isEmpty());
     }
     if (sink.name().isEmpty())
-        GTEST_SKIP() << "all else checked; the client-side sound check needs the test PulseAudio "
-                        "(QUENLO_TEST_PULSE)";
+        QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE) of the client-side sound check; "
+                       "all else was checked");
 }
 
 INSTANTIATE_TEST_SUITE_P(JoinOrder, SdkInteropTest, ::testing::Bool(), [](const auto& info) {

@@ -2,6 +2,7 @@
 
 #include "engine/media/remote_track_publication.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -25,7 +26,7 @@ void LiveKitFixture::TearDownTestSuite() {
 }
 
 void LiveKitFixture::SetUp() {
-    if (sfu->url().isEmpty()) GTEST_SKIP() << sfu->error().toStdString();
+    if (sfu->url().isEmpty()) QUENLO_MISSING("the media test server: " + sfu->error().toStdString());
     room = QStringLiteral("room-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 

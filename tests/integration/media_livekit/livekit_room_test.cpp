@@ -6,6 +6,7 @@
 #include "engine/media/remote_track_publication.h"
 #include "engine/media/video_track.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,6 +318,12 @@ TEST_F(LiveKitRoomTest, AGoneTrackIsNeverAskedForAgain) {
         room = QStringLiteral("room-gone-") + QString::fromLatin1(c.what).replace(' ', '-');
         auto alice = join("alice");
         auto bob = join("bob");
+        // Carol's camera stays: bob's requests for it mark how far the server has answered him.
+        auto carol = join("carol");
+        await(carol->local().setCameraEnabled(true));
+        auto mark = waitForPublication(*bob, "carol", "camera");
+        ASSERT_NE(mark, nullptr);
+        ASSERT_TRUE(bob->log->waitFor("trackSubscribed:carol:camera"));
         await(alice->local().setScreenShareEnabled(true));
         auto pub = waitForPublication(*bob, "alice", "screen_share");
         ASSERT_NE(pub, nullptr);
@@ -329,7 +336,14 @@ TEST_F(LiveKitRoomTest, AGoneTrackIsNeverAskedForAgain) {
         c.end(*alice);
         ASSERT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
         askAgain();
-        QTest::qWait(1000);  // what a request would have earned comes back by now
+        // One signalling socket answers in order: once carol's camera is back, the server has
+        // answered whatever bob asked before it.
+        mark->setSubscribed(false);
+        ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:carol:camera"));
+        mark->setSubscribed(true);
+        ASSERT_TRUE(waitUntil(
+            [&] { return bob->log->matching("trackSubscribed:carol:camera").size() == 2; },
+            std::chrono::seconds(10)));
         EXPECT_TRUE(bob->log->matching("trackSubscriptionFailed").isEmpty()) << bob->log->events().join(' ').toStdString();
         EXPECT_FALSE(pub->isSubscribed());
     }
@@ -337,7 +351,7 @@ TEST_F(LiveKitRoomTest, AGoneTrackIsNeverAskedForAgain) {
 
 TEST_F(LiveKitRoomTest, TestDisplayCanBeShared) {
     const QString display = qEnvironmentVariable("QUENLO_TEST_DISPLAY");
-    if (display.isEmpty()) GTEST_SKIP() << "no test display (QUENLO_TEST_DISPLAY)";
+    if (display.isEmpty()) QUENLO_MISSING("the test display (QUENLO_TEST_DISPLAY)");
     qputenv("DISPLAY", display.toLocal8Bit());
     auto alice = makeClient();
     QString screenId;
@@ -378,7 +392,7 @@ TEST_F(LiveKitRoomTest, MediaThreadsStartWithTheFirstRoomNotWithTheEngine) {
 }
 
 TEST_F(LiveKitRoomTest, DeviceChangesReachTheFirstListener) {
-    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE)");
     LiveKitMediaEngine engine;
     QSignalSpy changed(&engine, &MediaEngine::devicesChanged);
     QTest::qWait(500);  // the watch connects to the sound server
@@ -394,7 +408,7 @@ TEST_F(LiveKitRoomTest, DeviceChangesReachTheFirstListener) {
 }
 
 TEST_F(LiveKitRoomTest, PulseAudioDevicesAreListed) {
-    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE)");
     auto client = makeClient();
     const auto devices = await(client->engine->devices());
     QStringList seen;
@@ -405,7 +419,7 @@ TEST_F(LiveKitRoomTest, PulseAudioDevicesAreListed) {
 }
 
 TEST_F(LiveKitRoomTest, SoundRunsThroughPulseAudio) {
-    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) GTEST_SKIP() << "no test PulseAudio (QUENLO_TEST_PULSE)";
+    if (qEnvironmentVariableIsEmpty("QUENLO_TEST_PULSE")) QUENLO_MISSING("the test PulseAudio (QUENLO_TEST_PULSE)");
     auto makePulseClient = [this](const QString& identity) {
         LiveKitEngineOptions options;
         options.loopbackOnly = true;

@@ -9,6 +9,7 @@
 
 #include "features/meeting/services/meeting_api.h"
 #include "tests/integration/meeting_api/meeting_api_fixture.h"
+#include "tests/support/missing_service.h"
 
 namespace app::testing {
 namespace {
@@ -87,7 +88,7 @@ private:
 // The join reply's token is one the media server itself accepts, and only with its own secret.
 TEST_F(MeetingServerTest, TheMediaServerAcceptsTheJoinToken) {
     Sfu sfu;
-    if (sfu.address().isEmpty()) GTEST_SKIP() << "the media test server is not built here";
+    if (sfu.address().isEmpty()) QUENLO_MISSING("the media test server (not built, or not started in 10 s)");
     MeetingApi api(*dio_);
 
     server_.setMediaRoom({QStringLiteral("ws://") + sfu.address(), QString::fromLatin1(kMediaKey),

@@ -7,6 +7,7 @@
 
 #include "engine/media/livekit/livekit_engine_options.h"
 #include "sfu_process.h"
+#include "tests/support/missing_service.h"
 
 namespace app::testing {
 
@@ -19,7 +20,7 @@ protected:
         sfu_ = nullptr;
     }
     void SetUp() override {
-        if (sfu_->url().isEmpty()) GTEST_SKIP() << sfu_->error().toStdString();
+        if (sfu_->url().isEmpty()) QUENLO_MISSING("the media test server: " + sfu_->error().toStdString());
         room_ = QStringLiteral("meeting-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     }
 

@@ -35,6 +35,7 @@
 #include "shared/widgets/video_player_page.h"
 #include "tests/integration/recordings/recording_server_test.h"
 #include "tests/server/org_store.h"
+#include "tests/support/missing_service.h"
 
 namespace app::testing {
 namespace {
@@ -365,7 +366,7 @@ TEST_F(RecordingScreensTest, TheDialogKeepsHiddenChoicesAndCutsTheMessage) {
 }
 
 TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     struct Case {
         const char* name;
         QString hls;
@@ -398,7 +399,7 @@ TEST_F(RecordingScreensTest, PlaysTheRecordingFromTheServersAddress) {
 // A meeting recorded on the server and ended by its host: the end page shows the server's record
 // and its button plays that recording on the root navigator.
 TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     testserver::Meeting m;
     m.title = QStringLiteral("录制 Sync");
     m.hostId = alice_;
@@ -447,7 +448,7 @@ TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
 }
 
 TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     const qint64 id = addRecording(2, QString(), testserver::RecordingApi::fileUrl()).id;
     std::unique_ptr<RecordingPlayerPage> page(openPlayer(id));
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "video"; }, kFrameTimeout));
@@ -474,7 +475,7 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
 // The refresh button stays usable while a video opens; a reload then drops that player, and its
 // open ends with it, so the reload's own player plays.
 TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     OneAnswerServer silent;
     testserver::Recording& recording = addRecording(2, QString(), silent.url("/never.mp4"));
     const qint64 id = recording.id;
@@ -495,7 +496,7 @@ TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording
 // played, although the file itself is a playable segment; nor by the chat's video player, whose
 // addresses come from peers.
 TEST_F(RecordingScreensTest, APlaylistCannotLeadThePlayerToALocalFile) {
-    if (testserver::RecordingApi::mediaDir().isEmpty()) GTEST_SKIP() << "built without ffmpeg";
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
     const QString segment =
         testserver::RecordingApi::mediaDir() + QStringLiteral("/hls/segment_0.ts");
     ASSERT_TRUE(QFile::exists(segment));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(ThemeTest, ChineseTextFindsACjkFontWhereTheFirstFamilyIsMissing) {
         AppTheme::fontFamilies().begin(), AppTheme::fontFamilies().end(), [&](const QString& f) {
             return f != u"Noto Sans" && f != u"DejaVu Sans" && installed.contains(f);
         });
-    if (!anyCjk) GTEST_SKIP() << "no CJK font installed";
+    if (!anyCjk) QUENLO_MISSING("a CJK font (fonts-noto-cjk)");
     const QFont font = AppTheme::font(14);
     EXPECT_EQ(font.families().first(), QStringLiteral("Microsoft YaHei"));
     const QFontMetrics metrics(font);

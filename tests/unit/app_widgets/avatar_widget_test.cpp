@@ -132,9 +132,9 @@ TEST_F(AvatarWidgetTest, DestroyedWhileLoadingIsSafe) {
                             40);
     }
     const int before = server.requests();
-    waitUntil([&] { return server.requests() > before; }, 2s);
+    // The request went out, so the widget was gone while its answer was on the way.
+    ASSERT_TRUE(waitUntil([&] { return server.requests() > before; }, 2s));
     QTest::qWait(50);
-    SUCCEED();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(UserProfileCardDialogTest, ATapBesideTheCardClosesIt) {
     auto task = open();
     QTest::mouseClick(ModalOverlay::topmostOn(&window), Qt::LeftButton, {}, QPoint(3, 3));
     await(std::move(task));
-    SUCCEED();
+    EXPECT_TRUE(waitUntil([&] { return card() == nullptr; }));
 }
 
 TEST_F(UserProfileCardDialogTest, ALongNameIsElidedOnOneLine) {

@@ -219,7 +219,16 @@ TEST_F(SizeSwitchTest, ShrinkStopsTheSaverBeforeResizing) {
 TEST(WindowSizingSeamTest, HooksAreEmptyUntilInstalled) {
     WindowSizing::expandToMain = {};
     await(expandWindowToMain());  // does nothing, completes
-    SUCCEED();
+    int expands = 0;
+    WindowSizing::expandToMain = [&expands]() -> QCoro::Task<void> {
+        ++expands;
+        co_return;
+    };
+    await(expandWindowToMain());
+    EXPECT_EQ(expands, 1) << "an installed hook runs";
+    WindowSizing::expandToMain = {};
+    await(expandWindowToMain());
+    EXPECT_EQ(expands, 1) << "a removed one no longer does";
 }
 
 }  // namespace

@@ -34,21 +34,22 @@ struct SessionCase {
     const char* name;
     std::function<void(CallHarness&)> reach;
     QStringList sends;
+    bool inRoom;  // whether the call has joined its media room by then
 };
 
 const SessionCase kSessionCases[] = {
-    {"calling_before_the_number", [](CallHarness& h) { h.placeCall(); }, {}},
+    {"calling_before_the_number", [](CallHarness& h) { h.placeCall(); }, {}, false},
     {"calling",
      [](CallHarness& h) { h.placeAcknowledgedCall(call_type::kAudio, h.mediaToken()); },
-     {"call.cancel:7"}},
-    {"ringing", [](CallHarness& h) { h.receiveCall(); }, {"call.reject:9"}},
-    {"connecting", [](CallHarness& h) { h.acceptCall(); }, {"call.hangup:9"}},
+     {"call.cancel:7"}, true},
+    {"ringing", [](CallHarness& h) { h.receiveCall(); }, {"call.reject:9"}, false},
+    {"connecting", [](CallHarness& h) { h.acceptCall(); }, {"call.hangup:9"}, false},
     {"active",
      [](CallHarness& h) {
          h.placeAcknowledgedCall(call_type::kVideo, h.mediaToken());
          h.event("call.accepted", {{"call_id", 7}});
      },
-     {"call.hangup:7"}},
+     {"call.hangup:7"}, true},
 };
 
 class CallSessionTable : public CallLifetimeTest,
@@ -58,7 +59,10 @@ TEST_P(CallSessionTable, TheCallEndsWithTheSessionAndTheNextOneCanCall) {
     const SessionCase& c = GetParam();
     CallHarness h;
     c.reach(h);
-    waitUntil([&] { return inCallRoom(h); }, 300ms);
+    if (c.inRoom)
+        ASSERT_TRUE(waitUntil([&] { return inCallRoom(h); })) << "the call joins its media room";
+    else
+        EXPECT_FALSE(inCallRoom(h));
     h.sent.clear();
 
     h.c().endForSession();

@@ -12,6 +12,7 @@
 #include "features/im/services/sqlite_database.h"
 #include "features/im/services/sqlite_library.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -50,7 +51,7 @@ QList<qint64> idRange(qint64 first, qint64 last) {
 class ChatCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!SqliteLibrary::instance()) GTEST_SKIP() << "the SQLite library is not installed";
+        if (!SqliteLibrary::instance()) QUENLO_MISSING("the SQLite library");
         ASSERT_TRUE(dir_.isValid());
         restart();
     }

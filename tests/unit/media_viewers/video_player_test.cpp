@@ -11,6 +11,7 @@
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/video_player_page.h"
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 namespace app {
 namespace {
@@ -179,7 +180,7 @@ QCoro::Task<void> recordOpen(MpvPlayer* player, QString url,
 }
 
 TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
-    if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; opening not tested";
+    if (!mpvAvailable()) QUENLO_MISSING("libmpv");
     SilentServer server;
     auto player = std::make_unique<MpvPlayer>();
     auto first = std::make_shared<std::optional<MpvPlayer::OpenOutcome>>();
@@ -202,7 +203,7 @@ TEST(MpvPlayerOpen, EndsWhenThePlayerGoesAndWhenALaterOpenTakesOver) {
 }
 
 TEST(VideoPlayerPage, PlaysPausesAndReplaysAVideoFromTheWeb) {
-    if (!mpvAvailable()) GTEST_SKIP() << "libmpv is not installed; video playback not tested";
+    if (!mpvAvailable()) QUENLO_MISSING("libmpv");
     FileServer server(y4mVideo(12));
     VideoPlayerPage page(server.url("/clip.y4m"));
     page.resize(320, 240);

@@ -108,6 +108,8 @@ TEST_F(WhiteboardChannelRoomTest, AForgedPacketOverTheRoomHasNoEffect) {
 }
 
 TEST_F(WhiteboardChannelRoomTest, WithoutAConnectedRoomNothingIsSentAndNothingFails) {
+    bobChannel_.attach(bob_);
+    QSignalSpy clears(&bobChannel_, &WhiteboardChannel::clearReceived);
     WhiteboardChannel alone{5};
     alone.send(WhiteboardClear{});
     auto idle = hub_.createRoom();
@@ -116,7 +118,15 @@ TEST_F(WhiteboardChannelRoomTest, WithoutAConnectedRoomNothingIsSentAndNothingFa
     annChannel_.attach(ann_);
     ann_->dispose();
     annChannel_.send(WhiteboardClear{});
-    SUCCEED();
+    // A member still in the room sends last: once its clear is in, an earlier one would be too.
+    auto carol = join("u-3");
+    WhiteboardChannel carolChannel{3};
+    carolChannel.attach(carol);
+    carolChannel.send(WhiteboardClear{});
+    ASSERT_TRUE(testing_support::waitUntil([&] { return clears.count() >= 1; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(clears.count(), 1);
+    EXPECT_EQ(clears.at(0).at(0).value<WhiteboardClear>().uid, 3);
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ TEST_P(MeetingRoomDepartTable, EverythingLiveEndsAndNothingIsAskedAfterwards) {
     auto peer = speaker();
     await(room().toggleMic());
     await(room().enableMonitor(ownSource(5)));
+    // Speaking: the heartbeat runs until the end.
+    const auto beats = [&] { return socket_->sentOf(QStringLiteral("meeting.speaking_heartbeat")).size(); };
+    hub_->setActiveSpeakers(QLatin1String(kMediaRoom), {QStringLiteral("u-%1").arg(kMe)});
+    settle(3);
+    ASSERT_GE(beats(), 1);
     ASSERT_TRUE(inMediaRoom());
     ASSERT_EQ(FakeDeviceReporter::alive, 1);
     ASSERT_TRUE(NotificationService::instance().inMeeting);
@@ -119,10 +124,11 @@ TEST_P(MeetingRoomDepartTable, EverythingLiveEndsAndNothingIsAskedAfterwards) {
     EXPECT_EQ(roomHandlers(), 0);
     EXPECT_EQ(endpoints_->current, QStringLiteral("D")) << "the capture source's input went back";
     EXPECT_FALSE(NotificationService::instance().inMeeting);
+    const auto beatsAtTheEnd = beats();
     clock_->advance(65s);
     settle();
     EXPECT_EQ(remote_->participants.calls, refreshes) << "no refresh after the end";
-    EXPECT_TRUE(socket_->sentOf(QStringLiteral("meeting.speaking_heartbeat")).size() <= 2);
+    EXPECT_EQ(beats(), beatsAtTheEnd) << "no heartbeat after the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, MeetingRoomDepartTable, ::testing::ValuesIn(kDepartCases),

@@ -127,10 +127,18 @@ TEST_F(SecurityScreensTest, ChangePasswordPage) {
     put(page);
     page->currentField()->setFocus();
     save("change_password_empty");
+    for (QLabel* error : {page->currentError(), page->newError(), page->confirmError()})
+        EXPECT_FALSE(error->isVisible()) << "no error before the first submit";
     QTest::keyClicks(page->newField(), "abc123");
     QTest::keyClicks(page->confirmField(), "abc12");
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     save("change_password_errors");
+    // The missing current password and the confirmation that differs each show their error.
+    for (QLabel* error : {page->currentError(), page->confirmError()}) {
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_FALSE(error->text().isEmpty());
+    }
+    EXPECT_FALSE(page->isBusy()) << "nothing is sent";
 }
 
 TEST_F(SecurityScreensTest, NotificationSettingsPage) {

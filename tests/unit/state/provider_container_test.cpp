@@ -246,9 +246,12 @@ TEST_F(ProviderContainerTest, SubscriptionOutlivingItsContainerIsHarmless) {
     {
         engine::ProviderContainer container;
         subscription = container.listen(counterProvider, [](const Counter&, const Counter&) {});
+        ASSERT_TRUE(subscription.isActive());
     }
     subscription.cancel();
-    SUCCEED();
+    EXPECT_FALSE(subscription.isActive());
+    subscription.cancel();  // idempotent
+    EXPECT_FALSE(subscription.isActive());
 }
 
 }  // namespace provider_container_test

@@ -2,6 +2,7 @@
 #include "engine/storage/memory_credential_store.h"
 
 #include "tests/support/await.h"
+#include "tests/support/missing_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,8 +36,8 @@ class CredentialStoreContract : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
         if (GetParam().needsSecretService && !keychainTestsEnabled()) {
-            GTEST_SKIP() << "No Secret Service: run with QUENLO_TEST_KEYCHAIN=1 inside dbus-run-session "
-                            "with gnome-keyring-daemon --unlock --components=secrets";
+            QUENLO_MISSING("a Secret Service (QUENLO_TEST_KEYCHAIN=1 inside dbus-run-session with "
+                           "gnome-keyring-daemon --unlock --components=secrets)");
         }
         store_ = GetParam().make();
     }
