@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "tests/support/missing_service.h"
 #include "core/i18n/i18n.h"
 #include "core/notification/notification_service.h"
 #include "core/tray/tray_service.h"
@@ -60,7 +61,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!problem_.isEmpty()) GTEST_SKIP() << problem_.toStdString();
+        if (!problem_.isEmpty()) QUENLO_MISSING(problem_.toStdString());
         prefs_ = engine::PreferenceStore::inMemory();
         await(prefs_->setBool(QStringLiteral("settings_msg_sound"), true));
 

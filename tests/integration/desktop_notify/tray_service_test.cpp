@@ -60,7 +60,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!problem_.isEmpty()) GTEST_SKIP() << problem_.toStdString();
+        if (!problem_.isEmpty()) QUENLO_MISSING(problem_.toStdString());
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
             QUENLO_MISSING("a display with a windowing system (QUENLO_TEST_DISPLAY)");
         }
