@@ -49,8 +49,9 @@ QCoro::Task<void> LocalParticipant::pause(std::shared_ptr<LocalTrackPublication>
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setSourceEnabled(TrackSource source,
                                                                                     bool enabled,
                                                                                     CaptureRequest capture) {
-    auto publication = co_await switches_[source].run(
-        [this, source, enabled, capture] { return applySource(source, enabled, capture); });
+    // Named first: GCC 12 destroys temporaries inside a co_await expression twice.
+    SourceSwitch::Step step = [this, source, enabled, capture] { return applySource(source, enabled, capture); };
+    auto publication = co_await switches_[source].run(std::move(step));
     co_return publication;
 }
 

@@ -59,7 +59,8 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> SourceSwitch::run(Step step)
     state->next = std::move(step);
     if (state->running) {
         Waiter waiter;
-        co_await WaitForRound{&state->waiters, &waiter};
+        WaitForRound round{&state->waiters, &waiter};
+        co_await round;
         if (waiter.failure) std::rethrow_exception(waiter.failure);
         co_return waiter.publication;
     }
@@ -71,7 +72,9 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> SourceSwitch::run(Step step)
         publication.reset();
         failure = nullptr;
         try {
-            publication = co_await current();
+            // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+            QCoro::Task<std::shared_ptr<LocalTrackPublication>> task = current();
+            publication = co_await std::move(task);
         } catch (...) {
             failure = std::current_exception();
         }
