@@ -62,6 +62,13 @@ protected:
         return false;
     }
 
+    // The member's own microphone publication, or null.
+    static std::shared_ptr<LocalTrackPublication> ownMic(MeetingMember& m) {
+        for (const auto& p : m.state().room->localParticipant()->localTrackPublications())
+            if (p->source() == TrackSource::Microphone) return p;
+        return nullptr;
+    }
+
     // The tracks the media server forwards to |identity|.
     QStringList forwardedTo(const QString& identity) const {
         QStringList tracks;
@@ -193,9 +200,7 @@ TEST_F(MeetingRoomSfuTest, ASpeakerMadeAViewerIsForwardedNoMicrophoneTurnedOnAft
     ASSERT_TRUE(waitUntil([&] { return b->state().hlsUrl.has_value(); }, kMediaWait));
 
     await(a->room().toggleMic());
-    std::shared_ptr<LocalTrackPublication> mic;
-    for (const auto& p : a->state().room->localParticipant()->localTrackPublications())
-        if (p->source() == TrackSource::Microphone) mic = p;
+    const std::shared_ptr<LocalTrackPublication> mic = ownMic(*a);
     ASSERT_TRUE(mic);
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -215,9 +220,7 @@ TEST_F(MeetingRoomSfuTest, ACallDuringTheMeetingPausesItsMicrophoneAndSoundAndTh
     ASSERT_FALSE(HasFailure());
     await(a->room().toggleMic());
     await(b->room().toggleMic());
-    std::shared_ptr<LocalTrackPublication> aMic;
-    for (const auto& p : a->state().room->localParticipant()->localTrackPublications())
-        if (p->source() == TrackSource::Microphone) aMic = p;
+    const std::shared_ptr<LocalTrackPublication> aMic = ownMic(*a);
     ASSERT_TRUE(aMic);
     ASSERT_TRUE(waitUntil(
         [&] { return forwardedTo(b->identity()).contains(aMic->sid()) && sees(*a, *b, TrackSource::Microphone); },
@@ -312,9 +315,7 @@ TEST_F(MeetingRoomSfuTest, AViewerOnTheLiveStreamIsForwardedNoSound) {
     auto b = join(1);
     ASSERT_FALSE(HasFailure());
     await(a->room().toggleMic());
-    std::shared_ptr<LocalTrackPublication> mic;
-    for (const auto& p : a->state().room->localParticipant()->localTrackPublications())
-        if (p->source() == TrackSource::Microphone) mic = p;
+    const std::shared_ptr<LocalTrackPublication> mic = ownMic(*a);
     ASSERT_TRUE(mic);
     ASSERT_TRUE(waitUntil([&] { return forwardedTo(b->identity()).contains(mic->sid()); }, kMediaWait))
         << "a speaker hears the microphone";
