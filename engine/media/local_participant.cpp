@@ -49,6 +49,14 @@ QCoro::Task<void> LocalParticipant::pause(std::shared_ptr<LocalTrackPublication>
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::setSourceEnabled(TrackSource source,
                                                                                     bool enabled,
                                                                                     CaptureRequest capture) {
+    // Named first: GCC 12 destroys temporaries inside a co_await expression twice.
+    SourceSwitch::Step step = [this, source, enabled, capture] { return applySource(source, enabled, capture); };
+    auto publication = co_await switches_[source].run(std::move(step));
+    co_return publication;
+}
+
+QCoro::Task<std::shared_ptr<LocalTrackPublication>> LocalParticipant::applySource(TrackSource source, bool enabled,
+                                                                               CaptureRequest capture) {
     auto existing = localPublicationBySource(source);
     if (!enabled) {
         if (!existing) co_return existing;

@@ -4,10 +4,12 @@
 #include "engine/media/local_track_publication.h"
 #include "engine/media/participant.h"
 #include "engine/media/publish_options.h"
+#include "engine/media/source_switch.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -35,7 +37,9 @@ public:
     // On: publishes a new track with the given (else the room's default) capture options, or
     // unmutes (restarting capture of) the existing one. Off: the microphone and the camera are
     // muted with their capture stopped; a screen share is unpublished. Returns the publication
-    // (null when turned off and nothing was published).
+    // (null when turned off and nothing was published). Calls for one source run one at a time
+    // and fold: one made while another runs replaces any still waiting, and all of them return
+    // what the last one made, so a source has at most one track and ends as last asked.
     virtual QCoro::Task<std::shared_ptr<LocalTrackPublication>> setMicrophoneEnabled(
         bool enabled, std::optional<AudioCaptureOptions> options = std::nullopt);
     virtual QCoro::Task<std::shared_ptr<LocalTrackPublication>> setCameraEnabled(
@@ -67,9 +71,11 @@ private:
     // What a new track of a source is captured with.
     using CaptureRequest = std::variant<AudioCaptureOptions, CameraCaptureOptions, ScreenShareCaptureOptions>;
 
-    // The one path behind the set*Enabled calls.
+    // The one path behind the set*Enabled calls: applySource, one call per source at a time.
     QCoro::Task<std::shared_ptr<LocalTrackPublication>> setSourceEnabled(TrackSource source, bool enabled,
                                                                          CaptureRequest capture);
+    QCoro::Task<std::shared_ptr<LocalTrackPublication>> applySource(TrackSource source, bool enabled,
+                                                                    CaptureRequest capture);
     // Captures and publishes a new track; a track that cannot be published is stopped again.
     QCoro::Task<std::shared_ptr<LocalTrackPublication>> publishNewTrack(CaptureRequest capture);
     bool isSourceEnabled(TrackSource source) const;
@@ -77,6 +83,8 @@ private:
     // Unmutes (restarting capture) or mutes (stopping capture) an existing publication.
     static QCoro::Task<void> resume(std::shared_ptr<LocalTrackPublication> publication);
     static QCoro::Task<void> pause(std::shared_ptr<LocalTrackPublication> publication);
+
+    std::map<TrackSource, SourceSwitch> switches_;
 };
 
 }  // namespace engine::media

@@ -73,17 +73,21 @@ std::shared_ptr<RemoteTrackPublication> LiveKitFixture::waitForPublication(const
     return found;
 }
 
-QStringList LiveKitFixture::layersAtServer(const QString& identity, const QString& trackName) const {
-    QStringList out;
+QJsonArray LiveKitFixture::tracksAtServer(const QString& identity) const {
     for (const auto& r : sfu->rooms().value("rooms").toArray()) {
         if (r.toObject().value("name").toString() != room) continue;
         for (const auto& p : r.toObject().value("participants").toArray()) {
-            if (p.toObject().value("identity").toString() != identity) continue;
-            for (const auto& t : p.toObject().value("tracks").toArray()) {
-                if (t.toObject().value("name").toString() != trackName) continue;
-                for (const auto& l : t.toObject().value("layers").toArray()) out.append(l.toString());
-            }
+            if (p.toObject().value("identity").toString() == identity) return p.toObject().value("tracks").toArray();
         }
+    }
+    return {};
+}
+
+QStringList LiveKitFixture::layersAtServer(const QString& identity, const QString& trackName) const {
+    QStringList out;
+    for (const auto& t : tracksAtServer(identity)) {
+        if (t.toObject().value("name").toString() != trackName) continue;
+        for (const auto& l : t.toObject().value("layers").toArray()) out.append(l.toString());
     }
     out.sort();
     return out;

@@ -6,6 +6,7 @@
 #include "engine/media/video_sink.h"
 #include "sfu_process.h"
 
+#include <QJsonArray>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,6 +47,8 @@ protected:
                                                                                      const QString& identity,
                                                                                      const QString& name);
 
+    // What the server holds of identity's tracks now: [{sid, name, kind, source, muted, layers}].
+    QJsonArray tracksAtServer(const QString& identity) const;
     // The layers of identity's track that reach the server now, sorted.
     QStringList layersAtServer(const QString& identity, const QString& trackName) const;
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,6 +185,87 @@ TEST_F(LiveKitRoomTest, ScreenShareIsSubscribedAndEndsWithUnpublish) {
     EXPECT_TRUE(bob->log->waitFor("trackUnpublished:alice:screen_share"));
     EXPECT_TRUE(bob->log->contains("trackUnsubscribed:alice:screen_share"));
     EXPECT_EQ(bob->room->remoteParticipant("alice")->publicationByName("screen_share"), nullptr);
+}
+
+namespace {
+
+// What the server receives of identity's tracks of a source: "on" or "muted" for each, sorted.
+QString sentOf(const QJsonArray& tracks, const char* source) {
+    QStringList out;
+    for (const auto& t : tracks) {
+        if (t.toObject().value("source").toString() != QLatin1String(source)) continue;
+        out.append(t.toObject().value("muted").toBool() ? "muted" : "on");
+    }
+    out.sort();
+    return out.join(',');
+}
+
+}  // namespace
+
+TEST_F(LiveKitRoomTest, QuickPressesOfASourceGiveOneTrackThatEndsAsLastPressed) {
+    const struct {
+        const char* name;
+        TrackSource source;
+        const char* atServer;
+        const char* whenOff;  // what the server holds of a source turned off
+    } cases[] = {
+        {"microphone", TrackSource::Microphone, "MICROPHONE", "muted"},
+        {"camera", TrackSource::Camera, "CAMERA", "muted"},
+        {"screen_share", TrackSource::ScreenShare, "SCREEN_SHARE", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        room = QStringLiteral("room-presses-") + c.name;
+        auto alice = join("alice");
+        auto bob = join("bob");
+        LocalParticipant& local = alice->local();
+        auto press = [&](bool on) {
+            switch (c.source) {
+            case TrackSource::Microphone: return local.setMicrophoneEnabled(on);
+            case TrackSource::Camera: return local.setCameraEnabled(on);
+            default: return local.setScreenShareEnabled(on);
+            }
+        };
+        auto sent = [&] { return sentOf(tracksAtServer("alice"), c.atServer); };
+        auto remoteCount = [&] {
+            auto p = bob->room->remoteParticipant("alice");
+            int n = 0;
+            if (p) for (const auto& pub : p->remoteTrackPublications()) n += pub->source() == c.source;
+            return n;
+        };
+
+        // A second press before the first has finished.
+        auto first = press(true);
+        auto second = press(true);
+        const auto a = await(std::move(first));
+        const auto b = await(std::move(second));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a, b);
+        ASSERT_TRUE(waitUntil([&] { return remoteCount() >= 1; }, std::chrono::seconds(10)));
+        QTest::qWait(300);
+        EXPECT_EQ(sent(), "on") << sent().toStdString();
+        EXPECT_EQ(remoteCount(), 1);
+
+        await(press(false));
+        EXPECT_TRUE(waitUntil([&] { return sent() == c.whenOff; }, std::chrono::seconds(10))) << sent().toStdString();
+
+        // On then off before the first has finished: it ends off.
+        auto on = press(true);
+        auto off = press(false);
+        await(std::move(on));
+        await(std::move(off));
+        EXPECT_FALSE(local.publicationBySource(c.source) && !local.publicationBySource(c.source)->isMuted());
+        QTest::qWait(300);
+        EXPECT_EQ(sent(), c.whenOff) << sent().toStdString();
+
+        // Off then on: it ends on, still with one track.
+        auto off2 = press(false);
+        auto on2 = press(true);
+        await(std::move(off2));
+        EXPECT_NE(await(std::move(on2)), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return sent() == "on"; }, std::chrono::seconds(10))) << sent().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return remoteCount() == 1; }, std::chrono::seconds(10))) << remoteCount();
+    }
 }
 
 TEST_F(LiveKitRoomTest, NamedTrackIsPublishedAndRemoved) {

@@ -8,6 +8,7 @@
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
+#include "features/meeting/providers/meeting_presence.h"
 #include "tests/integration/meeting_media/meeting_member.h"
 #include "tests/integration/meeting_media/meeting_sfu_suite.h"
 #include "tests/server/test_server.h"
@@ -59,6 +60,13 @@ protected:
             if (p->source() == source && p->track() && !p->isMuted()) return true;
         }
         return false;
+    }
+
+    // The member's own microphone publication, or null.
+    static std::shared_ptr<LocalTrackPublication> ownMic(MeetingMember& m) {
+        for (const auto& p : m.state().room->localParticipant()->localTrackPublications())
+            if (p->source() == TrackSource::Microphone) return p;
+        return nullptr;
     }
 
     // The tracks the media server forwards to |identity|.
@@ -155,6 +163,86 @@ TEST_F(MeetingRoomSfuTest, TheHostMutesAMemberAndTheMembersMicrophoneGoesOff) {
         << "the others no longer hear the muted member";
 }
 
+TEST_F(MeetingRoomSfuTest, MuteAllTurnsTheMembersMicrophonesOffForRealAndLeavesTheHosts) {
+    auto host = join(0);
+    auto b = join(1);
+    auto c = join(2);
+    ASSERT_FALSE(HasFailure());
+    await(host->room().toggleMic());
+    await(b->room().toggleMic());
+    ASSERT_TRUE(waitUntil(
+        [&] { return sees(*c, *b, TrackSource::Microphone) && sees(*c, *host, TrackSource::Microphone); },
+        kMediaWait));
+
+    ASSERT_TRUE(host->room().muteAll());
+    ASSERT_TRUE(waitUntil([&] { return b->state().mutedAll && host->state().mutedAll; }, kMediaWait));
+    EXPECT_FALSE(b->state().micEnabled);
+    EXPECT_TRUE(waitUntil([&] { return !sees(*c, *b, TrackSource::Microphone); }, kMediaWait))
+        << "a member whose button shows muted is heard no more";
+    EXPECT_FALSE(b->state().room->localParticipant()->isMicrophoneEnabled());
+
+    // The server leaves the host's microphone on: so do its button and its microphone.
+    QTest::qWait(500);
+    EXPECT_TRUE(host->state().micEnabled);
+    EXPECT_TRUE(host->state().room->localParticipant()->isMicrophoneEnabled());
+    EXPECT_TRUE(sees(*c, *host, TrackSource::Microphone));
+}
+
+TEST_F(MeetingRoomSfuTest, ASpeakerMadeAViewerIsForwardedNoMicrophoneTurnedOnAfterwards) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    server_.meetings().meeting(meeting_)->member(users_[1])->role = testserver::meeting_role::kViewer;
+    server_.pushEvent(users_[1], QStringLiteral("meeting.role_changed"),
+                      QJsonObject{{"meeting_id", meeting_},
+                                  {"user_id", users_[1]},
+                                  {"new_role", testserver::meeting_role::kViewer}});
+    ASSERT_TRUE(waitUntil([&] { return b->state().hlsUrl.has_value(); }, kMediaWait));
+
+    await(a->room().toggleMic());
+    const std::shared_ptr<LocalTrackPublication> mic = ownMic(*a);
+    ASSERT_TRUE(mic);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto peer = b->state().room->remoteParticipant(a->identity());
+            return peer && peer->publication(mic->sid());
+        },
+        kMediaWait));
+    // Long enough for the automatic subscription to be forwarded.
+    QTest::qWait(1500);
+    EXPECT_FALSE(forwardedTo(b->identity()).contains(mic->sid()))
+        << "the stream carries the sound: the room must not play it too";
+}
+
+TEST_F(MeetingRoomSfuTest, ACallDuringTheMeetingPausesItsMicrophoneAndSoundAndTheMicrophoneStaysOff) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    await(a->room().toggleMic());
+    await(b->room().toggleMic());
+    const std::shared_ptr<LocalTrackPublication> aMic = ownMic(*a);
+    ASSERT_TRUE(aMic);
+    ASSERT_TRUE(waitUntil(
+        [&] { return forwardedTo(b->identity()).contains(aMic->sid()) && sees(*a, *b, TrackSource::Microphone); },
+        kMediaWait));
+
+    MeetingPresence& presence = b->container().read(meetingPresenceProvider);
+    presence.setCallLive(true);
+    EXPECT_TRUE(waitUntil([&] { return !sees(*a, *b, TrackSource::Microphone); }, kMediaWait))
+        << "the meeting does not hear the call";
+    EXPECT_TRUE(waitUntil([&] { return !forwardedTo(b->identity()).contains(aMic->sid()); }, kMediaWait))
+        << "the call does not hear the meeting";
+    EXPECT_FALSE(b->state().micEnabled);
+
+    presence.setCallLive(false);
+    EXPECT_TRUE(waitUntil([&] { return forwardedTo(b->identity()).contains(aMic->sid()); }, kMediaWait))
+        << "the meeting's sound comes back";
+    QTest::qWait(500);
+    EXPECT_FALSE(b->state().micEnabled);
+    EXPECT_FALSE(b->state().room->localParticipant()->isMicrophoneEnabled());
+    EXPECT_FALSE(sees(*a, *b, TrackSource::Microphone)) << "the microphone stays off until turned on";
+}
+
 TEST_F(MeetingRoomSfuTest, AnOpenedWhiteboardReachesTheOthersAndANewcomer) {
     auto a = join(0);
     auto b = join(1);
@@ -227,9 +315,7 @@ TEST_F(MeetingRoomSfuTest, AViewerOnTheLiveStreamIsForwardedNoSound) {
     auto b = join(1);
     ASSERT_FALSE(HasFailure());
     await(a->room().toggleMic());
-    std::shared_ptr<LocalTrackPublication> mic;
-    for (const auto& p : a->state().room->localParticipant()->localTrackPublications())
-        if (p->source() == TrackSource::Microphone) mic = p;
+    const std::shared_ptr<LocalTrackPublication> mic = ownMic(*a);
     ASSERT_TRUE(mic);
     ASSERT_TRUE(waitUntil([&] { return forwardedTo(b->identity()).contains(mic->sid()); }, kMediaWait))
         << "a speaker hears the microphone";

@@ -61,7 +61,12 @@ public:
             .cancelIncomingCall = [this] { ++toastsCancelled; },
             .inBackground = [this] { return inBackground; },
             .bringToFront = [this] { ++broughtToFront; },
-            .createRoom = [this] { return hub.createRoom(); },
+            .createRoom =
+                [this] {
+                    auto room = hub.createRoom();
+                    lastRoom = room;
+                    return room;
+                },
             .applyMicInput = []() -> QCoro::Task<void> { co_return; },
             .normalizeUrl =
                 [](const QString& url) {
@@ -72,6 +77,13 @@ public:
                      .fileExists = [this](const QString& path) { return files.contains(path); },
                      .assetPath = [](const QString& rel) { return QStringLiteral("asset:") + rel; },
                      .inMeeting = [this] { return inMeeting; }},
+            .setCallLive =
+                [this](bool live) {
+                    const auto room = lastRoom.lock();
+                    const auto local = room ? room->localParticipant() : nullptr;
+                    callLive.append(live);
+                    micOnWhenTold.append(local && local->isMicrophoneEnabled());
+                },
         });
     }
 
@@ -120,6 +132,10 @@ public:
     bool inBackground = false;
     int broughtToFront = 0;
     bool inMeeting = false;
+    // What the meeting rooms were told of the call's media, and whether its microphone was on then.
+    QList<bool> callLive;
+    QList<bool> micOnWhenTold;
+    std::weak_ptr<engine::media::MediaRoom> lastRoom;
     QSet<QString> files;
     std::shared_ptr<RingLog> ring = std::make_shared<RingLog>();
     std::shared_ptr<ManualCallClock> clock = std::make_shared<ManualCallClock>();

@@ -63,6 +63,23 @@ TEST_F(CallMediaTest, AnAcceptedCallJoinsTheRoomWithTheRightDevicesAndBecomesAct
     }
 }
 
+TEST_F(CallMediaTest, AMeetingHearsOfTheCallBeforeItsMicrophoneGoesOnAndWhenItEnds) {
+    CallHarness h;
+    acceptWithMedia(h, call_type::kAudio);
+    ASSERT_TRUE(waitUntil([&] { return h.s().phase == CallPhase::active; }));
+    EXPECT_EQ(h.callLive, QList<bool>{true});
+    EXPECT_EQ(h.micOnWhenTold, QList<bool>{false}) << "the meeting pauses before the call hears";
+    h.c().hangup();
+    EXPECT_EQ(h.callLive, (QList<bool>{true, false}));
+
+    // A room that never connected was never live.
+    CallHarness refused;
+    refused.hub.failNextConnect("refused");
+    acceptWithMedia(refused, call_type::kAudio);
+    EXPECT_TRUE(waitUntil([&] { return refused.s().phase == CallPhase::ended; }));
+    EXPECT_TRUE(refused.callLive.isEmpty());
+}
+
 TEST_F(CallMediaTest, TheCallerJoinsEarlyButOnlyTheAcceptanceMakesTheCallActive) {
     CallHarness h;
     h.placeAcknowledgedCall(call_type::kAudio, h.mediaToken());

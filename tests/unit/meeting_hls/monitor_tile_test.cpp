@@ -158,6 +158,29 @@ TEST(MonitorTile, TwoTilesOfOneNetworkSourceShareOneStream) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(MonitorTile, AHiddenAreaLetsGoOfTheNetworkSourceUntilItShowsAgain) {
+    ScriptedOpener opener;
+    opener.immediate = true;
+    MonitorSourcePool pool(opener.opener());
+    QWidget area;
+    auto* tile = new MonitorTile({networkSource(QStringLiteral("rtsp://10.0.0.5/s"))}, &area, &pool);
+    area.show();
+    ASSERT_EQ(pool.liveStreams(), 1);
+    ASSERT_TRUE(tile->showsVideo());
+
+    // As the ended screen hides the room view: no connection, decoding or sound stays.
+    area.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pool.liveStreams(), 0);
+    EXPECT_EQ(tile->stream(), nullptr);
+    EXPECT_FALSE(tile->showsVideo());
+
+    area.show();
+    EXPECT_EQ(opener.urls.size(), 2);
+    EXPECT_EQ(pool.liveStreams(), 1);
+    EXPECT_TRUE(tile->showsVideo());
+}
+
 // Two members in one fake media room: the owner publishes the capture device, the viewer
 // subscribes only what it asks for (as the meeting room does).
 class CaptureSourceTest : public ::testing::Test {
@@ -231,6 +254,51 @@ TEST_F(CaptureSourceTest, TwoTilesShareOneSubscriptionAndClosingOneKeepsTheOther
 
     thumb.reset();
     EXPECT_FALSE(publication->isSubscribed());
+    EXPECT_EQ(pool.trackHolders(publication.get()), 0);
+}
+
+TEST_F(CaptureSourceTest, AHiddenAreaLetsGoOfTheSubscriptionUntilItShowsAgain) {
+    QWidget area;
+    auto* shown = new MonitorTile({captureSource(), viewer, 0}, &area, &pool);
+    area.show();
+    ASSERT_TRUE(publication->isSubscribed());
+
+    area.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(publication->isSubscribed());
+    EXPECT_EQ(pool.trackHolders(publication.get()), 0);
+
+    area.show();
+    EXPECT_TRUE(publication->isSubscribed());
+    EXPECT_TRUE(shown->showsVideo());
+}
+
+TEST_F(CaptureSourceTest, ATileWaitsAgainWhenTheOwnerStopsPublishingOrLeaves) {
+    auto watching = tile(viewer);
+    auto own = tile(owner);
+    ASSERT_TRUE(watching->showsVideo());
+    ASSERT_TRUE(own->showsVideo());
+
+    const QString sid = owner->localParticipant()->localVideoTrackPublications().value(0)->sid();
+    await(owner->localParticipant()->unpublishTrack(sid, false));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watching->showsVideo()) << "no frozen last picture";
+    EXPECT_EQ(watching->placeholderKey(), QStringLiteral("camera.waitPushing"));
+    EXPECT_EQ(pool.trackHolders(publication.get()), 0);
+    EXPECT_FALSE(own->showsVideo());
+
+    // Published again: the tiles find it on the room's next change.
+    await(owner->localParticipant()->publishVideoTrack(
+        fakeTrack, meeting_media::monitorVideoPublishOptions(kChannel, kDevice)));
+    publication = viewerPublication();
+    ASSERT_NE(publication, nullptr);
+    watching->setConfig({captureSource(), viewer, 1});
+    EXPECT_TRUE(watching->showsVideo());
+
+    await(owner->disconnect());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watching->showsVideo()) << "the owner left";
+    EXPECT_EQ(watching->placeholderKey(), QStringLiteral("camera.waitPushing"));
     EXPECT_EQ(pool.trackHolders(publication.get()), 0);
 }
 

@@ -14,7 +14,9 @@ QCoro::Task<T> answer(FakeMeetingRoomRemote::Reply<T>& reply) {
     ++reply.calls;
     while (reply.held) co_await engine::sleepFor(1ms);
     if (reply.failure) std::rethrow_exception(reply.failure);
-    co_return reply.value;
+    // A copy: the scripted reply answers every later request too.
+    T value = reply.value;
+    co_return value;
 }
 
 }  // namespace
@@ -32,6 +34,11 @@ QCoro::Task<std::optional<JoinMeetingResult>> FakeMeetingRoomRemote::joinMeeting
 
 QCoro::Task<ParticipantListReply> FakeMeetingRoomRemote::listParticipants(qint64) {
     co_return co_await answer(participants);
+}
+
+QCoro::Task<MeetingListReply> FakeMeetingRoomRemote::listMeetings(int, int status) {
+    meetingsStatus = status;
+    co_return co_await answer(meetings);
 }
 
 QCoro::Task<bool> FakeMeetingRoomRemote::leaveMeeting(qint64) {

@@ -25,6 +25,7 @@ public:
     QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
         qint64 meetingId, std::optional<QString> password) override;
     QCoro::Task<ParticipantListReply> listParticipants(qint64 meetingId) override;
+    QCoro::Task<MeetingListReply> listMeetings(int pageSize, int status) override;
     QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;
@@ -38,6 +39,9 @@ public:
     Reply<std::optional<QString>> hls;
     std::optional<QString> joinPassword;
     Reply<ParticipantListReply> participants;
+    // The meetings of the status last asked for.
+    Reply<MeetingListReply> meetings;
+    std::optional<int> meetingsStatus;
     Reply<bool> leave{.value = true};
     Reply<bool> forceEnd{.value = true};
     Reply<std::optional<QJsonObject>> activeRecording;

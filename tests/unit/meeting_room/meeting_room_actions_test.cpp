@@ -164,6 +164,95 @@ TEST_F(MeetingRoomActionsTest, AnEndedRoomDoesNotSubscribeAgain) {
     EXPECT_TRUE(socket_->sentOf("meeting.subscribe").isEmpty());
 }
 
+// ---- Catching up after a reconnect --------------------------------------------------------------
+
+// What the server holds when the socket is back, after events that were lost while it was down.
+struct CatchUpCase {
+    const char* name;
+    int role;  // joined as
+    std::function<void(FakeMeetingRoomRemote&)> server;
+    RoomStatus status;
+    bool remoteEnded;
+    const char* toast;  // empty: none
+    int myRole;
+    bool micOn;
+};
+
+class MeetingRoomCatchUpTest : public MeetingRoomActionsTest,
+                               public ::testing::WithParamInterface<CatchUpCase> {};
+
+ParticipantModel meAs(int role, int mic) {
+    ParticipantModel p = MeetingRoomFixture::member(MeetingRoomFixture::kMe, QStringLiteral("Me"), role);
+    p.micEnabled = mic;
+    return p;
+}
+
+MeetingModel running(qint64 id) {
+    MeetingModel m;
+    m.id = id;
+    m.status = meeting_status::kInProgress;
+    return m;
+}
+
+TEST_P(MeetingRoomCatchUpTest, WhatChangedWhileOfflineIsApplied) {
+    const CatchUpCase& c = GetParam();
+    MeetingRoomNotifier& r = joined(joinReply(c.role));
+    if (c.role != meeting_role::kViewer) {
+        await(r.toggleMic());
+        ASSERT_TRUE(r.state().micEnabled && localMicOn());
+    }
+    remote_->participants.value = {.participants = {member(kOther, QStringLiteral("Other"))}};
+    remote_->meetings.value = {};
+    c.server(*remote_);
+
+    socket_->dispatch("ws.reconnected");
+    settle();
+    EXPECT_EQ(r.state().status, c.status);
+    EXPECT_EQ(r.state().remoteEnded, c.remoteEnded);
+    if (*c.toast) EXPECT_EQ(r.state().error, QString::fromUtf8(c.toast));
+    if (c.status == RoomStatus::ended) {
+        EXPECT_EQ(remote_->meetingsStatus, meeting_status::kInProgress);
+        EXPECT_EQ(roomHandlers(), 0);
+        EXPECT_FALSE(hub_->participantIdentities(QLatin1String(kMediaRoom)).contains("u-1"))
+            << "the media room is left";
+        return;
+    }
+    EXPECT_EQ(r.state().myRole, c.myRole);
+    EXPECT_EQ(r.state().micEnabled, c.micOn);
+    EXPECT_EQ(localMicOn(), c.micOn) << "the microphone sends what its button shows";
+}
+
+const CatchUpCase kCatchUps[] = {
+    {"the host ended the meeting", meeting_role::kSpeaker,
+     [](FakeMeetingRoomRemote& s) {
+         s.participants.value = {.participants = {}, .refusal = MeetingApiRefusal{.code = 60004}};
+     },
+     RoomStatus::ended, true, "", 0, false},
+    {"this member was removed", meeting_role::kSpeaker,
+     [](FakeMeetingRoomRemote& s) {
+         s.meetings.value.list = {running(9), running(MeetingRoomFixture::kMeetingId)};
+     },
+     RoomStatus::ended, false, "<kicked out>", 0, false},
+    {"a viewer was made a speaker", meeting_role::kViewer,
+     [](FakeMeetingRoomRemote& s) {
+         s.participants.value.participants.append(meAs(meeting_role::kSpeaker, 0));
+     },
+     RoomStatus::connected, false, "", meeting_role::kSpeaker, false},
+    {"the host muted this member", meeting_role::kSpeaker,
+     [](FakeMeetingRoomRemote& s) {
+         s.participants.value.participants.append(meAs(meeting_role::kSpeaker, 0));
+     },
+     RoomStatus::connected, false, "", meeting_role::kSpeaker, false},
+    {"nothing changed", meeting_role::kSpeaker,
+     [](FakeMeetingRoomRemote& s) {
+         s.participants.value.participants.append(meAs(meeting_role::kSpeaker, 1));
+     },
+     RoomStatus::connected, false, "", meeting_role::kSpeaker, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reconnect, MeetingRoomCatchUpTest, ::testing::ValuesIn(kCatchUps),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // ---- Member actions while the socket is offline -------------------------------------------------
 
 struct ActionCase {

@@ -255,13 +255,22 @@ const Case kCases[] = {
          EXPECT_EQ(at(s, kOther).micEnabled, 0);
      }},
     // 8 muted_all
-    {"muted all: only the own member", "meeting.muted_all", "{}",
+    {"muted all: only the own member, its microphone off for real", "meeting.muted_all", "{}",
      [](MeetingRoomState& s) { s.participants[1].micEnabled = 1; },
      [](const MeetingRoomState& s) {
          EXPECT_TRUE(s.mutedAll);
          EXPECT_FALSE(s.micEnabled);
          EXPECT_EQ(at(s, kMe).micEnabled, 0);
          EXPECT_EQ(at(s, kOther).micEnabled, 1);
+     },
+     {.muteLocalMic = true}},
+    {"muted all: the host, whom the server leaves unmuted, keeps its microphone",
+     "meeting.muted_all", "{}",
+     [](MeetingRoomState& s) { s.meeting->hostId = kMe; },
+     [](const MeetingRoomState& s) {
+         EXPECT_TRUE(s.mutedAll);
+         EXPECT_TRUE(s.micEnabled);
+         EXPECT_EQ(at(s, kMe).micEnabled, 1);
      }},
     // 9 cam_changed
     {"own camera off by number",

@@ -131,9 +131,12 @@ MeetingRoomNotifier& MeetingRoomFixture::open() {
 }
 
 MeetingRoomNotifier& MeetingRoomFixture::joined(JoinMeetingResult reply) {
+    // The server lists this member as it let it in.
+    ParticipantModel me = member(kMe, QStringLiteral("Me"), reply.role);
+    me.micEnabled = reply.micEnabled;
+    me.camEnabled = reply.camEnabled;
     remote_->join.value = std::move(reply);
-    remote_->participants.value.participants = {member(kMe, QStringLiteral("Me")),
-                                                member(kOther, QStringLiteral("Other"))};
+    remote_->participants.value.participants = {me, member(kOther, QStringLiteral("Other"))};
     MeetingRoomNotifier& notifier = open();
     EXPECT_EQ(notifier.state().status, RoomStatus::connected);
     return notifier;

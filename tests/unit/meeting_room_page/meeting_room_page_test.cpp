@@ -245,12 +245,20 @@ TEST_F(MeetingRoomPageTest, TheEndedScreensBackEndsTheActiveMeetingWithoutAMessa
     EXPECT_FALSE(page_->snackBar()->isVisible());
 }
 
-TEST_F(MeetingRoomPageTest, MuteAllTellsTheRoomAndSaysSoAtOnce) {
+TEST_F(MeetingRoomPageTest, MuteAllTellsTheRoomAndSaysSoAtOnceOnlyWhenItWentOut) {
+    const QString done = QStringLiteral("已全员静音，参会者可手动开启麦克风");
     openPage(joinReply(meeting_role::kHost, kMe));
     click(ctrl(CtrlButton::muteAll));
     EXPECT_TRUE(page_->snackBar()->isVisible());
-    EXPECT_EQ(page_->snackBar()->text(), QStringLiteral("已全员静音，参会者可手动开启麦克风"));
+    EXPECT_EQ(page_->snackBar()->text(), done);
     EXPECT_EQ(socket_->sentOf(QStringLiteral("meeting.mute_all")).size(), 1);
+
+    // Offline nothing goes out, so nothing says it was done.
+    page_->snackBar()->hide();
+    socket_->connected = false;
+    click(ctrl(CtrlButton::muteAll));
+    EXPECT_FALSE(page_->snackBar()->isVisible() && page_->snackBar()->text() == done);
+    EXPECT_EQ(state().error, QStringLiteral("<offline>"));
 }
 
 }  // namespace

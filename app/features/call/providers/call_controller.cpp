@@ -18,6 +18,7 @@
 #include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
 #include "engine/state/provider_container.h"
+#include "features/meeting/providers/meeting_presence.h"
 #include "features/meeting/services/media_room_address.h"
 #include "shared/models/json_fields.h"
 
@@ -47,6 +48,7 @@ QString readText(const QJsonObject& data, const char* key) {
 CallController::Links runLinks(engine::ProviderContainer& container) {
     engine::ProviderContainer* c = &container;
     WsClient* ws = &container.read(wsClientProvider);
+    MeetingPresence* meetings = &container.read(meetingPresenceProvider);
     return {
         .send = [ws](const QString& event,
                      const QJsonObject& data) { return ws->send(event, data); },
@@ -54,6 +56,7 @@ CallController::Links runLinks(engine::ProviderContainer& container) {
         .off = [ws](const QString& event, const WsHandlerId& h) { ws->off(event, h); },
         // Nothing waits for the call page to close.
         .openCallPage = [c] { c->read(routerProvider).push(QLatin1String(locations::kCall)); },
+        .setCallLive = [meetings](bool live) { meetings->setCallLive(live); },
     };
 }
 
@@ -102,7 +105,8 @@ CallController::CallController(Links links)
       media_({.createRoom = links_.createRoom,
               .applyMicInput = links_.applyMicInput,
               .normalizeUrl = links_.normalizeUrl,
-              .clock = links_.clock}),
+              .clock = links_.clock,
+              .setLive = links_.setCallLive}),
       ring_(links_.ring, links_.clock) {
     subscribeWs();
 }

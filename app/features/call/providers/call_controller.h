@@ -79,6 +79,8 @@ public:
         std::function<QString(const QString& url)> normalizeUrl{};
         std::shared_ptr<CallClock> clock{};
         CallRing::Options ring{};
+        // While a call's media is live (CallMedia::Links::setLive).
+        std::function<void(bool live)> setCallLive{};
     };
 
     explicit CallController(engine::Ref& ref);

@@ -23,7 +23,15 @@ void log(const QString& line) {
 CallMedia::CallMedia(Links links) : links_(std::move(links)) {}
 
 CallMedia::~CallMedia() {
+    // Whoever was told goes with the session that ends here.
+    links_.setLive = nullptr;
     close();
+}
+
+void CallMedia::setLive(bool live) {
+    if (live_ == live) return;
+    live_ = live;
+    if (links_.setLive) links_.setLive(live);
 }
 
 QCoro::Task<std::shared_ptr<MediaRoom>> CallMedia::join(QString url, QString token, bool video,
@@ -70,6 +78,7 @@ QCoro::Task<std::shared_ptr<MediaRoom>> CallMedia::join(QString url, QString tok
     }
     connecting_.reset();
     room_ = room;
+    setLive(true);
     try {
         co_await links_.applyMicInput();
     } catch (const std::exception&) {
@@ -109,6 +118,7 @@ QCoro::Task<bool> CallMedia::setCamera(bool on) {
 
 void CallMedia::close() {
     ++*generation_;
+    setLive(false);
     if (std::shared_ptr<MediaRoom> room = std::exchange(connecting_, nullptr)) room->dispose();
     if (std::shared_ptr<MediaRoom> room = std::exchange(room_, nullptr))
         leave(std::move(room), links_.clock);

@@ -32,6 +32,9 @@ public:
         std::function<QCoro::Task<void>()> applyMicInput;
         std::function<QString(const QString& url)> normalizeUrl;
         std::shared_ptr<CallClock> clock;
+        // Told true once the room is joined, before the microphone goes on, and false when it
+        // closes: a meeting room pauses its microphone and sound meanwhile. May be empty.
+        std::function<void(bool live)> setLive;
     };
 
     explicit CallMedia(Links links);
@@ -58,7 +61,10 @@ private:
     static void leave(std::shared_ptr<engine::media::MediaRoom> room,
                       std::shared_ptr<CallClock> clock);
 
+    void setLive(bool live);
+
     Links links_;
+    bool live_ = false;
     std::shared_ptr<engine::media::MediaRoom> room_;
     // The room being joined, until its connect returns.
     std::shared_ptr<engine::media::MediaRoom> connecting_;

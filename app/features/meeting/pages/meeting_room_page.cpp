@@ -508,8 +508,8 @@ void MeetingRoomPage::onControl(CtrlButton button) {
             notifier.startSignin();
             break;
         case CtrlButton::muteAll:
-            notifier.muteAll();
-            showSnack(QStringLiteral("已全员静音，参会者可手动开启麦克风"), kMuteAllSnackDuration);
+            if (notifier.muteAll())
+                showSnack(QStringLiteral("已全员静音，参会者可手动开启麦克风"), kMuteAllSnackDuration);
             break;
         case CtrlButton::leave:
             leaveMeeting();

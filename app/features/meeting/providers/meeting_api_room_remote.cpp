@@ -20,6 +20,10 @@ QCoro::Task<ParticipantListReply> MeetingApiRoomRemote::listParticipants(qint64 
     co_return co_await api_().listParticipants(meetingId);
 }
 
+QCoro::Task<MeetingListReply> MeetingApiRoomRemote::listMeetings(int pageSize, int status) {
+    co_return co_await api_().listMeetings(pageSize, status);
+}
+
 QCoro::Task<bool> MeetingApiRoomRemote::leaveMeeting(qint64 meetingId) {
     co_return co_await api_().leaveMeeting(meetingId);
 }

@@ -15,6 +15,7 @@ public:
     QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
         qint64 meetingId, std::optional<QString> password) override;
     QCoro::Task<ParticipantListReply> listParticipants(qint64 meetingId) override;
+    QCoro::Task<MeetingListReply> listMeetings(int pageSize, int status) override;
     QCoro::Task<bool> leaveMeeting(qint64 meetingId) override;
     QCoro::Task<bool> forceEndMeeting(qint64 meetingId) override;
     QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) override;

@@ -184,13 +184,17 @@ void MeetingMedia::registerRoomEvents() {
                                          std::shared_ptr<RemoteParticipant>) {
                          if (closed_ || !publication) return;
                          const bool hls = subscriptions_.hlsViewActive();
+                         // A room joined with automatic subscription (a speaker made a viewer
+                         // later) would otherwise receive it on top of the live stream.
+                         const bool audio = publication->kind() == TrackKind::Audio;
+                         if (hls || (audio && soundPaused_)) publication->setSubscribed(false);
                          if (publication->source() == TrackSource::ScreenShare) {
                              if (!hls) publication->setSubscribed(true);
                              emitChanged(kCheckShare | kRoomChanged);
-                         } else if (publication->kind() == TrackKind::Audio) {
+                         } else if (audio) {
                              // Any audio, so that a room joined without automatic subscription
                              // hears a capture source's sound as well as the members' microphones.
-                             if (!hls) publication->setSubscribed(true);
+                             if (!hls && !soundPaused_) publication->setSubscribed(true);
                          } else if (publication->source() == TrackSource::Camera) {
                              subscriptions_.applyDesiredState(room_.get());
                              emitChanged(kRoomChanged);
@@ -257,6 +261,18 @@ void MeetingMedia::setHlsViewActive(bool active) {
         return;
     }
     // The live stream carries the meeting's sound too: hearing the room as well would double it.
+    dropRemoteAudio();
+}
+
+void MeetingMedia::setSoundPaused(bool paused) {
+    if (soundPaused_ == paused) return;
+    soundPaused_ = paused;
+    if (!room_ || room_->isDisposed()) return;
+    if (paused) dropRemoteAudio();
+    else forceSubscribeExisting();
+}
+
+void MeetingMedia::dropRemoteAudio() {
     try {
         for (const auto& participant : room_->remoteParticipants()) {
             for (const auto& publication : participant->remoteAudioTrackPublications())
@@ -277,7 +293,7 @@ void MeetingMedia::forceSubscribeExisting() {
         for (const auto& participant : room_->remoteParticipants()) {
             const QString identity = participant->identity();
             for (const auto& publication : participant->remoteAudioTrackPublications()) {
-                if (publication->track()) continue;
+                if (soundPaused_ || publication->track()) continue;
                 publication->setSubscribed(true);
                 liveKitLog(QStringLiteral("补偿订阅麦克风轨道: participant=") + identity);
             }
@@ -330,6 +346,11 @@ QCoro::Task<void> MeetingMedia::setMicrophone(bool on) {
     const auto room = room_;
     if (!room || !room->localParticipant()) co_return;
     co_await room->localParticipant()->setMicrophoneEnabled(on);
+}
+
+bool MeetingMedia::isMicrophoneOn() const {
+    const auto local = room_ ? room_->localParticipant() : nullptr;
+    return local && local->isMicrophoneEnabled();
 }
 
 QCoro::Task<void> MeetingMedia::setCamera(bool on) {

@@ -77,6 +77,8 @@ public:
 
     // The own devices; nothing without a local participant. Failures reach the caller.
     QCoro::Task<void> setMicrophone(bool on);
+    // Whether the microphone sends now.
+    bool isMicrophoneOn() const;
     // Only the camera: a screen share and the capture sources go on.
     QCoro::Task<void> setCamera(bool on);
     // Shares the first whole screen; false when the computer reports none.
@@ -89,6 +91,8 @@ public:
     // A viewer on the live stream receives no remote video and no remote audio; turned off, the
     // audio is asked for again and the video follows the tiles.
     void setHlsViewActive(bool active);
+    // Paused, the room receives no remote sound (a call is live); resumed, it is asked for again.
+    void setSoundPaused(bool paused);
     // One pass of the subscription manager over the room.
     void applyDesiredState();
     // After a connect or a reconnect, and when a viewer falls back to the room's grid: every
@@ -117,10 +121,13 @@ private:
     void onActiveSpeakers(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
     // Every source at once, without waiting, the default capture endpoint put back after them.
     void stopAllMonitorTracks();
+    // Stops receiving every remote sound now there.
+    void dropRemoteAudio();
 
     const MeetingRoomEnvironment& env_;
     std::shared_ptr<engine::media::MediaRoom> room_;
     bool closed_ = false;
+    bool soundPaused_ = false;
     VideoSubscriptionManager subscriptions_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     std::set<qint64> monitorsStarting_;

@@ -28,6 +28,17 @@ void MeetingPresence::setJoined(MeetingRoomNotifier* room, bool joined) {
         if (known == room) flag = joined;
     }
     publish();
+    if (joined && callLive_ && room) room->setCallLive(true);
+}
+
+void MeetingPresence::setCallLive(bool live) {
+    if (callLive_ == live) return;
+    callLive_ = live;
+    std::vector<QPointer<MeetingRoomNotifier>> joined;
+    for (const auto& [room, flag] : rooms_)
+        if (room && flag) joined.push_back(room);
+    for (const QPointer<MeetingRoomNotifier>& room : joined)
+        if (room) room->setCallLive(live);
 }
 
 void MeetingPresence::remove(MeetingRoomNotifier* room) {

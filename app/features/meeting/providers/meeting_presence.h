@@ -29,6 +29,11 @@ public:
     void remove(MeetingRoomNotifier* room);
 
     bool inMeeting() const;
+
+    // While a call's media is live, every joined room, and a room joined meanwhile, pauses its
+    // microphone and its sound (MeetingRoomNotifier::setCallLive).
+    void setCallLive(bool live);
+    bool callLive() const { return callLive_; }
     int roomCount() const;
 
     // Every room alive departs (MeetingRoomNotifier::depart); the server hears of each joined
@@ -41,6 +46,7 @@ private:
     Sink sink_;
     std::vector<std::pair<QPointer<MeetingRoomNotifier>, bool>> rooms_;
     bool published_ = false;
+    bool callLive_ = false;
 };
 
 extern const engine::Provider<MeetingPresence> meetingPresenceProvider;

@@ -225,9 +225,14 @@ MeetingEventOutcome muted(const QJsonObject& data, const MeetingRoomState& s,
 
 MeetingEventOutcome mutedAll(const QJsonObject&, const MeetingRoomState& s,
                              const MeetingRoomEvents::Context&) {
-    return changed(s, {.participants = updateMembers(s.participants, s.myUserId, {.micEnabled = 0}),
-                       .micEnabled = false,
-                       .mutedAll = true});
+    // The server mutes every member but the host: the host's microphone and button stay as they
+    // are, and anyone else's microphone goes off for real, as its button then shows.
+    if (s.isHost()) return changed(s, {.mutedAll = true});
+    return changed(s,
+                   {.participants = updateMembers(s.participants, s.myUserId, {.micEnabled = 0}),
+                    .micEnabled = false,
+                    .mutedAll = true},
+                   {.muteLocalMic = true});
 }
 
 MeetingEventOutcome camChanged(const QJsonObject& data, const MeetingRoomState& s,

@@ -43,6 +43,14 @@ constexpr auto kSigninStart = "meeting.signin_start";
 constexpr auto kMonitorToggle = "meeting.monitor_toggle";
 }  // namespace out
 
+// Events of the server that a reconnect's catch-up applies as if they had arrived.
+namespace in {
+constexpr auto kRoleChanged = "meeting.role_changed";
+constexpr auto kMuted = "meeting.muted";
+constexpr auto kKicked = "meeting.kicked";
+constexpr auto kEnded = "meeting.ended";
+}  // namespace in
+
 // The code of a sign-in the server already has.
 constexpr int kAlreadySignedIn = 50013;
 
@@ -235,6 +243,47 @@ void MeetingRoomNotifier::_onReconnected() {
     // The server forgets the subscription with the connection; one sent while offline was lost.
     if (disposed_ || state().status != RoomStatus::connected) return;
     ws_.send(QLatin1String(out::kSubscribe), _meetingData());
+    _catchUp();
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_catchUp() {
+    QPointer<MeetingRoomNotifier> self(this);
+    auto current = [&self] {
+        return self && !self->disposed_ && self->state().status == RoomStatus::connected;
+    };
+    // As the list of meetings reads them elsewhere: the first page of a hundred.
+    constexpr int kMeetingsPage = 100;
+    try {
+        const ParticipantListReply reply = co_await remote_.listParticipants(meetingId_);
+        if (!current()) co_return;
+        const qint64 me = state().myUserId;
+        const auto own = std::find_if(reply.participants.begin(), reply.participants.end(),
+                                      [me](const ParticipantModel& p) { return p.userId == me; });
+        if (!reply.refused() && own != reply.participants.end()) {
+            const ParticipantModel mine = *own;
+            setState(state().copyWith({.participants = reply.participants}));
+            // Through the events' own transitions, so that a lost event and a read one act alike.
+            if (mine.role != state().myRole)
+                _onMeetingEvent(QLatin1String(in::kRoleChanged),
+                                {{QStringLiteral("meeting_id"), meetingId_},
+                                 {QStringLiteral("user_id"), me},
+                                 {QStringLiteral("new_role"), mine.role}});
+            if (!current()) co_return;
+            if (mine.micEnabled == 0 && state().micEnabled)
+                _onMeetingEvent(QLatin1String(in::kMuted), {{QStringLiteral("meeting_id"), meetingId_},
+                                                            {QStringLiteral("user_id"), me}});
+            co_return;
+        }
+        // No longer a member: the meeting ended, or this member was removed from it.
+        const MeetingListReply running =
+            co_await remote_.listMeetings(kMeetingsPage, meeting_status::kInProgress);
+        if (!current() || running.refused()) co_return;
+        const bool goesOn = std::any_of(running.list.begin(), running.list.end(),
+                                        [this](const MeetingModel& m) { return m.id == meetingId_; });
+        _onMeetingEvent(QLatin1String(goesOn ? in::kKicked : in::kEnded), _meetingData());
+    } catch (...) {
+        // Offline again: the next reconnect reads it.
+    }
 }
 
 // ---- Leaving ------------------------------------------------------------------------------------
@@ -496,6 +545,8 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
         co_return;
     }
     if (!alive()) co_return;
+    // A mute that came while it was turning on ran after it: the state is that mute's.
+    if (on && !media_.isMicrophoneOn()) co_return;
     QJsonObject data = _meetingData();
     data.insert(QStringLiteral("enable"), on);
     if (!ws_.send(QLatin1String(out::kMicToggle), data)) {
@@ -508,6 +559,12 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
     }
     setState(state().copyWith(
         {.participants = _withOwnMember({.micEnabled = on ? 1 : 0}), .micEnabled = on}));
+}
+
+void MeetingRoomNotifier::setCallLive(bool live) {
+    if (disposed_ || cleanedUp_) return;
+    media_.setSoundPaused(live);
+    if (live && state().micEnabled) toggleMic();
 }
 
 QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
@@ -563,8 +620,8 @@ void MeetingRoomNotifier::muteParticipant(qint64 userId) {
     _sendAction(out::kMute, {{QStringLiteral("user_id"), userId}});
 }
 
-void MeetingRoomNotifier::muteAll() {
-    _sendAction(out::kMuteAll);
+bool MeetingRoomNotifier::muteAll() {
+    return _sendAction(out::kMuteAll);
 }
 
 void MeetingRoomNotifier::kickParticipant(qint64 userId) {

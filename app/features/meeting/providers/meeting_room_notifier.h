@@ -83,10 +83,14 @@ public:
     void keepSpeaking();
     // Gives the speaking right up: the countdown stops and the microphone goes off.
     QCoro::Task<void> leaveSpeaking();
+    // A call of this user is live: the meeting neither hears it nor plays along. The microphone
+    // goes off as if pressed and stays off afterwards; the meeting's sound comes back.
+    void setCallLive(bool live);
 
     // Host commands; the server's events bring their effect.
     void muteParticipant(qint64 userId);
-    void muteAll();
+    // Whether the command went out (offline it says so instead).
+    bool muteAll();
     void kickParticipant(qint64 userId);
     void approveHand(qint64 userId);
     void startSignin();
@@ -139,6 +143,9 @@ private:
     void _subscribeWsEvents();
     void _onMeetingEvent(const QString& event, const QJsonObject& data);
     void _onReconnected();
+    // Reads the meeting again after the socket was down and applies what its lost events changed:
+    // the end, a removal, the own role and a mute.
+    QCoro::Task<void> _catchUp();
     void _cleanup();
     QCoro::Task<void> _startRecording();
     // Tells the media room whether the whiteboard is open; nothing without a local participant.

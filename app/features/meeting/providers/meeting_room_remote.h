@@ -22,6 +22,7 @@ public:
     virtual QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
         qint64 meetingId, std::optional<QString> password) = 0;
     virtual QCoro::Task<ParticipantListReply> listParticipants(qint64 meetingId) = 0;
+    virtual QCoro::Task<MeetingListReply> listMeetings(int pageSize, int status) = 0;
     virtual QCoro::Task<bool> leaveMeeting(qint64 meetingId) = 0;
     virtual QCoro::Task<bool> forceEndMeeting(qint64 meetingId) = 0;
     virtual QCoro::Task<std::optional<QJsonObject>> getActiveRecording(qint64 meetingId) = 0;

@@ -34,6 +34,8 @@ CameraSourceView::CameraSourceView(QWidget* host, const CameraPlayItem& source,
 
 CameraSourceView::~CameraSourceView() {
     QObject::disconnect(trackListener_);
+    QObject::disconnect(goneListener_);
+    QObject::disconnect(localGoneListener_);
     QObject::disconnect(streamListener_);
     // The views draw from the track and the player: they go first.
     delete trackView_;
@@ -67,6 +69,7 @@ bool CameraSourceView::showsVideo() const {
 
 void CameraSourceView::attachTrack(engine::media::MediaRoom* room) {
     if (!room) return;
+    listenTrackGone(room);
     const QString name = trackName(source_);
     // On the owner's computer the track is a local one.
     if (const auto local = room->localParticipant()) {
@@ -105,9 +108,36 @@ void CameraSourceView::listenTrackSubscribed(engine::media::MediaRoom* room) {
         });
 }
 
+void CameraSourceView::listenTrackGone(engine::media::MediaRoom* room) {
+    if (goneListener_) return;
+    goneListener_ = connect(room, &engine::media::MediaRoom::trackUnpublished, this,
+                            [this, room](std::shared_ptr<engine::media::RemoteTrackPublication> publication,
+                                         std::shared_ptr<engine::media::RemoteParticipant>) {
+                                if (publication && publication->name() == trackName(source_))
+                                    dropTrack(room);
+                            });
+    localGoneListener_ =
+        connect(room, &engine::media::MediaRoom::localTrackUnpublished, this,
+                [this, room](std::shared_ptr<engine::media::LocalTrackPublication> publication) {
+                    if (publication && publication->name() == trackName(source_)) dropTrack(room);
+                });
+}
+
+void CameraSourceView::dropTrack(engine::media::MediaRoom* room) {
+    if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
+    subscribed_.reset();
+    setTrack(nullptr);
+    // A new publication of the source shows again.
+    listenTrackSubscribed(room);
+}
+
 void CameraSourceView::letGoOfRoom() {
     QObject::disconnect(trackListener_);
     trackListener_ = {};
+    QObject::disconnect(goneListener_);
+    goneListener_ = {};
+    QObject::disconnect(localGoneListener_);
+    localGoneListener_ = {};
     if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
     subscribed_.reset();
     setTrack(nullptr);

@@ -80,6 +80,9 @@ signals:
 
 private:
     void listenTrackSubscribed(engine::media::MediaRoom* room);
+    // The owner stopped publishing or left: the tile waits again instead of freezing.
+    void listenTrackGone(engine::media::MediaRoom* room);
+    void dropTrack(engine::media::MediaRoom* room);
     void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
     void holdPublication(std::shared_ptr<engine::media::RemoteTrackPublication> publication);
 
@@ -92,6 +95,8 @@ private:
     std::shared_ptr<MonitorStream> stream_;
     bool playFailed_ = false;
     QMetaObject::Connection trackListener_;
+    QMetaObject::Connection goneListener_;
+    QMetaObject::Connection localGoneListener_;
     QMetaObject::Connection streamListener_;
     engine::media::VideoView* trackView_ = nullptr;
     MpvVideoView* streamView_ = nullptr;

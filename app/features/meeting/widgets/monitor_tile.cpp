@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QtMath>
 
 #include "core/i18n/i18n.h"
@@ -83,9 +84,15 @@ MonitorTile::MonitorTile(MonitorTileConfig config, QWidget* parent, MonitorSourc
     auto* strip = new NameStrip(this);
     nameStrip_ = strip;
     strip->set(config_.item.name, config_.item.isOnline());
+    pool_ = pool ? pool : &MonitorSourcePool::shared();
+    makeSource();
+    startSource();
+}
+
+void MonitorTile::makeSource() {
     // A remote publication found before its track is subscribed is not waited for here.
     source_ = std::make_unique<CameraSourceView>(
-        this, config_.item, pool ? pool : &MonitorSourcePool::shared(),
+        this, config_.item, pool_,
         CameraSourceView::Options{QStringLiteral("monitorTrackView"),
                                   QStringLiteral("monitorStreamView"), false});
     connect(source_.get(), &CameraSourceView::changed, this, &MonitorTile::rebuild);
@@ -93,10 +100,36 @@ MonitorTile::MonitorTile(MonitorTileConfig config, QWidget* parent, MonitorSourc
         if (config_.onTap) config_.onTap();
         emit tapped();
     });
+}
+
+void MonitorTile::startSource() {
     if (isCapture())
         source_->attachTrack(config_.room.get());
     else
         source_->openStream();
+}
+
+void MonitorTile::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window keeps its sources; a hidden area or tile lets go of the player (its
+    // connection, decoding and sound) and of the track. Deferred: moving a tile to another
+    // strip hides and shows it again in one pass.
+    if (event->spontaneous()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (parked_ || isVisible()) return;
+        parked_ = true;
+        source_.reset();
+        makeSource();
+        rebuild();
+    });
+}
+
+void MonitorTile::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!parked_) return;
+    parked_ = false;
+    startSource();
+    rebuild();
 }
 
 MonitorTile::~MonitorTile() {

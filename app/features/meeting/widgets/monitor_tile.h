@@ -84,14 +84,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void makeSource();
+    void startSource();
     bool isCapture() const;
     void rebuild();
     void placeChildren();
 
     MonitorTileConfig config_;
+    MonitorSourcePool* pool_ = nullptr;
     std::unique_ptr<CameraSourceView> source_;
+    bool parked_ = false;  // hidden: nothing is played or held until the tile shows again
     QWidget* nameStrip_ = nullptr;
     TapGesture tap_;
 };
