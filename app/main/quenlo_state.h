@@ -89,6 +89,8 @@ private:
     QCoro::Task<void> resume();
     void refreshTick();
     void followSignInRequests(HttpClient& dio);
+    // The socket client of the session now: its first event arms that session's call controller.
+    void watchSocket(WsClient& ws);
 
     QPointer<engine::WindowControl> window_;
     std::shared_ptr<engine::PreferenceStore> prefs_;
@@ -103,6 +105,7 @@ private:
     bool armed_ = false;
     bool firstFrameSeen_ = false;
     engine::Subscription dioSubscription_;
+    engine::Subscription wsSubscription_;
     QMetaObject::Connection signInRequired_;
 };
 

@@ -262,6 +262,7 @@ void CallController::onInvited(const QJsonObject& data) {
     const qint64 callId = readInt(data, "call_id");
     const qint64 conversationId = readInt(data, "conversation_id");
     const int callType = int(readInt(data, "type", call_type::kAudio));
+    if (sessionEnding_) return;
     if (isLivePhase(state().phase)) {
         if (pageOpen_) return;
         endLocal(text("call.interrupted"), /*tellServer*/ true);
@@ -371,6 +372,9 @@ void CallController::tellServerEnded() {
 }
 
 void CallController::endForSession() {
+    // No invitation rings while the rest of the session ends; the next session has a controller
+    // of its own.
+    sessionEnding_ = true;
     if (isLivePhase(state().phase)) tellServerEnded();
     // Answers to this session's invitations are of no use to the next one.
     pendingInvites_.clear();
