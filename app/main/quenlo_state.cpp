@@ -97,9 +97,11 @@ QuenloState::QuenloState(engine::WindowControl* window, std::shared_ptr<engine::
     // them.
     SubWindowBus::init();
 
-    // 4. The first WebSocket event creates the call controller.
-    ws_ = &container_.read(wsClientProvider);
-    armHandler_ = ws_->on(QLatin1String(WsClient::kAnyEvent), [this](const QJsonObject&) { _armCallController(); });
+    // 4. The first WebSocket event creates the call controller; each session has a socket client
+    // and a call controller of its own.
+    watchSocket(container_.read(wsClientProvider));
+    wsSubscription_ =
+        container_.listen(wsClientProvider, [this](WsClient& next) { watchSocket(next); });
 
     // A session the server ended for good sends the user back to sign-in in the small window.
     HttpClient& dio = container_.read(dioProvider);
@@ -198,6 +200,14 @@ void QuenloState::followSignInRequests(HttpClient& dio) {
         goToSignIn();
         runGuarded(shrinkWindowToLogin(), QStringLiteral("shrinkWindowToLogin"));
     });
+}
+
+void QuenloState::watchSocket(WsClient& ws) {
+    if (ws_ && armHandler_) ws_->off(QLatin1String(WsClient::kAnyEvent), armHandler_);
+    ws_ = &ws;
+    armed_ = false;
+    armHandler_ = ws.on(QLatin1String(WsClient::kAnyEvent),
+                        [this](const QJsonObject&) { _armCallController(); });
 }
 
 void QuenloState::_armCallController() {

@@ -93,6 +93,8 @@ private:
     void _followWindow();
     void refreshTick();
     void followSignInRequests(HttpClient& dio);
+    // The socket client of the session now: its first event arms that session's call controller.
+    void watchSocket(WsClient& ws);
 
     QPointer<engine::WindowControl> window_;
     std::shared_ptr<engine::PreferenceStore> prefs_;
@@ -107,6 +109,7 @@ private:
     bool armed_ = false;
     bool firstFrameSeen_ = false;
     engine::Subscription dioSubscription_;
+    engine::Subscription wsSubscription_;
     QMetaObject::Connection signInRequired_;
 };
 

@@ -17,6 +17,7 @@ public:
 
     const QString& name() const { return options_.name; }
     bool isAutoDispose() const { return options_.autoDispose; }
+    bool outlivesSession() const { return options_.lifetime == ProviderLifetime::run; }
     const detail::ProviderId& id() const { return id_; }
 
 protected:

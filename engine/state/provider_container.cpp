@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 
@@ -47,6 +48,7 @@ struct ProviderContainer::Impl {
     QObject scheduler;  // queued flushes die with the container
     QThread* thread = QThread::currentThread();
     quint64 sequence = 0;
+    quint64 session = 1;
     int buildDepth = 0;
     bool flushScheduled = false;
     bool destroying = false;
@@ -107,12 +109,50 @@ ProviderContainer::~ProviderContainer() {
 
 bool ProviderContainer::exists(const ProviderBase& provider) const {
     assertThread();
-    return find(provider.id()) != nullptr;
+    const detail::ProviderElement* element = find(provider.id());
+    return element && element->isBuilt();
 }
 
 void ProviderContainer::invalidate(const ProviderBase& provider) {
     assertThread();
     if (auto* element = find(provider.id())) element->markDirty();
+}
+
+void ProviderContainer::endSession() {
+    assertThread();
+    if (d_->destroying) return;
+    ++d_->session;
+    // What the run's instances read stays with them, or they would hold instances that are gone.
+    std::unordered_set<detail::ProviderElement*> kept;
+    std::vector<detail::ProviderElement*> pending;
+    for (const auto& [element, owned] : d_->elements) {
+        if (element->outlivesSession()) pending.push_back(element);
+    }
+    while (!pending.empty()) {
+        detail::ProviderElement* element = pending.back();
+        pending.pop_back();
+        if (!kept.insert(element).second) continue;
+        for (detail::ProviderElement* dependency : element->dependencies())
+            pending.push_back(dependency);
+    }
+    std::vector<detail::ProviderElement*> ended;
+    for (const auto& [element, owned] : d_->elements) {
+        if (!kept.contains(element)) ended.push_back(element);
+    }
+    std::ranges::sort(ended, std::greater<>{}, &detail::ProviderElement::sequence);
+    // All instances first, so that no element is erased while another still names it.
+    for (detail::ProviderElement* element : ended) {
+        if (d_->contains(element)) element->disposeInstance();
+    }
+    for (detail::ProviderElement* element : ended) {
+        // Read again by a disposer, or listened to: built afresh at the next read.
+        if (!d_->contains(element) || element->isBuilt() || element->hasListeners()) continue;
+        d_->erase(element);
+    }
+}
+
+quint64 ProviderContainer::sessionNumber() const {
+    return d_->session;
 }
 
 detail::ProviderElement& ProviderContainer::elementFor(const ProviderBase& provider) {
@@ -121,7 +161,8 @@ detail::ProviderElement& ProviderContainer::elementFor(const ProviderBase& provi
         if (element->isBuilding()) {
             qFatal("provider '%s' depends on itself", qUtf8Printable(element->name()));
         }
-        if (element->isDirty() && !d_->destroying) element->rebuild();
+        // Not built: its session ended while something still wanted it.
+        if ((element->isDirty() || !element->isBuilt()) && !d_->destroying) element->rebuild();
         return *element;
     }
     if (d_->destroying) {

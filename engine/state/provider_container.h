@@ -56,6 +56,12 @@ public:
     bool exists(const ProviderBase& provider) const;
     // Marks the instance stale (no-op if there is none); it is rebuilt on the next turn.
     void invalidate(const ProviderBase& provider);
+    // Ends the signed-in user's instances whole: every one not of the run's lifetime (nor watched
+    // by one of the run's) is disposed, latest first. The next read builds it afresh; its listeners
+    // stay and hear the fresh state then. Counts sessionNumber() on.
+    void endSession();
+    // Changes at every endSession(): a continuation that began in another session does nothing.
+    quint64 sessionNumber() const;
 
 private:
     friend class Ref;

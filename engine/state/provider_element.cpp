@@ -9,7 +9,11 @@
 namespace engine::detail {
 
 ProviderElement::ProviderElement(ProviderContainer& container, const ProviderBase& provider)
-    : container_(container), id_(provider.id()), name_(provider.name()), autoDispose_(provider.isAutoDispose()) {}
+    : container_(container),
+      id_(provider.id()),
+      name_(provider.name()),
+      autoDispose_(provider.isAutoDispose()),
+      outlivesSession_(provider.outlivesSession()) {}
 
 ProviderElement::~ProviderElement() { *anchor_ = nullptr; }
 

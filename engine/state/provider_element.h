@@ -37,12 +37,14 @@ public:
     const ProviderId& id() const { return id_; }
     const QString& name() const { return name_; }
     bool isAutoDispose() const { return autoDispose_; }
+    bool outlivesSession() const { return outlivesSession_; }
     bool isBuilt() const { return built_; }
     bool isBuilding() const { return building_; }
     bool isDirty() const { return dirty_; }
     // Order in which instances finished building; later instances are disposed first.
     quint64 sequence() const { return sequence_; }
     bool hasListeners() const { return !dependents_.empty() || listeners_ > 0; }
+    const std::vector<ProviderElement*>& dependencies() const { return dependencies_; }
 
     void build();
     // Disposes the current instance, builds a new one and tells dependents and listeners.
@@ -77,6 +79,7 @@ private:
     ProviderId id_;
     QString name_;
     bool autoDispose_;
+    bool outlivesSession_;
     Ref ref_{*this};
     bool built_ = false;
     bool building_ = false;

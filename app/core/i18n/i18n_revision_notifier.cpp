@@ -6,7 +6,8 @@ namespace app {
 
 const engine::Provider<I18nRevisionNotifier> i18nRevisionProvider{
     [](engine::Ref&) { return std::make_shared<I18nRevisionNotifier>(); },
-    {.name = QStringLiteral("i18nRevision")}};
+    // Follows the machine's language packs.
+    {.name = QStringLiteral("i18nRevision"), .lifetime = engine::ProviderLifetime::run}};
 
 I18nRevisionNotifier::I18nRevisionNotifier() : StateNotifier(I18n::instance().revision()) {}
 

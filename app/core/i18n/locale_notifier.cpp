@@ -29,7 +29,8 @@ QCoro::Task<void> sendLanguage(HttpClient& dio, QString code) {
 
 const engine::Provider<LocaleNotifier> localeProvider{
     [](engine::Ref& ref) { return std::make_shared<LocaleNotifier>(ref); },
-    {.name = QStringLiteral("locale")}};
+    // The machine's language choice.
+    {.name = QStringLiteral("locale"), .lifetime = engine::ProviderLifetime::run}};
 
 LocaleNotifier::LocaleNotifier(engine::Ref& ref)
     : StateNotifier(AppLocale::fromCode(I18n::instance().code())), ref_(ref) {}

@@ -9,7 +9,8 @@ namespace app {
 
 const engine::Provider<NavConfigNotifier> navConfigProvider{
     [](engine::Ref& ref) { return std::make_shared<NavConfigNotifier>(ref); },
-    {.name = QStringLiteral("navConfig")}};
+    // The server's navigation switches, fetched once per run.
+    {.name = QStringLiteral("navConfig"), .lifetime = engine::ProviderLifetime::run}};
 
 NavConfigNotifier::NavConfigNotifier(engine::Ref& ref) : StateNotifier(NavConfig{}), ref_(ref) {}
 

@@ -367,6 +367,7 @@ const engine::Provider<HttpClient> dioProvider{
         auto& refresher = ref.watch(tokenRefresherProvider);
         return createDio(ServerConfig::instance(), tokens, refresher);
     },
-    {.name = QStringLiteral("dio")}};
+    // The transport: it follows the stored token and carries the sign-in itself.
+    {.name = QStringLiteral("dio"), .lifetime = engine::ProviderLifetime::run}};
 
 }  // namespace app

@@ -105,6 +105,7 @@ const engine::Provider<engine::Router> routerProvider{
         });
         return router;
     },
-    {.name = QStringLiteral("router")}};
+    // The window's navigation: it takes the user to sign-in when a session ends.
+    {.name = QStringLiteral("router"), .lifetime = engine::ProviderLifetime::run}};
 
 }  // namespace app

@@ -114,9 +114,53 @@ QCoro::Task<QString> LockStorage::hashOnWorker(QString pin) {
     co_return encodeKey(kKdfIterations, key);
 }
 
+QString LockStorage::accountOf(const QString& host, qint64 userId) {
+    return host + u'#' + QString::number(userId);
+}
+
+QString LockStorage::account() {
+    if (!prefs_) return {};
+    return prefs_->getString(QLatin1String(kAccountKey)).value_or(QString());
+}
+
+QString LockStorage::pinKey() {
+    const QString of = account();
+    return of.isEmpty() ? QLatin1String(kPinHashKey) : QLatin1String(kPinHashKey) + u'.' + of;
+}
+
+QCoro::Task<void> LockStorage::useAccount(QString account) {
+    if (!prefs_) co_return;
+    const std::shared_ptr<engine::PreferenceStore> prefs = prefs_;
+    if (account.isEmpty()) {
+        co_await prefs->remove(QLatin1String(kAccountKey));
+        co_return;
+    }
+    if (prefs->getString(QLatin1String(kAccountKey)) != account)
+        co_await prefs->setString(QLatin1String(kAccountKey), account);
+    const QString shared = prefs->getString(QLatin1String(kPinHashKey)).value_or(QString());
+    if (shared.isEmpty()) co_return;
+    const QString own = QLatin1String(kPinHashKey) + u'.' + account;
+    if (prefs->getString(own).value_or(QString()).isEmpty()) co_await prefs->setString(own, shared);
+    co_await prefs->remove(QLatin1String(kPinHashKey));
+}
+
+QCoro::Task<void> LockStorage::signedInWithPassword(QString account) {
+    co_await useAccount(account);
+    if (!prefs_ || account.isEmpty()) co_return;
+    const std::shared_ptr<engine::PreferenceStore> prefs = prefs_;
+    if (prefs->getString(QLatin1String(kForgottenKey)) != account) co_return;
+    co_await prefs->remove(QLatin1String(kPinHashKey) + u'.' + account);
+    co_await prefs->remove(QLatin1String(kForgottenKey));
+}
+
+QCoro::Task<void> LockStorage::forgetPin() {
+    const QString of = account();
+    if (prefs_ && !of.isEmpty()) co_await prefs_->setString(QLatin1String(kForgottenKey), of);
+}
+
 QString LockStorage::storedHash() {
     if (!prefs_) return {};
-    return prefs_->getString(QLatin1String(kPinHashKey)).value_or(QString());
+    return prefs_->getString(pinKey()).value_or(QString());
 }
 
 bool LockStorage::hasPin() {
@@ -129,16 +173,18 @@ bool LockStorage::needLock() {
 
 QCoro::Task<void> LockStorage::setPin(QString pin) {
     if (prefs_) {
+        const QString key = pinKey();  // the account's when it was asked, whatever the wait
         const QString hash = co_await hashOnWorker(pin);
-        co_await prefs_->setString(QLatin1String(kPinHashKey), hash);
+        co_await prefs_->setString(key, hash);
     }
     sessionUnlocked_ = true;
 }
 
 QCoro::Task<void> LockStorage::rewrite(QString pin) {
     try {
+        const QString key = pinKey();
         co_await installSalt();
-        co_await prefs_->setString(QLatin1String(kPinHashKey), _hash(pin));
+        co_await prefs_->setString(key, _hash(pin));
     } catch (...) {
         // The store keeps the new value in memory and saves it with its next write.
     }
@@ -176,9 +222,10 @@ QCoro::Task<bool> LockStorage::checkPin(QString pin) {
     }
     if (!sameBytes(legacyHash(pin).toLatin1(), stored.toLower().toLatin1())) co_return false;
     try {
+        const QString key = pinKey();
         const QString hash = co_await hashOnWorker(pin);
         // Only when nothing replaced the old hash meanwhile.
-        if (storedHash() == stored) co_await prefs_->setString(QLatin1String(kPinHashKey), hash);
+        if (pinKey() == key && storedHash() == stored) co_await prefs_->setString(key, hash);
     } catch (...) {
         // The store keeps the new value in memory and saves it with its next write.
     }
@@ -186,7 +233,7 @@ QCoro::Task<bool> LockStorage::checkPin(QString pin) {
 }
 
 QCoro::Task<void> LockStorage::clearPin() {
-    if (prefs_) co_await prefs_->remove(QLatin1String(kPinHashKey));
+    if (prefs_) co_await prefs_->remove(pinKey());
 }
 
 qint64 LockStorage::waitAfterFailures(int failures) {

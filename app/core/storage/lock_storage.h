@@ -12,7 +12,11 @@ class PreferenceStore;
 
 namespace app {
 
-// The app-lock PIN and whether the lock was passed in this run.
+// The app-lock PIN of each account (server and user) and whether the lock was passed in this run.
+//
+// The PIN asked for is that of the stored session's account (kAccountKey), kept under
+// "lock_pin_hash.<account>". Earlier releases kept one PIN for the computer under "lock_pin_hash"
+// alone; that one stands while no account is known and becomes the first account's that meets it.
 //
 // The PIN is kept under "lock_pin_hash" as "pbkdf2-sha256$<iterations>$<hex key>", derived with a
 // random salt made once per install ("lock_pin_kdf_salt"). Earlier releases stored the bare hex
@@ -24,6 +28,8 @@ namespace app {
 class LockStorage {
 public:
     static constexpr auto kPinHashKey = "lock_pin_hash";
+    static constexpr auto kAccountKey = "lock_account";
+    static constexpr auto kForgottenKey = "lock_pin_forgotten";
     static constexpr auto kPinSaltKey = "lock_pin_salt";
     static constexpr auto kDefaultPinSalt = "qomu.frab.v7";
     static constexpr auto kKdfSaltKey = "lock_pin_kdf_salt";
@@ -42,6 +48,18 @@ public:
     static void init(std::shared_ptr<engine::PreferenceStore> prefs);
     // Tests pass a fake; null restores the system clock.
     static void setClock(Clock clock);
+
+    // "<host>#<user id>".
+    static QString accountOf(const QString& host, qint64 userId);
+    // The stored session's account; empty when none is known.
+    static QString account();
+    // Makes |account| the one whose PIN is asked for (empty: none). A PIN of the earlier
+    // per-computer layout becomes this account's.
+    static QCoro::Task<void> useAccount(QString account);
+    // useAccount after |account|'s password was given: a PIN forgotten for it goes.
+    static QCoro::Task<void> signedInWithPassword(QString account);
+    // "Forgot PIN": the account's PIN goes at its next sign-in with the account password.
+    static QCoro::Task<void> forgetPin();
 
     static bool hasPin();
     // A PIN is stored and has not been entered in this run.
@@ -83,6 +101,7 @@ private:
     static QString legacyHash(const QString& pin);
     static QString legacySalt();
     static QString storedHash();
+    static QString pinKey();
     static QCoro::Task<QByteArray> installSalt();
     static QCoro::Task<void> rewrite(QString pin);
     static qint64 now();

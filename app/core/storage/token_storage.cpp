@@ -26,7 +26,8 @@ const engine::Provider<TokenStorage> tokenStorageProvider{
         // Start-up did not hand over its stores: keep a session for this run only.
         return std::make_shared<TokenStorage>(engine::PreferenceStore::inMemory(), nullptr);
     },
-    {.name = QStringLiteral("tokenStorage")}};
+    // The stored session outlives the run; clearing it is what ends a session.
+    {.name = QStringLiteral("tokenStorage"), .lifetime = engine::ProviderLifetime::run}};
 
 void TokenStorage::init(std::shared_ptr<engine::PreferenceStore> prefs,
                         std::shared_ptr<engine::CredentialStore> credentials) {

@@ -11,7 +11,8 @@ namespace app {
 
 const engine::Provider<UpdateService> updateServiceProvider{
     [](engine::Ref& ref) { return std::make_shared<UpdateService>(ref.watch(dioProvider)); },
-    {.name = "updateService"}};
+    // The update check is the machine's.
+    {.name = "updateService", .lifetime = engine::ProviderLifetime::run}};
 
 QString UpdateService::platformName() {
 #ifdef Q_OS_WIN

@@ -260,6 +260,9 @@ void LockPage::forgotPin() {
         const std::optional<bool> answer = co_await showConfirmDialog(
             self, text("lock.forgotPin"), text("lock.forgotPinConfirm"), text("profile.logout"));
         if (!self || answer != true) co_return;
+        // The account's password at the next sign-in clears the PIN.
+        co_await LockStorage::forgetPin();
+        if (!self) co_return;
         // Ends the session the way signing out does: the server is told, the socket closes,
         // the stored session goes, and the router leads to sign-in.
         co_await self->container_.read(authProvider).logout();

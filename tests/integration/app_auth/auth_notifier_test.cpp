@@ -361,6 +361,35 @@ TEST_F(AuthNotifierTest, LogoutEndsTheLocalSessionWhenTheServerFails) {
     EXPECT_EQ(signInRoutes_, 1);
 }
 
+// Sign-out is one at a time and ends only its own session: one that ended otherwise while the
+// server was being told, and the next user's that began since, are left alone.
+TEST_F(AuthNotifierTest, ASignOutResumingAfterItsSessionEndedLeavesTheNextUsersAlone) {
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(waitUntil([&] { return wsConnected(); }));
+    server_->script("POST", "/auth/logout", Script::delay(800));
+    bool firstDone = false;
+    [](AuthNotifier& auth, bool& done) -> QCoro::Task<void> {
+        co_await auth.logout();
+        done = true;
+    }(auth(), firstDone);
+    ASSERT_TRUE(waitUntil([&] { return server_->requestCount("POST", "/auth/logout") == 1; }));
+    await(auth().logout());  // a second press while the first waits
+    EXPECT_FALSE(firstDone);
+
+    // The session ends otherwise (the stored session goes), and Bob signs in.
+    await(tokens_->clear());
+    ASSERT_TRUE(await(auth().login(QStringLiteral("bob"), kPassword)));
+    const qint64 bob = *server_->userId(QStringLiteral("bob"));
+    ASSERT_TRUE(waitUntil([&] { return server_->wsConnectionCount(bob) == 1; }));
+
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(server_->requestCount("POST", "/auth/logout"), 1) << "one request for both presses";
+    EXPECT_TRUE(hasTokens()) << "Bob's tokens were cleared";
+    EXPECT_EQ(state().user->username, QStringLiteral("bob"));
+    EXPECT_EQ(server_->wsConnectionCount(bob), 1) << "Bob's socket was closed";
+}
+
 TEST_F(AuthNotifierTest, WithoutAUserProfileChangesSendNothing) {
     const auto profile = await(auth().updateMyProfile("A", "1"));
     EXPECT_EQ(profile, (AuthNotifier::Outcome{false, tr("auth.noUserInfo")}));

@@ -50,8 +50,8 @@ protected:
     int logoutRequests() const { return server_->requestCount("POST", "/auth/logout"); }
 };
 
-// Forgetting the PIN ends the session the way signing out does; the PIN stays for the next
-// sign-in.
+// Forgetting the PIN ends the session the way signing out does; signing in again with the account
+// password clears that account's PIN.
 TEST_F(AccountSecurityFlowTest, ForgotPinSignsOutAtTheServerAndClosesTheSocket) {
     await(LockStorage::setPin("1357"));
     LockStorage::setSessionUnlocked(false);
@@ -72,10 +72,32 @@ TEST_F(AccountSecurityFlowTest, ForgotPinSignsOutAtTheServerAndClosesTheSocket) 
     EXPECT_FALSE(tokens_->isLoggedIn());
     EXPECT_FALSE(container().readState(authProvider).isLoggedIn);
     EXPECT_FALSE(LockStorage::sessionUnlocked());
-    EXPECT_TRUE(LockStorage::hasPin());
 
     signIn();
-    EXPECT_TRUE(reaches("/lock")) << "the same PIN is asked for again";
+    EXPECT_TRUE(reaches("/im")) << "the account's password stands in for the forgotten PIN";
+    EXPECT_FALSE(LockStorage::hasPin());
+}
+
+// The PIN is the account's: a colleague signing in to their own account on the same computer
+// meets no lock, and the PIN's owner meets it again.
+TEST_F(AccountSecurityFlowTest, ThePinBelongsToTheAccountThatSetIt) {
+    router();
+    signIn();
+    ASSERT_TRUE(reaches("/im"));
+    await(LockStorage::setPin("1357"));
+    ASSERT_TRUE(LockStorage::hasPin());
+    await(container().read(authProvider).logout());
+    ASSERT_TRUE(reaches("/login"));
+
+    signInByClicks(QStringLiteral("zhangwei"));
+    ASSERT_TRUE(waitUntil([&] { return at() == "/im" || at() == "/lock"; }));
+    EXPECT_EQ(at(), "/im") << "another account has no PIN";
+    EXPECT_FALSE(LockStorage::hasPin());
+    await(container().read(authProvider).logout());
+    ASSERT_TRUE(reaches("/login"));
+
+    signIn();
+    EXPECT_TRUE(reaches("/lock")) << "the owner's PIN still stands";
 }
 
 TEST_F(AccountSecurityFlowTest, ForgotPinCancelledKeepsTheSession) {

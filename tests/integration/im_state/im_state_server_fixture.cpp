@@ -41,8 +41,10 @@ void ImStateServerFixture::SetUp() {
     ASSERT_TRUE(waitUntil([&] { return server_.wsConnectionCount(alice_) == 1; }));
 
     ASSERT_TRUE(cacheDir_.isValid());
-    cache_ = std::make_unique<ChatCache>(ChatCache::Settings{
-        .host = [this] { return server_.hostWithPort(); }, .folder = cacheDir_.path()});
+    cache_ = std::make_unique<ChatCache>(
+        ChatCache::Settings{.host = [this] { return server_.hostWithPort(); },
+                            .userId = [this] { return alice_; },
+                            .folder = cacheDir_.path()});
     env_->cache = cache_.get();
     env_->notifications = &notifications_;
     env_->currentUser = [this] {

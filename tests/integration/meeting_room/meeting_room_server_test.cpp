@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTest>
 
+#include "features/auth/providers/live_session.h"
 #include "tests/integration/meeting_room/meeting_room_server_fixture.h"
 #include "tests/server/meeting_store.h"
+#include "tests/server/script.h"
 #include "tests/support/await.h"
 
 namespace app::testing {
@@ -132,6 +136,30 @@ TEST_F(MeetingRoomServerTest, AnActionWhileOfflineIsReportedAndNotTaken) {
     EXPECT_EQ(room.state().error, QStringLiteral("<offline>"));
     EXPECT_FALSE(room.state().handRaised);
     EXPECT_FALSE(server_.meetings().meeting(bobs_)->member(alice_)->handRaisedAt.isValid());
+}
+
+// The end of the session waits for a slow leave reply a moment only, and a room it departed from
+// sends nothing more although the socket is still open.
+TEST_F(MeetingRoomServerTest, TheSessionsEndWaitsForTheLeaveAMomentAndTheRoomSendsNoMore) {
+    MeetingRoomNotifier& room = open(bobs_);
+    ASSERT_EQ(room.state().status, RoomStatus::connected);
+    server_.script(QStringLiteral("POST"), QStringLiteral("/meetings/{id}/leave"),
+                   testserver::Script::delay(6000));
+    QElapsedTimer clock;
+    clock.start();
+    await(container_->read(liveSessionProvider).end(true));
+    EXPECT_LT(clock.elapsed(), 4000) << "sign-out waited for the server";
+    EXPECT_GE(clock.elapsed(), LiveSession::kLeaveWait.count() - 100);
+    EXPECT_TRUE(waitUntil([&] {
+        return server_.requestCount(QStringLiteral("POST"),
+                                    QStringLiteral("/meetings/{id}/leave")) == 1;
+    }));
+
+    ASSERT_EQ(ws_->status(), WsStatus::connected);
+    room.toggleHand();
+    QTest::qWait(300);
+    const auto* member = server_.meetings().meeting(bobs_)->member(alice_);
+    EXPECT_TRUE(!member || !member->handRaisedAt.isValid()) << "the hand went up";
 }
 
 }  // namespace

@@ -186,6 +186,35 @@ TEST_F(LockStorageTest, SettingAPinPassesTheLockAndClearingItKeepsTheRunUnlocked
     EXPECT_FALSE(storedHash().has_value());
 }
 
+// Each account has its PIN; the earlier per-computer PIN becomes the first account's that meets
+// it, and a forgotten PIN goes only with its own account's password.
+TEST_F(LockStorageTest, ThePinIsPerAccountAndAForgottenOneGoesWithThatAccountsPassword) {
+    const QString alice = LockStorage::accountOf("srv:8443", 1);
+    const QString bob = LockStorage::accountOf("srv:8443", 2);
+    const QString aliceElsewhere = LockStorage::accountOf("other:8443", 1);
+    await(LockStorage::setPin("2468"));  // an earlier release's, for the computer
+
+    await(LockStorage::useAccount(alice));
+    EXPECT_TRUE(LockStorage::verifyPin("2468"));
+    EXPECT_FALSE(storedHash().has_value()) << "the computer's PIN stayed for anybody";
+    for (const QString& other : {bob, aliceElsewhere, QString()}) {
+        await(LockStorage::useAccount(other));
+        EXPECT_FALSE(LockStorage::hasPin()) << other.toStdString();
+    }
+
+    await(LockStorage::useAccount(alice));
+    await(LockStorage::forgetPin());
+    await(LockStorage::signedInWithPassword(bob));
+    await(LockStorage::useAccount(alice));
+    EXPECT_TRUE(LockStorage::hasPin()) << "another account's password cleared it";
+    await(LockStorage::signedInWithPassword(alice));
+    EXPECT_FALSE(LockStorage::hasPin());
+
+    await(LockStorage::setPin("1357"));
+    await(LockStorage::signedInWithPassword(alice));
+    EXPECT_TRUE(LockStorage::hasPin()) << "a sign-in without Forgot PIN keeps it";
+}
+
 TEST(LockWait, GrowsFromTheSixthTryOnAndIsBounded) {
     const std::pair<int, qint64> cases[] = {
         {0, 0},         {4, 0},         {5, 30'000},   {6, 60'000},

@@ -125,5 +125,20 @@ INSTANTIATE_TEST_SUITE_P(Codes, CallLateErrorTable,
                                            LateErrorCase{50001, true}),
                          [](const auto& info) { return std::to_string(info.param.code); });
 
+// Sign-out waits a moment for the server with the socket still open: an invitation that arrives
+// then neither rings nor opens a page.
+TEST_F(CallLifetimeTest, AnInvitationWhileTheSessionEndsNeitherRingsNorOpensThePage) {
+    CallHarness h;
+    h.c().endForSession();
+    const int pagesBefore = h.pagesOpened;
+    const int ringsBefore = int(h.ring->plays.size());
+
+    h.receiveCall();
+    h.clock->advance(5s);
+    EXPECT_EQ(h.s().phase, CallPhase::idle);
+    EXPECT_EQ(h.pagesOpened, pagesBefore);
+    EXPECT_EQ(int(h.ring->plays.size()), ringsBefore);
+}
+
 }  // namespace
 }  // namespace app

@@ -46,8 +46,8 @@ QList<qint64> idRange(qint64 first, qint64 last) {
     return ids;
 }
 
-// A cache over a temporary folder whose server address the test changes at will. restart() drops
-// the cache and builds a new one over the same files, as a new run would.
+// A cache over a temporary folder whose server address and signed-in user the test changes at will.
+// restart() drops the cache and builds a new one over the same files, as a new run would.
 class ChatCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,12 +58,14 @@ protected:
 
     void restart() {
         cache_.reset();
-        cache_ = std::make_unique<ChatCache>(
-            ChatCache::Settings{.host = [this] { return host_; }, .folder = dir_.path()});
+        cache_ =
+            std::make_unique<ChatCache>(ChatCache::Settings{.host = [this] { return host_; },
+                                                            .userId = [this] { return userId_; },
+                                                            .folder = dir_.path()});
     }
 
     QString pathFor(const QString& host) const {
-        return QDir(dir_.path()).filePath(ChatCache::dbName(host));
+        return QDir(dir_.path()).filePath(ChatCache::dbName(host, userId_));
     }
 
     // A second connection to the cache file, for looking behind the cache's back.
@@ -75,26 +77,33 @@ protected:
 
     QTemporaryDir dir_;
     QString host_ = QStringLiteral("127.0.0.1:8443");
+    qint64 userId_ = 7;
     std::unique_ptr<ChatCache> cache_;
 };
 
-TEST(ChatCacheFileName, FollowsTheServerAddress) {
+TEST(ChatCacheFileName, FollowsTheServerAddressAndTheUser) {
     struct Case {
         const char* host;
+        qint64 userId;
         const char* file;
+        const char* shared;  // the earlier layout's
     };
     const Case cases[] = {
-        {"", "im_chat_cache.db"},
-        {"srv:8443", "im_chat_cache_srv_8443.db"},
-        {"srv:8080", "im_chat_cache_srv_8080.db"},
-        {"srv/a b", "im_chat_cache_srv_a_b.db"},
-        {"im.example-1_x.org", "im_chat_cache_im.example-1_x.org.db"},
-        {"..\\..\\evil", "im_chat_cache_.._.._evil.db"},
-        {"héllo", "im_chat_cache_h_llo.db"},
+        {"", 7, "im_chat_cache_user7.db", "im_chat_cache.db"},
+        {"srv:8443", 7, "im_chat_cache_srv_8443_user7.db", "im_chat_cache_srv_8443.db"},
+        {"srv:8443", 12, "im_chat_cache_srv_8443_user12.db", "im_chat_cache_srv_8443.db"},
+        {"srv:8080", 7, "im_chat_cache_srv_8080_user7.db", "im_chat_cache_srv_8080.db"},
+        {"srv/a b", 7, "im_chat_cache_srv_a_b_user7.db", "im_chat_cache_srv_a_b.db"},
+        {"im.example-1_x.org", 7, "im_chat_cache_im.example-1_x.org_user7.db",
+         "im_chat_cache_im.example-1_x.org.db"},
+        {"..\\..\\evil", 7, "im_chat_cache_.._.._evil_user7.db", "im_chat_cache_.._.._evil.db"},
+        {"héllo", 7, "im_chat_cache_h_llo_user7.db", "im_chat_cache_h_llo.db"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        EXPECT_EQ(ChatCache::dbName(QString::fromUtf8(c.host)), QString::fromUtf8(c.file));
+        EXPECT_EQ(ChatCache::dbName(QString::fromUtf8(c.host), c.userId),
+                  QString::fromUtf8(c.file));
+        EXPECT_EQ(ChatCache::sharedDbName(QString::fromUtf8(c.host)), QString::fromUtf8(c.shared));
     }
 }
 
@@ -372,6 +381,49 @@ TEST_F(ChatCacheTest, FollowsTheServerAddress) {
     EXPECT_TRUE(QFile::exists(pathFor(QStringLiteral("other.example"))));
 }
 
+TEST_F(ChatCacheTest, EachUserHasAFileOfTheirOwnAndNobodyHasNone) {
+    await(cache_->upsertAll(range(1, 3, 1)));
+    await(cache_->clearUpTo(2, 40));
+
+    userId_ = 12;
+    EXPECT_TRUE(await(cache_->queryByConversation(1)).isEmpty());
+    EXPECT_EQ(await(cache_->getClearMark(2)), 0);
+    await(cache_->upsert(message(100, 1)));
+    EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))), (QList<qint64>{100}));
+
+    userId_ = 0;  // signed out: nothing is read, written or created
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+    await(cache_->upsert(message(200, 1)));
+    EXPECT_TRUE(await(cache_->queryByConversation(1)).isEmpty());
+    EXPECT_EQ(await(cache_->countForConversation(1)), 0);
+    cache_->drain();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), before);
+
+    userId_ = 7;
+    EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))), idRange(1, 3));
+    EXPECT_EQ(await(cache_->getClearMark(2)), 40);
+}
+
+TEST_F(ChatCacheTest, TheEarlierPerServerFileIsSetAsideAndReadForNobody) {
+    // Written under the earlier layout's name, as a former version did for whoever signed in.
+    const QString shared = QDir(dir_.path()).filePath(ChatCache::sharedDbName(host_));
+    userId_ = 99;
+    await(cache_->upsertAll(range(1, 3, 1)));
+    cache_.reset();
+    ASSERT_TRUE(QFile::rename(pathFor(host_), shared));
+    userId_ = 7;
+    restart();
+
+    EXPECT_TRUE(await(cache_->queryByConversation(1)).isEmpty());
+    EXPECT_FALSE(QFile::exists(shared));
+    const QStringList aside =
+        QDir(dir_.path())
+            .entryList({ChatCache::sharedDbName(host_) + QStringLiteral(".unowned-*")});
+    EXPECT_FALSE(aside.isEmpty());
+    userId_ = 99;
+    EXPECT_TRUE(await(cache_->queryByConversation(1)).isEmpty()) << "not even its writer's";
+}
+
 TEST_F(ChatCacheTest, AVersionOneFileGainsClearMarksAndKeepsItsMessages) {
     {
         auto db = openDirect(pathFor(host_));
@@ -427,8 +479,8 @@ TEST_F(ChatCacheTest, AnOpenThatFailsIsTriedAgainByTheNextOperation) {
         QFile file(blocked);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    cache_ = std::make_unique<ChatCache>(
-        ChatCache::Settings{.host = [this] { return host_; }, .folder = blocked});
+    cache_ = std::make_unique<ChatCache>(ChatCache::Settings{
+        .host = [this] { return host_; }, .userId = [this] { return userId_; }, .folder = blocked});
     await(cache_->upsert(message(1, 1)));
     EXPECT_TRUE(await(cache_->queryByConversation(1)).isEmpty());
     EXPECT_EQ(await(cache_->countForConversation(1)), 0);

@@ -24,7 +24,9 @@ void ImStateFixture::SetUp() {
     static int run = 0;
     const QString host = QStringLiteral("run%1.test").arg(++run);  // a cache file of its own
     cache_ = std::make_unique<ChatCache>(
-        ChatCache::Settings{.host = [host] { return host; }, .folder = cacheDir_.path()});
+        ChatCache::Settings{.host = [host] { return host; },
+                            .userId = [this] { return user_ ? user_->id : qint64(0); },
+                            .folder = cacheDir_.path()});
     notifications_ = std::make_unique<NotificationService>();
     remote_ = std::make_shared<FakeImRemote>();
     socket_ = std::make_shared<FakeImSocket>();

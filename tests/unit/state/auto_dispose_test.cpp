@@ -12,22 +12,15 @@ namespace auto_dispose_test {
 
 std::vector<std::string>* gLog = nullptr;
 
-class TrackedCounter : public CounterNotifier {
-public:
-    explicit TrackedCounter(std::string name) : tracked_(*gLog, std::move(name)) {}
-
-private:
-    Tracked tracked_;
-};
-
-const engine::Provider<TrackedCounter> roomProvider{[](engine::Ref&) { return std::make_shared<TrackedCounter>("room"); },
-                                                    {.name = "room", .autoDispose = true}};
+const engine::Provider<TrackedCounter> roomProvider{
+    [](engine::Ref&) { return std::make_shared<TrackedCounter>(*gLog, "room"); },
+    {.name = "room", .autoDispose = true}};
 
 // Auto-disposed as well, and keeps room alive while it exists.
 const engine::Provider<TrackedCounter> roomViewProvider{
     [](engine::Ref& ref) {
         ref.watch(roomProvider);
-        return std::make_shared<TrackedCounter>("roomView");
+        return std::make_shared<TrackedCounter>(*gLog, "roomView");
     },
     {.name = "roomView", .autoDispose = true}};
 

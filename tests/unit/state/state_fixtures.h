@@ -37,6 +37,16 @@ private:
     int value_;
 };
 
+// A counter notifier that logs its construction and destruction.
+class TrackedCounter : public CounterNotifier {
+public:
+    TrackedCounter(std::vector<std::string>& log, std::string name)
+        : tracked_(log, std::move(name)) {}
+
+private:
+    Tracked tracked_;
+};
+
 // Lets queued provider work (rebuilds, auto-dispose checks) run.
 inline void nextTurn() { QCoreApplication::processEvents(); }
 

@@ -25,7 +25,8 @@ struct SavedLoginDefaults {
 
 const engine::Provider<SavedLogin> savedLoginProvider{
     [](engine::Ref&) { return SavedLoginDefaults::make(); },
-    {.name = QStringLiteral("savedLogin")}};
+    // The sign-in form's remembered login comes before any session.
+    {.name = QStringLiteral("savedLogin"), .lifetime = engine::ProviderLifetime::run}};
 
 void SavedLogin::init(std::shared_ptr<engine::PreferenceStore> prefs,
                       std::shared_ptr<engine::CredentialStore> credentials) {

@@ -14,6 +14,7 @@
 #include "core/network/dio_client.h"
 #include "core/network/http_request_error.h"
 #include "core/network/ws_client.h"
+#include "core/notification/notification_service.h"
 #include "core/storage/lock_storage.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
@@ -74,11 +75,15 @@ QJsonObject requireDataObject(const QJsonValue& data) {
 
 const engine::Provider<AuthNotifier> authProvider{
     [](engine::Ref& ref) { return std::make_shared<AuthNotifier>(ref); },
-    {.name = QStringLiteral("auth")}};
+    // Begins and ends the sessions; its state is reset at every end.
+    {.name = QStringLiteral("auth"), .lifetime = engine::ProviderLifetime::run}};
 
 AuthNotifier::AuthNotifier(engine::Ref& ref) : StateNotifier(AuthState{}), ref_(ref) {
     // From the start, so that any end of the session ends what is live in it.
     ref_.read(liveSessionProvider);
+    hadSession_ = tokenStorage().isLoggedIn();
+    QObject::connect(&tokenStorage(), &TokenStorage::tokensChanged, &context_,
+                     [this] { followStoredSession(); });
     if (tokenStorage().isLoggedIn()) {
         loadProfile();
         wsClient().connect();
@@ -117,6 +122,12 @@ QCoro::Task<bool> AuthNotifier::login(QString username, QString password) {
             fail(tr(QLatin1String("auth.loginNoToken")));
             co_return false;
         }
+        // The account's own PIN, asked for as soon as the tokens are stored.
+        const QString account =
+            result.user ? LockStorage::accountOf(ServerConfig::instance().host(), result.user->id)
+                        : QString();
+        co_await LockStorage::signedInWithPassword(account);
+        if (alive.expired()) co_return false;
         co_await tokenStorage().saveTokens(result.accessToken, result.refreshToken);
         if (alive.expired()) co_return false;
         setState(AuthState::signedIn(result.user));
@@ -147,12 +158,46 @@ QCoro::Task<void> AuthNotifier::applyAccountLanguage(QString language) {
     co_await notifier.set(locale);
 }
 
+void AuthNotifier::followStoredSession() {
+    const bool now = tokenStorage().isLoggedIn();
+    const bool ended = hadSession_ && !now;
+    hadSession_ = now;
+    // Queued: the clear's other listeners (the live session's end, the router) go first.
+    if (ended)
+        QMetaObject::invokeMethod(
+            &context_, [this] { endSession(); }, Qt::QueuedConnection);
+}
+
+void AuthNotifier::endSession() {
+    LockStorage::setSessionUnlocked(false);
+    LockStorage::useAccount({});
+    if (state().isLoggedIn || state().user) setState(AuthState{});
+    ref_.container().endSession();
+    // What the system still shows of the last user's messages goes with them.
+    NotificationService::instance().cancelAllNotifications();
+    // The next session's own, so that its end ends its meeting and call.
+    ref_.read(liveSessionProvider);
+}
+
 QCoro::Task<void> AuthNotifier::logout() {
+    if (signingOut_) co_return;
+    signingOut_ = true;
     std::weak_ptr<const bool> alive = alive_;
+    const struct Done {
+        AuthNotifier* self;
+        std::weak_ptr<const bool> alive;
+        ~Done() {
+            if (!alive.expired()) self->signingOut_ = false;
+        }
+    } done{this, alive};
+    engine::ProviderContainer& container = ref_.container();
+    const quint64 session = container.sessionNumber();
+    // A session that ended otherwise meanwhile, and the next user's, are not this sign-out's.
+    const auto stillOurs = [&] { return !alive.expired() && container.sessionNumber() == session; };
     // First the meeting and the call: the hang-up goes over the socket, the leave requests with
-    // the token, both still there.
+    // the token, both still there. A slow server holds sign-out up for a moment only.
     co_await ref_.read(liveSessionProvider).end(true);
-    if (alive.expired()) co_return;
+    if (!stillOurs()) co_return;
     wsClient().close();
     try {
         // Sent while the token is still stored, so the server knows whose session ends.
@@ -160,9 +205,9 @@ QCoro::Task<void> AuthNotifier::logout() {
     } catch (...) {
         // The local session ends whatever the server says.
     }
-    if (alive.expired()) co_return;
+    if (!stillOurs()) co_return;
     co_await tokenStorage().clear();
-    if (alive.expired()) co_return;
+    if (alive.expired() || tokenStorage().isLoggedIn()) co_return;
     LockStorage::setSessionUnlocked(false);
     setState(AuthState{});
     goToSignIn();
@@ -187,8 +232,12 @@ QCoro::Task<void> AuthNotifier::loadProfile() {
         if (alive.expired() || superseded()) co_return;
         if (reply.code() == 0 && reply.data()) {
             const ProfileResult profile = ProfileResult::fromJson(requireDataObject(*reply.data()));
-            if (tokenStorage().sessionNumber() == session)
-                setState(AuthState::signedIn(profile.user));
+            if (tokenStorage().sessionNumber() != session) co_return;
+            setState(AuthState::signedIn(profile.user));
+            // A stored session of an earlier release names no account yet.
+            if (profile.user.id > 0)
+                co_await LockStorage::useAccount(
+                    LockStorage::accountOf(ServerConfig::instance().host(), profile.user.id));
         } else {
             expired = isSessionCode(reply.code());
         }

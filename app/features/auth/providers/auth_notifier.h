@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -40,7 +41,8 @@ public:
 
     // True once signed in. Failures never raise: they become AuthState::errorMessage.
     QCoro::Task<bool> login(QString username, QString password);
-    // Always ends the local session; telling the server is best effort.
+    // Always ends the local session; telling the server is best effort. One at a time: a second
+    // call while one runs returns at once, and one whose session ended meanwhile stops there.
     QCoro::Task<void> logout();
     QCoro::Task<void> refreshProfile();
     QCoro::Task<Outcome> updateMyProfile(QString name, QString phone);
@@ -50,6 +52,9 @@ public:
     QCoro::Task<Outcome> changePassword(QString oldPassword, QString newPassword);
 
 private:
+    // Every end of the stored session, whoever cleared it, ends the session's scope whole.
+    void followStoredSession();
+    void endSession();
     QCoro::Task<void> loadProfile();
     QCoro::Task<void> sessionExpired();
     QCoro::Task<void> applyAccountLanguage(QString language);
@@ -62,6 +67,9 @@ private:
     WsClient& wsClient() const;
 
     engine::Ref& ref_;
+    QObject context_;  // connections and queued calls that end with the notifier
+    bool hadSession_ = false;
+    bool signingOut_ = false;
     // Coroutines still running when the notifier goes stop at their next step.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -1,14 +1,35 @@
 #include "features/auth/providers/live_session.h"
 
+#include <QPointer>
 #include <utility>
 
 #include "core/storage/token_storage.h"
+#include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
 #include "features/call/providers/call_controller.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_presence.h"
 
 namespace app {
+
+namespace {
+
+// Waits for |task| for at most |bound|; the task runs on to its end either way.
+QCoro::Task<void> waitAtMost(QCoro::Task<void> task, std::chrono::milliseconds bound) {
+    auto* finished = new QObject;
+    const QPointer<QObject> watch(finished);
+    [](QCoro::Task<void> running, QObject* done) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            // Leaving is best effort.
+        }
+        delete done;
+    }(std::move(task), finished);
+    if (watch) co_await engine::nextSignal(watch.data(), &QObject::destroyed, bound);
+}
+
+}  // namespace
 
 const engine::Provider<LiveSession> liveSessionProvider{
     [](engine::Ref& ref) { return std::make_shared<LiveSession>(ref); },
@@ -29,7 +50,7 @@ QCoro::Task<void> LiveSession::end(bool tellServer) {
     // Every room stops now; the leave requests are waited for below.
     QCoro::Task<void> departing = container.read(meetingPresenceProvider).departAll(tellServer);
     if (container.exists(activeMeetingProvider)) container.read(activeMeetingProvider).exit();
-    co_await std::move(departing);
+    co_await waitAtMost(std::move(departing), kLeaveWait);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <chrono>
 
 #include "engine/state/provider.h"
 
@@ -21,17 +22,21 @@ class LiveSession : public QObject {
 public:
     explicit LiveSession(engine::Ref& ref);
 
+    // How long end() waits for the meetings' leave replies before it gives the session up anyway.
+    static constexpr std::chrono::milliseconds kLeaveWait{2000};
+
     // The call is given up (the peer told over the socket while it is there) and every meeting
     // room departed from: media, timers and subscriptions stop at once. With |tellServer| each
     // joined meeting also gets its leave request, which needs the token: sign-out calls this
-    // before it clears it. The active meeting's record goes too. Never throws.
+    // before it clears it, and waits kLeaveWait at most. The active meeting's record goes too.
+    // Never throws.
     QCoro::Task<void> end(bool tellServer);
 
 private:
     engine::ProviderContainer& container_;
 };
 
-// Built with the session's notifier (authProvider), for the whole run.
+// One per session: authProvider reads it at the start and again for the next session at every end.
 extern const engine::Provider<LiveSession> liveSessionProvider;
 
 }  // namespace app

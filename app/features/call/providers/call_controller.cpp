@@ -266,6 +266,7 @@ void CallController::onInvited(const QJsonObject& data) {
     const qint64 callId = readInt(data, "call_id");
     const qint64 conversationId = readInt(data, "conversation_id");
     const int callType = int(readInt(data, "type", call_type::kAudio));
+    if (sessionEnding_) return;
     if (isLivePhase(state().phase)) {
         if (pageOpen_) return;
         endLocal(text("call.interrupted"), /*tellServer*/ true);
@@ -376,6 +377,9 @@ void CallController::tellServerEnded() {
 
 void CallController::endForSession() {
     ++sessionEnds_;
+    // No invitation rings while the rest of the session ends; the next session has a controller
+    // of its own.
+    sessionEnding_ = true;
     // An invitation still ringing here is turned down, as hanging it up would.
     if (state().phase == CallPhase::ringing && state().callId != 0)
         send(kRejectEvent, {{QStringLiteral("call_id"), state().callId}});

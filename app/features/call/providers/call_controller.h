@@ -112,7 +112,7 @@ public:
 
     // The session ends: a live call is given up (the peer told as the phase needs, while the
     // socket is still there), its media and timers stop, and the controller is idle at once, so
-    // that nothing of this call reaches the next sign-in.
+    // that nothing of this call reaches the next sign-in. No invitation rings after it.
     void endForSession();
     // How many sessions have ended under this controller: a page tells its own session's end.
     int sessionEnds() const { return sessionEnds_; }
@@ -175,6 +175,7 @@ private:
     std::vector<std::pair<QString, WsHandlerId>> wsHandlers_;
     CallRing ring_;
     std::deque<PendingInvite> pendingInvites_;
+    bool sessionEnding_ = false;
 };
 
 // Created on the first read and kept for the whole run.

@@ -10,9 +10,13 @@ namespace app {
 const engine::Provider<ImEnvironment> imEnvironmentProvider{
     [](engine::Ref& ref) {
         auto env = std::make_shared<ImEnvironment>();
-        env->cache = &ChatCache::instance();
-        env->notifications = &NotificationService::instance();
         env->currentUser = [&ref]() { return ref.read(authProvider).state().user; };
+        env->ownCache = ChatCache::forSession([user = env->currentUser] {
+            const std::optional<UserModel> now = user();
+            return now ? now->id : qint64(0);
+        });
+        env->cache = env->ownCache.get();
+        env->notifications = &NotificationService::instance();
         return env;
     },
     {.name = QStringLiteral("imEnvironment")}};

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/state/provider.h"
@@ -20,6 +21,8 @@ struct ImEnvironment {
     static constexpr std::chrono::milliseconds kEchoTimeout{30'000};
 
     ChatCache* cache = nullptr;
+    // The session's own cache behind |cache|, when it made one.
+    std::shared_ptr<ChatCache> ownCache{};
     NotificationService* notifications = nullptr;
     // The signed-in user now; none when signed out.
     std::function<std::optional<UserModel>()> currentUser{};
@@ -35,8 +38,8 @@ struct ImEnvironment {
                 bool meetingInvite = false) const;
 };
 
-// The run's environment: ChatCache::instance(), NotificationService::instance() and the user of
-// authProvider.
+// The session's environment: a message cache of the signed-in user's,
+// NotificationService::instance() and the user of authProvider.
 extern const engine::Provider<ImEnvironment> imEnvironmentProvider;
 
 }  // namespace app

@@ -1,8 +1,10 @@
 #include "features/im/services/chat_cache.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -36,23 +38,45 @@ bool isFileNameSafe(QChar c) {
            u == u'.' || u == u'_' || u == u'-';
 }
 
+// "im_chat_cache", then "_" and the server's address made safe for a file name, if there is one.
+QString serverStem(const QString& host) {
+    if (host.isEmpty()) return QLatin1String(ChatCache::kFilePrefix);
+    QString safe = host;
+    std::replace_if(
+        safe.begin(), safe.end(), [](QChar c) { return !isFileNameSafe(c); }, QChar(u'_'));
+    return QLatin1String(ChatCache::kFilePrefix) + u'_' + safe;
+}
+
+// Moves the earlier layout's file, with its journal, out of the way under a name nothing opens.
+void setAsideShared(const QString& path) {
+    if (!QFile::exists(path)) return;
+    const QString stamp = QStringLiteral(".unowned-") + QDateTime::currentDateTimeUtc().toString(
+                                                            QStringLiteral("yyyyMMdd-HHmmss"));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString from = path + suffix;
+        if (!QFile::exists(from)) continue;
+        if (!QFile::rename(from, path + stamp + suffix) && !QFile::remove(from))
+            printFailure(QStringLiteral("open"), QStringLiteral("cannot set aside ") + from);
+    }
+    diagLog(QLatin1String(kLogTag),
+            QStringLiteral("set aside unowned ") + QFileInfo(path).fileName());
+}
+
 }  // namespace
 
-ChatCache& ChatCache::instance() {
-    static ChatCache* const cache = [] {
-        auto* created = new ChatCache();
-        if (auto* app = QCoreApplication::instance()) {
-            // A clean close folds the write-ahead log back into the file.
-            QObject::connect(app, &QCoreApplication::aboutToQuit, created, [created] {
-                created->worker_->post<void>([created] {
-                    if (created->store_) created->store_->close();
-                });
-                created->drain();
+std::shared_ptr<ChatCache> ChatCache::forSession(std::function<qint64()> userId) {
+    auto created = std::make_shared<ChatCache>(Settings{.userId = std::move(userId)});
+    if (auto* app = QCoreApplication::instance()) {
+        // A clean close folds the write-ahead log back into the file.
+        ChatCache* cache = created.get();
+        QObject::connect(app, &QCoreApplication::aboutToQuit, cache, [cache] {
+            cache->worker_->post<void>([cache] {
+                if (cache->store_) cache->store_->close();
             });
-        }
-        return created;
-    }();
-    return *cache;
+            cache->drain();
+        });
+    }
+    return created;
 }
 
 ChatCache::ChatCache(Settings settings, QObject* parent)
@@ -67,26 +91,32 @@ ChatCache::~ChatCache() {
     store_.reset();
 }
 
-QString ChatCache::dbName(const QString& host) {
-    if (host.isEmpty()) return QLatin1String(kFilePrefix) + QStringLiteral(".db");
-    QString safe = host;
-    std::replace_if(
-        safe.begin(), safe.end(), [](QChar c) { return !isFileNameSafe(c); }, QChar(u'_'));
-    return QLatin1String(kFilePrefix) + u'_' + safe + QStringLiteral(".db");
+QString ChatCache::sharedDbName(const QString& host) {
+    return serverStem(host) + QStringLiteral(".db");
+}
+
+QString ChatCache::dbName(const QString& host, qint64 userId) {
+    return serverStem(host) + QStringLiteral("_user") + QString::number(userId) +
+           QStringLiteral(".db");
 }
 
 QString ChatCache::databasePath() const {
-    const QString folder = settings_.folder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                               : settings_.folder;
-    return QDir::toNativeSeparators(QDir(folder).filePath(dbName(settings_.host())));
+    const qint64 userId = settings_.userId ? settings_.userId() : 0;
+    if (userId <= 0) return {};
+    return QDir::toNativeSeparators(QDir(folder()).filePath(dbName(settings_.host(), userId)));
+}
+
+QString ChatCache::folder() const {
+    return settings_.folder.isEmpty()
+               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+               : settings_.folder;
 }
 
 void ChatCache::drain() {
     worker_->drain();
 }
 
-ChatCacheStore* ChatCache::storeFor(const QString& path) {
+ChatCacheStore* ChatCache::storeFor(const QString& path, const QString& shared) {
     const SqliteLibrary* library = SqliteLibrary::instance();
     if (!library) {
         printFailure(QStringLiteral("open"), QStringLiteral("the SQLite library is not available"));
@@ -94,7 +124,8 @@ ChatCacheStore* ChatCache::storeFor(const QString& path) {
     }
     if (!store_) store_ = std::make_unique<ChatCacheStore>(*library);
     if (store_->isOpen() && store_->path() == path) return store_.get();
-    store_->close();  // the server changed; errors of the close do not matter
+    store_->close();  // the server or the user changed; errors of the close do not matter
+    setAsideShared(shared);
     try {
         store_->open(path);
     } catch (const std::exception& error) {
@@ -109,10 +140,14 @@ template <class T>
 QCoro::Task<T> ChatCache::withStore(QString operation, std::function<T(ChatCacheStore&)> job,
                                     T neutral) {
     const QString path = databasePath();
+    if (path.isEmpty()) co_return neutral;  // nobody's messages are kept
+    const QString shared =
+        QDir::toNativeSeparators(QDir(folder()).filePath(sharedDbName(settings_.host())));
     DatabaseWorker& worker = *worker_;
     // Lambdas stay out of co_await expressions: GCC 12 destroys such a closure twice.
-    std::function<T()> work = [this, path, operation, job = std::move(job), neutral]() -> T {
-        ChatCacheStore* store = storeFor(path);
+    std::function<T()> work = [this, path, shared, operation, job = std::move(job),
+                               neutral]() -> T {
+        ChatCacheStore* store = storeFor(path, shared);
         if (!store) return neutral;
         try {
             return job(*store);

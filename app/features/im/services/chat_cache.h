@@ -14,15 +14,18 @@ namespace app {
 class ChatCacheStore;
 class DatabaseWorker;
 
-// The local copy of chat messages: one SQLite file per server, so that a chat shows its recent
-// history at once and fetches only what is newer. Per conversation it also keeps a clear mark:
+// The local copy of chat messages: one SQLite file per server and user, so that a chat shows its
+// recent history at once and fetches only what is newer, and one user's messages never show for
+// another. Per conversation it also keeps a clear mark:
 // clearing local history deletes the cached messages up to a message id and keeps them hidden from
 // later reads.
 //
 // Best effort: no operation ever raises; failures are printed as "[ChatCache] <op> failed: ..." and
 // answer a neutral result. All database work runs on one worker thread that owns the connection;
-// results come back to the caller's thread. The file follows the configured server: an operation
-// that finds the address changed closes the old file and opens the new server's one.
+// results come back to the caller's thread. The file follows the configured server and the user: an
+// operation that finds either changed closes the old file and opens the new one. While nobody is
+// signed in nothing is read or written. A file of the earlier per-server layout cannot be told
+// whose it is: it is set aside when a user's file is first opened, and read for nobody.
 class ChatCache : public QObject {
     Q_OBJECT
 public:
@@ -32,21 +35,26 @@ public:
     struct Settings {
         // The configured server address; by default ServerConfig::instance().host().
         std::function<QString()> host;
+        // The signed-in user's id; 0 (or unset) while nobody is.
+        std::function<qint64()> userId;
         // The folder of the cache files; by default the per-user application-support folder.
         QString folder;
     };
 
-    // The run's cache, created on first use and kept until the application quits.
-    static ChatCache& instance();
+    // A session's cache over the configured server and the default folder, for the user |userId|
+    // names; its file is closed cleanly when the application quits.
+    static std::shared_ptr<ChatCache> forSession(std::function<qint64()> userId);
 
     // Tests and tools build their own over a folder of their choice.
     explicit ChatCache(Settings settings = {}, QObject* parent = nullptr);
     ~ChatCache() override;
 
-    // "im_chat_cache.db" without a server, else "im_chat_cache_" + the host with every character
-    // other than ASCII letters, digits, ".", "_" and "-" replaced by "_" + ".db".
-    static QString dbName(const QString& host);
-    // The file for the server configured now.
+    // "im_chat_cache" + (without a server nothing, else "_" + the host with every character other
+    // than ASCII letters, digits, ".", "_" and "-" replaced by "_") + "_user" + the id + ".db".
+    static QString dbName(const QString& host, qint64 userId);
+    // The earlier layout's file of a server, shared by whoever signed in there.
+    static QString sharedDbName(const QString& host);
+    // The file for the server configured now and the signed-in user; empty while nobody is.
     QString databasePath() const;
 
     // Messages with an id of 0 or below (optimistic ones) are never stored.
@@ -86,8 +94,11 @@ private:
     QCoro::Task<T> withStore(QString operation, std::function<T(ChatCacheStore&)> job, T neutral);
     QCoro::Task<bool> withStore(QString operation, std::function<void(ChatCacheStore&)> job);
 
-    // Worker side: the store open on |path|, or null when it cannot be opened.
-    ChatCacheStore* storeFor(const QString& path);
+    // Worker side: the store open on |path|, or null when it cannot be opened. |shared| is the
+    // earlier layout's file, set aside before a new file is opened.
+    ChatCacheStore* storeFor(const QString& path, const QString& shared);
+
+    QString folder() const;
 
     Settings settings_;
     std::unique_ptr<ChatCacheStore> store_;  // touched only on the worker

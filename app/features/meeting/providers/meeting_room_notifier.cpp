@@ -381,6 +381,8 @@ void MeetingRoomNotifier::_notifyError(const QString& message, std::chrono::mill
 }
 
 bool MeetingRoomNotifier::_sendAction(const char* event, QJsonObject data) {
+    // A departed room (the session ending, say) sends nothing more.
+    if (disposed_) return false;
     QJsonObject frame = _meetingData();
     for (auto it = data.begin(); it != data.end(); ++it) frame.insert(it.key(), it.value());
     if (ws_.send(QLatin1String(event), frame)) return true;
