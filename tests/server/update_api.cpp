@@ -125,7 +125,8 @@ QByteArray headerValue(const QByteArray& head, const QByteArray& name) {
 
 void UpdateApi::answer(QTcpSocket* socket, const QByteArray& head) {
     ++packageRequests_;
-    const Package package = package_;
+    Package package = package_;
+    if (broken_ && !package.replacedAfterBreak.isEmpty()) package.bytes = package.replacedAfterBreak;
     const QByteArray range = headerValue(head, "range");
     ranges_ << range;
     if (package.httpStatus != 200) {
@@ -140,7 +141,7 @@ void UpdateApi::answer(QTcpSocket* socket, const QByteArray& head) {
     qsizetype from = 0;
     const QByteArray ifRange = headerValue(head, "if-range");
     if (package.ranges && range.startsWith("bytes=") && range.endsWith('-') &&
-        (ifRange.isEmpty() || ifRange == etag)) {
+        (ifRange.isEmpty() || ifRange == etag || !package.honoursIfRange)) {
         bool ok = false;
         from = range.mid(6, range.size() - 7).toLongLong(&ok);
         if (!ok) from = 0;
@@ -155,7 +156,8 @@ void UpdateApi::answer(QTcpSocket* socket, const QByteArray& head) {
         (from > 0 ? statusLine(206) + "Content-Range: bytes " + QByteArray::number(from) + '-' +
                         QByteArray::number(size - 1) + '/' + QByteArray::number(size) + "\r\n"
                   : statusLine(200)) +
-        "Content-Type: application/zip\r\nConnection: close\r\nETag: " + etag + "\r\n";
+        "Content-Type: application/zip\r\nConnection: close\r\n";
+    if (package.sendEtag) headers += "ETag: " + etag + "\r\n";
     if (package.ranges) headers += "Accept-Ranges: bytes\r\n";
     if (package.sendLength)
         headers += "Content-Length: " + QByteArray::number(size - from) + "\r\n";
@@ -163,7 +165,7 @@ void UpdateApi::answer(QTcpSocket* socket, const QByteArray& head) {
     // Where this transfer ends: the whole body, or the one broken transfer's cut, where the
     // connection closes short of the length announced.
     qsizetype end = size;
-    if (package.breakAfter > 0 && !broken_) {
+    if (package.breakAfter > 0 && (!broken_ || package.breakEveryTransfer)) {
         broken_ = true;
         end = qMin(size, from + package.breakAfter);
     }

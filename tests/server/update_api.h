@@ -33,9 +33,15 @@ public:
         // Answers "Range: bytes=N-" with 206 and the rest (If-Range against its ETag), as a
         // static file server does.
         bool ranges = true;
+        bool sendEtag = true;  // without it the answers name no version of the file
+        bool honoursIfRange = true;  // false: a range is served whatever If-Range names
         // The first transfer of the body breaks (the connection closes) after this many bytes; 0:
         // never.
         qsizetype breakAfter = 0;
+        // Every transfer breaks so, as behind a proxy that cuts long connections.
+        bool breakEveryTransfer = false;
+        // Once the broken transfer has happened the file is these bytes instead; empty: unchanged.
+        QByteArray replacedAfterBreak;
     };
 
     UpdateApi();

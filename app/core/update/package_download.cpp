@@ -60,7 +60,11 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
             part.remove();
         }
     } cleanup{part};
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // The folder may be shared with other users: whatever sits at the name (a leftover, a file
+    // or link planted by someone else) is unlinked, and the file is made anew, the user's only.
+    QFile::remove(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw failure(QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
     }
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> network(
@@ -70,6 +74,9 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
                            // that file
     qint64 total = -1;
     int idleAttempts = 0;
+    // The most of the package held so far: an attempt that starts over from the first byte gains
+    // only what goes beyond it.
+    qint64 furthest = 0;
     for (;;) {
         if (cancelToken && cancelToken->isCancelled())
             throw failure(QStringLiteral("the download was cancelled"));
@@ -78,9 +85,12 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
         request.setTransferTimeout(int(settings.stallTimeout.count()));
         // Byte ranges count the bytes as sent: no transparent decompression in between.
         request.setRawHeader("Accept-Encoding", "identity");
-        if (offset > 0) {
+        // Without a validator a range could join the rest of a changed file to the start of the
+        // old one: such a download starts over.
+        const bool resume = offset > 0 && !validator.isEmpty();
+        if (resume) {
             request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + "-");
-            if (!validator.isEmpty()) request.setRawHeader("If-Range", validator);
+            request.setRawHeader("If-Range", validator);
         }
         const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
         QNetworkReply* raw = reply.get();
@@ -96,9 +106,13 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
             const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 300 && status <= 399) return;  // a redirect on the way
             decided = true;
-            if (status == kPartialContent && offset > 0) {
+            if (status == kPartialContent && resume) {
                 const ContentRange range = contentRange(raw->rawHeader("Content-Range"));
-                accepted = range.first == offset;
+                // A server that ignores If-Range still names the file it sends.
+                const QByteArray etag = raw->rawHeader("ETag");
+                const bool sameFile =
+                    !validator.startsWith('"') || etag.isEmpty() || etag == validator;
+                accepted = range.first == offset && sameFile;
                 if (accepted && range.total >= 0) total = range.total;
             } else if (status >= 200 && status <= 299 && status != kPartialContent) {
                 // The whole file, from its start: the server ignored the range, or the file
@@ -152,7 +166,7 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
         const int status = statusAttribute.toInt();
         bool restart = false;  // the answer does not fit what is there: fetch the whole file again
         if (status == kRangeNotSatisfiable || (status == kPartialContent && !accepted)) {
-            if (offset > 0 && contentRange(raw->rawHeader("Content-Range")).total == offset)
+            if (resume && contentRange(raw->rawHeader("Content-Range")).total == offset)
                 break;  // all there
             restart = true;
         } else if (statusAttribute.isValid() && !accepted) {
@@ -165,7 +179,9 @@ QCoro::Task<void> PackageDownload::run(QUrl url, QString savePath, Progress onPr
             throw failure(QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
         }
         // Broken, stalled or cut short: go on from what arrived, unless nothing comes any more.
-        idleAttempts = gained > 0 ? 0 : idleAttempts + 1;
+        const bool progressed = part.size() > furthest;
+        furthest = qMax(furthest, part.size());
+        idleAttempts = progressed ? 0 : idleAttempts + 1;
         if (idleAttempts >= settings.attemptsWithoutProgress) {
             throw failure(QStringLiteral("no data for %1 attempts: %2")
                               .arg(idleAttempts)

@@ -20,7 +20,7 @@ public:
         // Longest time without a byte, connecting included.
         std::chrono::milliseconds stallTimeout{60'000};
         std::chrono::milliseconds retryDelay{2'000};
-        // Attempts in a row that brought nothing before the download fails.
+        // Attempts in a row that got no further into the package before the download fails.
         int attemptsWithoutProgress = 3;
     };
     // Bytes of the package received so far (earlier attempts included) and its size, -1 unknown.

@@ -201,19 +201,89 @@ TEST_F(UpdateDownloadTest, ABrokenTransferIsResumed) {
     }
 }
 
+// The package changes on the server between a broken transfer and its resumption: what arrives is
+// the new file whole, never the start of the old one joined to the rest of the new one.
+TEST_F(UpdateDownloadTest, AResumedTransferNeverJoinsTwoVersionsOfThePackage) {
+    constexpr qsizetype kCut = 24 * 1024;
+    struct Case {
+        const char* name;
+        bool sendEtag;
+        bool honoursIfRange;
+    };
+    const Case cases[] = {{"server honours If-Range", true, true},
+                          {"server ignores If-Range", true, false},
+                          {"server names no version", false, true}};
+    int version = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_ = makeManager();
+        installs_.clear();
+        installResult_ = {true, std::nullopt};
+        const AppVersionInfo info = publish(version++, 64 * 1024);
+        testserver::UpdateApi::Package package = server_.updateApi().package();
+        QByteArray replacement = package.bytes;
+        for (char& byte : replacement) byte = char(~byte);
+        package.breakAfter = kCut;
+        package.replacedAfterBreak = replacement;
+        package.sendEtag = c.sendEtag;
+        package.honoursIfRange = c.honoursIfRange;
+        server_.updateApi().setPackage(package);
+
+        manager_->start(info);
+        ASSERT_TRUE(waitUntil([&] { return !installs_.empty(); }, 10s));
+        EXPECT_TRUE(installedBytes_ == replacement) << "the installed file mixes two versions";
+        QFile::remove(installs_.back());
+    }
+}
+
+#ifndef Q_OS_WIN
+// The temp folder may be shared: a link planted at the partial file's name is not followed, and
+// the package is the user's only.
+TEST_F(UpdateDownloadTest, APlantedPartialFileIsNotWrittenThrough) {
+    const AppVersionInfo info = publish(89);
+    const QString victim = QDir(temp_.path()).filePath(QStringLiteral("victim"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString part = QDir(temp_.path()).filePath(QStringLiteral("quenlo_update_89.zip.part"));
+    ASSERT_TRUE(QFile::link(victim, part));
+    installResult_ = {true, std::nullopt};
+
+    manager_->start(info);
+    ASSERT_TRUE(waitUntil([&] { return !installs_.empty(); }, 10s));
+    EXPECT_EQ(installedBytes_, server_.updateApi().package().bytes);
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(installs_.back()).isSymLink());
+    EXPECT_EQ(QFileInfo(installs_.back()).permissions() & 0x0077, QFileDevice::Permissions())
+        << "neither group nor others may touch the package";
+}
+#endif
+
 TEST_F(UpdateDownloadTest, FailedDownloadsReportAndLeaveNoFile) {
     struct Case {
         const char* name;
         int httpStatus;
         int intervalMs;  // between chunks; longer than the stall limit times out
+        // Every transfer breaks at the same byte, and the server knows no ranges: each attempt
+        // starts over and gets no further.
+        bool cutEveryTransfer = false;
     };
-    const Case cases[] = {{"missing package", 404, 0}, {"stalled transfer", 200, 2000}};
+    const Case cases[] = {{"missing package", 404, 0},
+                          {"stalled transfer", 200, 2000},
+                          {"every transfer cut at the same byte", 200, 0, true}};
     for (const Case& c : cases) {
         stallTimeout_ = 300ms;
         manager_ = makeManager();
         const AppVersionInfo info = publish(87, 8 * 1024, 4, c.intervalMs);
         testserver::UpdateApi::Package package = server_.updateApi().package();
         package.httpStatus = c.httpStatus;
+        if (c.cutEveryTransfer) {
+            package.ranges = false;
+            package.breakAfter = 3 * 1024;
+            package.breakEveryTransfer = true;
+        }
         server_.updateApi().setPackage(package);
         manager_->start(info);
         ASSERT_TRUE(waitUntil([&] { return !manager_->downloading(); }, 5s)) << c.name;
