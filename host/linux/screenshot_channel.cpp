@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include "host/linux/bmp_encoder.h"
@@ -80,8 +82,13 @@ void ScreenshotChannel::removeStaleCaptures() {
     const QString folder = captureFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QLatin1String(kCapturePattern)}, QDir::Files | QDir::System))
-        QFile::remove(dir.filePath(name));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& file : dir.entryInfoList({QLatin1String(kCapturePattern)}, QDir::Files | QDir::System)) {
+        // Either way round: a clock set back must not make a live capture look old.
+        const qint64 age = std::abs(file.lastModified().secsTo(now));
+        if (age >= std::chrono::duration_cast<std::chrono::seconds>(kStaleCaptureAge).count())
+            QFile::remove(file.filePath());
+    }
 }
 
 QString ScreenshotChannel::capturePrimaryScreen() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace host {
 
 // The host's side of "tavrin.screenshot": "captureScreen" writes the primary screen to a 24-bit
 // BMP in the user's private runtime folder (0700, the file 0600) and answers its path (the caller
-// removes it when done; what a crashed run left goes when the next channel starts);
+// removes it when done; what a crashed run left goes when a later channel starts);
 // "setRoundCorners" switches the main window's rounded corners through the callback;
 // "roundCornersAll" shapes every visible, normal top-level window of this process.
 class ScreenshotChannel {
@@ -27,7 +28,11 @@ public:
     static QString capturePrimaryScreen();
     // "tavrin" in the user's runtime folder; empty when there is none.
     static QString captureFolder();
-    // Removes the captures left in that folder.
+    // A running client reads its capture within moments of taking it; one this old is a crashed
+    // run's. A second start builds its channel before it learns another client runs, so it must
+    // leave that client's fresh capture alone.
+    static constexpr std::chrono::minutes kStaleCaptureAge{10};
+    // Removes the captures in that folder at least kStaleCaptureAge old.
     static void removeStaleCaptures();
     // "tavrin_shot_YYYYMMDD_HHMMSSmmm.bmp" for the current local time.
     static QString captureFileName();

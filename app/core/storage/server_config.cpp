@@ -73,7 +73,9 @@ QString ServerConfig::resolveUrl(const QString& url) const {
     if (url.isEmpty()) return url;
     if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
         return url;
-    return _staticBaseUrl() + url;
+    // Always a path on the configured server: glued on without its "/", "@other.host/x" would
+    // name another host.
+    return _staticBaseUrl() + (url.startsWith(u'/') ? url : u'/' + url);
 }
 
 QString ServerConfig::h5JoinUrl(const QString& code) const {

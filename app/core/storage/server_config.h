@@ -40,8 +40,8 @@ public:
     QString wsBaseUrl() const;
     // Always plain ws, on the host without its port.
     QString livekitUrl() const;
-    // Empty stays empty, absolute http(s) URLs stay as they are, anything else is a server path
-    // appended directly to the static base.
+    // Empty stays empty, absolute http(s) URLs stay as they are, anything else is a path on the
+    // configured server (a missing leading "/" is added).
     QString resolveUrl(const QString& url) const;
     QString h5JoinUrl(const QString& code) const;
 

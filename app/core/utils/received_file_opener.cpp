@@ -31,6 +31,15 @@ bool launchDefault(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString hashed(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The user id comes last and holds no "\n", so no two accounts share a key.
+QString accountFolderName(const QString& server, qint64 userId) {
+    return hashed(server + QLatin1Char('\n') + QString::number(userId));
+}
+
 }  // namespace
 
 QString ReceivedFileOpener::defaultDirectory() {
@@ -38,11 +47,17 @@ QString ReceivedFileOpener::defaultDirectory() {
 }
 
 ReceivedFileOpener::ReceivedFileOpener(QString directory)
-    : downloader_(plainDownload), launcher_(launchDefault), directory_(std::move(directory)) {}
+    : downloader_(plainDownload),
+      launcher_(launchDefault),
+      directory_(std::move(directory)),
+      accountFolder_(accountFolderName(QString(), 0)) {}
+
+void ReceivedFileOpener::setAccount(const QString& server, qint64 userId) {
+    accountFolder_ = accountFolderName(server, userId);
+}
 
 QString ReceivedFileOpener::localPathFor(const QString& url, const QString& name) const {
-    const QByteArray key = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return directory_ + QLatin1Char('/') + QString::fromLatin1(key) + QLatin1Char('/') +
+    return directory_ + QLatin1Char('/') + accountFolder_ + QLatin1Char('/') + hashed(url) + QLatin1Char('/') +
            SafeFileName::sanitize(name);
 }
 
@@ -54,6 +69,7 @@ bool ReceivedFileOpener::hasCopy(const QString& url, const QString& name, qint64
 QCoro::Task<QString> ReceivedFileOpener::download(QString url, QString name) {
     const QString path = localPathFor(url, name);
     private_folder::ensure(directory_);
+    private_folder::ensure(directory_ + QLatin1Char('/') + accountFolder_);
     private_folder::ensure(QFileInfo(path).path());
     Downloader fetch = downloader_;
     QCoro::Task<void> fetching = fetch(url, path);

@@ -7,9 +7,9 @@
 namespace app {
 
 // Opens files other people sent. Each is fetched into a private folder of the user's (0700,
-// files 0600) under a subfolder named by a hash of its address, so that a copy is only ever
-// reused for the same address, and it is handed to the desktop only when SafeFileOpener finds
-// that opening it would not run it.
+// files 0600), in a subfolder of the signed-in account's named by a hash of its address, so that
+// a copy is only ever reused for the same address and account, and it is handed to the desktop
+// only when SafeFileOpener finds that opening it would not run it.
 class ReceivedFileOpener {
 public:
     // GETs |url| into |path| (replacing it only on success); throws on failure.
@@ -33,8 +33,11 @@ public:
     void setDownloader(Downloader downloader) { downloader_ = std::move(downloader); }
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
     const QString& directory() const { return directory_; }
+    // The account whose copies this opener keeps and finds; copies outlive the session, and the
+    // next account on this computer must not be handed them.
+    void setAccount(const QString& server, qint64 userId);
 
-    // Where the copy of |url| is kept: <directory>/<hash of url>/<cleaned |name>.
+    // Where the copy of |url| is kept: <directory>/<hash of account>/<hash of url>/<cleaned |name>.
     QString localPathFor(const QString& url, const QString& name) const;
     // Whether a copy of |url| with exactly |size| (> 0) bytes is kept.
     bool hasCopy(const QString& url, const QString& name, qint64 size) const;
@@ -48,6 +51,7 @@ private:
     Downloader downloader_;
     Launcher launcher_;
     QString directory_;
+    QString accountFolder_;
 };
 
 }  // namespace app

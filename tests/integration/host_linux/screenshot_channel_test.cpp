@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
+#include <chrono>
 
 #include "host/linux/bmp_encoder.h"
 #include "host/linux/screenshot_channel.h"
@@ -149,9 +151,8 @@ TEST_F(ScreenshotChannelTest, CaptureWritesThePrimaryScreenInThePrivateRuntimeFo
     EXPECT_EQ(countCaptures(temp_.path()), 0) << "nothing in the shared temporary folder";
 }
 
-// A link planted at the old name in the shared temporary folder is never followed, and what a
-// crashed run left in the private folder goes when the next channel starts.
-TEST_F(ScreenshotChannelTest, PlantedLinksAreLeftAloneAndStaleCapturesGo) {
+// A link planted at the old name in the shared temporary folder is never followed.
+TEST_F(ScreenshotChannelTest, PlantedLinksAreLeftAlone) {
     QFile target(temp_.filePath(QStringLiteral("victim")));
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.write("keep");
@@ -164,12 +165,35 @@ TEST_F(ScreenshotChannelTest, PlantedLinksAreLeftAloneAndStaleCapturesGo) {
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), "keep");
     EXPECT_TRUE(QFileInfo(temp_.filePath(name)).isSymLink());
+}
 
-    const QString stale = QString::fromStdString(response->value().asString());
-    ASSERT_TRUE(QFile::exists(stale));
+// A second start builds its channel before it finds the running client: that client's fresh
+// capture stays, while one a crashed run left long ago (or dated ahead by a clock set back) goes.
+TEST_F(ScreenshotChannelTest, ANewChannelRemovesOnlyCapturesOfACrashedRun) {
+    const auto capture = [this] {
+        const auto response = call("captureScreen");
+        EXPECT_TRUE(response && response->isSuccess());
+        return response && response->isSuccess() ? QString::fromStdString(response->value().asString()) : QString();
+    };
+    const auto dateBy = [](const QString& path, std::chrono::seconds shift) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(shift.count()),
+                                QFileDevice::FileModificationTime);
+    };
+    const QString live = capture();
+    const QString old = QDir(captures()).filePath(QStringLiteral("tavrin_shot_20200101_000000000.bmp"));
+    const QString ahead = QDir(captures()).filePath(QStringLiteral("tavrin_shot_20300101_000000000.bmp"));
+    ASSERT_TRUE(QFile::copy(live, old) && QFile::copy(live, ahead));
+    ASSERT_TRUE(dateBy(live, -ScreenshotChannel::kStaleCaptureAge + std::chrono::minutes(1)));
+    ASSERT_TRUE(dateBy(old, -ScreenshotChannel::kStaleCaptureAge - std::chrono::minutes(1)));
+    ASSERT_TRUE(dateBy(ahead, ScreenshotChannel::kStaleCaptureAge + std::chrono::minutes(1)));
+
     channel_.reset();
     channel_ = std::make_unique<ScreenshotChannel>(&hub_.hub.hostSide(), [](bool) {});
-    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(ahead));
 }
 
 // No private folder to be had: a plain file in its place, or a link to a folder elsewhere.

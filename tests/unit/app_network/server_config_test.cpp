@@ -114,8 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"h.example:8080", "/uploads/a.png", "http://h.example:8080/uploads/a.png"},
         ResolveCase{"h.example", "http://cdn.example/a.png", "http://cdn.example/a.png"},
         ResolveCase{"h.example", "https://cdn.example/a.png", "https://cdn.example/a.png"},
-        // No separator is added: server paths begin with "/".
-        ResolveCase{"h.example", "uploads/a.png", "https://h.exampleuploads/a.png"}));
+        // Anything else is a path on the configured server, whatever it looks like.
+        ResolveCase{"h.example", "uploads/a.png", "https://h.example/uploads/a.png"},
+        ResolveCase{"h.example", "@evil.example/x", "https://h.example/@evil.example/x"},
+        ResolveCase{"h.example:8080", ".evil.example/x", "http://h.example:8080/.evil.example/x"},
+        ResolveCase{"h.example", "file:///etc/passwd", "https://h.example/file:///etc/passwd"}));
 
 TEST_F(ServerConfigTest, WebJoinLinkFollowsTheScheme) {
     store(QStringLiteral("h.example"));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/i18n/i18n.h"
+#include "core/storage/server_config.h"
 #include "core/utils/received_file_opener.h"
 #include "features/im/widgets/bubble_file_opener.h"
 #include "tests/support/await.h"
@@ -109,6 +110,43 @@ TEST_F(BubbleFileOpenerTest, OnlyACopyOfTheSameAddressIsReused) {
     EXPECT_EQ(launched.last(), launched[1]);
 }
 
+// Copies outlive the session: the next account on this computer, on the same server or another,
+// fetches its own instead of opening the one before's copy of the same address.
+TEST_F(BubbleFileOpenerTest, AnotherAccountNeverReusesACopy) {
+    opener.files().setAccount(QStringLiteral("h.example"), 7);
+    const MessageModel m = file(1, kOther, QStringLiteral("contract.pdf"), 10);
+    await(opener.open(m));
+    ASSERT_EQ(launched.size(), 1);
+    const QString first = launched[0];
+    const struct {
+        const char* label;
+        const char* server;
+        qint64 userId;
+    } others[] = {
+        {"another user", "h.example", 8},
+        {"another server", "other.example", 7},
+    };
+    for (const auto& c : others) {
+        BubbleFileOpener other;
+        other.setFiles(opener.files());
+        other.files().setAccount(QString::fromUtf8(c.server), c.userId);
+        EXPECT_FALSE(other.files().hasCopy(ServerConfig::instance().resolveUrl(m.fileUrl),
+                                           QStringLiteral("contract.pdf"), 10))
+            << c.label;
+        urls.clear();
+        await(other.open(m));
+        EXPECT_EQ(urls.size(), 1) << c.label;
+        ASSERT_EQ(launched.size(), 2) << c.label;
+        EXPECT_NE(launched[1], first) << c.label;
+        EXPECT_TRUE(launched[1].startsWith(received() + QLatin1Char('/'))) << c.label;
+        launched.removeLast();
+    }
+    urls.clear();
+    await(opener.open(m));
+    EXPECT_TRUE(urls.isEmpty()) << "the first account's own copy still serves it";
+    EXPECT_EQ(launched.last(), first);
+}
+
 #if !defined(Q_OS_WIN)
 // What the folder and the copies allow others: nothing.
 TEST_F(BubbleFileOpenerTest, CopiesAreTheUsersAlone) {
@@ -118,7 +156,8 @@ TEST_F(BubbleFileOpenerTest, CopiesAreTheUsersAlone) {
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(launched[0]).permissions() & (owner | others | QFileDevice::ExeOwner), owner);
-    for (const QString& folder : {received(), QFileInfo(launched[0]).path()})
+    const QString address = QFileInfo(launched[0]).path();
+    for (const QString& folder : {received(), QFileInfo(address).path(), address})
         EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions{}) << folder.toStdString();
 }
 #endif
@@ -146,7 +185,8 @@ TEST_F(BubbleFileOpenerTest, LocalNamesAreSafeAndNeverAFolder) {
         const MessageModel m = file(42, kOther, QString::fromUtf8(c.name), 1);
         const QString path = opener.localPathFor(m);
         EXPECT_EQ(QFileInfo(path).fileName(), QString::fromUtf8(c.local)) << c.name;
-        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).path(), received()) << c.name;
+        EXPECT_TRUE(path.startsWith(received() + QLatin1Char('/'))) << c.name;
+        EXPECT_EQ(QDir(received()).relativeFilePath(path).count(QLatin1Char('/')), 2) << "account, address, file: " << c.name;
     }
 }
 

@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/storage/server_config.h"
+#include "engine/storage/preference_store.h"
+#include "features/im/widgets/bubble_file_opener.h"
 #include "features/im/widgets/message_list_view.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_bubble/bubble_fixtures.h"
@@ -49,6 +52,26 @@ protected:
 
     MessageListView view;
 };
+
+// The list keeps received copies under the signed-in account: server and user.
+TEST(MessageListViewFilesTest, ReceivedCopiesArePerAccount) {
+    const auto prefs = engine::PreferenceStore::inMemory();
+    ServerConfig::init(prefs);
+    MessageModel m = file(1, kOther, QStringLiteral("a.pdf"), 10);
+    // An address of its own, so that only the account tells the copies apart.
+    m.fileUrl = QStringLiteral("https://files.example/a.pdf");
+    const auto pathFor = [&m](const QString& server, qint64 userId) {
+        testing_support::await(ServerConfig::instance().setHost(server));
+        MessageListView view;
+        view.setCurrentUserId(userId);
+        return view.fileOpener().localPathFor(m);
+    };
+    const QString mine = pathFor(QStringLiteral("h.example"), kMe);
+    EXPECT_EQ(pathFor(QStringLiteral("h.example"), kMe), mine);
+    EXPECT_NE(pathFor(QStringLiteral("h.example"), kOther), mine);
+    EXPECT_NE(pathFor(QStringLiteral("other.example"), kMe), mine);
+    ServerConfig::init(nullptr);
+}
 
 QList<MessageModel> longHistory(int count, qint64 firstId = 1) {
     QList<MessageModel> list;

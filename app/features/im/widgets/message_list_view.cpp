@@ -111,6 +111,8 @@ void MessageListView::setMessages(const QList<MessageModel>& messages, bool load
 }
 
 void MessageListView::setCurrentUserId(qint64 id) {
+    // The received copies this list opens are the signed-in account's alone.
+    fileOpener_->files().setAccount(ServerConfig::instance().host(), id);
     if (currentUserId_ == id) return;
     currentUserId_ = id;
     rebuildRows();

@@ -50,7 +50,8 @@ public:
 
     // Oldest first. loadingMore shows the small progress row first and the floating indicator.
     void setMessages(const QList<MessageModel>& messages, bool loadingMore);
-    void setCurrentUserId(qint64 id);  // isMine = senderId == id
+    // isMine = senderId == id; also the account whose received copies the list opens.
+    void setCurrentUserId(qint64 id);
     // Read label of one message, or none.
     void setReadLabelFunction(std::function<std::optional<QString>(const MessageModel&)> f);
     void setReadTapEnabled(bool enabled);  // true in a group
