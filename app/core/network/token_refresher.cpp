@@ -125,10 +125,12 @@ QCoro::Task<TokenRefresher::Outcome> TokenRefresher::_doRefreshAccessToken(quint
     } catch (const HttpRequestError& error) {
         logAuth(QStringLiteral("_doRefreshAccessToken: ERROR %1").arg(error.toString()));
         if (!self || tokens_.sessionNumber() != session) co_return Outcome::superseded;
-        // Only the server itself ends the session: HTTP 401, or its envelope below a 5xx.
+        // Only the server itself ends the session: HTTP 401, or its envelope below a 5xx. A
+        // request time-out (408) or a rate limit (429) says "try again later", whatever it carries.
         const int status = error.statusCode();
+        const bool tryAgainLater = status == 408 || status == 429;
         const bool refusedByServer =
-            status == 401 || (status >= 400 && status < 500 && error.response() &&
+            status == 401 || (!tryAgainLater && status >= 400 && status < 500 && error.response() &&
                               error.response()->envelopeCode().has_value());
         co_return refusedByServer ? Outcome::refused : Outcome::unreachable;
     } catch (const std::exception& error) {

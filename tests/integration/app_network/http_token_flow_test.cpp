@@ -429,6 +429,13 @@ INSTANTIATE_TEST_SUITE_P(
                            false},
         RefreshFailureCase{"serverError", testserver::Script::status(503), false},
         RefreshFailureCase{"connectionReset", testserver::Script::dropConnection(), false},
+        // Too many requests, or the server gave up waiting: the server's envelope says so, but
+        // the request may be tried again, so the session stays.
+        RefreshFailureCase{"rateLimited",
+                           testserver::Script::reply(testserver::api_codes::kRefreshTokenInvalid)
+                               .withHttpStatus(429),
+                           false},
+        RefreshFailureCase{"requestTimeout", testserver::Script::status(408), false},
         RefreshFailureCase{"refusalCode",
                            testserver::Script::reply(testserver::api_codes::kRefreshTokenInvalid),
                            true},
