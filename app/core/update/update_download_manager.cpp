@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopedPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "core/storage/server_config.h"
 #include "core/update/package_download.h"
 #include "core/update/package_url.h"
+#include "core/utils/private_folder.h"
 
 namespace app {
 
@@ -44,7 +46,13 @@ UpdateDownloadManager::Environment UpdateDownloadManager::Environment::system() 
         QTimer::singleShot(kExitGrace, [] { std::exit(kExitCode); });
     };
     environment.serverBaseUrl = [] { return ServerConfig::instance().apiBaseUrl(); };
-    environment.tempDir = QDir::tempPath();
+#ifdef Q_OS_WIN
+    environment.tempDir = QDir::tempPath();  // the user's own there
+#else
+    // The shared /tmp is everyone's: the package waits in a folder of the user's own.
+    environment.tempDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/quenlo/update_download");
+#endif
     return environment;
 }
 
@@ -119,6 +127,7 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
     packageSettings.retryDelay = environment_.retryDelay;
     bool ok = false;
     try {
+        private_folder::ensure(environment_.tempDir);
         co_await PackageDownload::run(url, savePath, onProgress, token, packageSettings);
         ok = true;
     } catch (const std::exception& failure) {

@@ -66,6 +66,29 @@ TEST_F(UpdateDownloadTest, DownloadsWithProgressIntoTheTempFolderThenInstalls) {
 }
 
 #ifndef Q_OS_WIN
+TEST_F(UpdateDownloadTest, ThePackageWaitsInAFolderOfTheUsersOwn) {
+    // A folder someone else could read or plant in is refused; a missing one is made private.
+    QDir(temp_.path()).mkdir(QStringLiteral("open"));
+    QFile::setPermissions(temp_.filePath(QStringLiteral("open")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    for (const QString& folder : {QStringLiteral("open"), QStringLiteral("new/inner")}) {
+        SCOPED_TRACE(folder.toStdString());
+        installs_.clear();
+        UpdateDownloadManager::Environment environment = makeEnvironment();
+        environment.tempDir = temp_.filePath(folder);
+        UpdateDownloadManager manager(environment);
+        installResult_ = {true, std::nullopt};
+        manager.start(publish(88));
+        ASSERT_TRUE(waitUntil([&] { return !installs_.empty(); }));
+        const QFileInfo info(environment.tempDir);
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteGroup | QFileDevice::WriteOther |
+                                        QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions{});
+    }
+}
+
 // Without Authenticode the installer checks the detached signature served beside the package; a
 // missing one still reaches the installer, which refuses the package itself.
 TEST_F(UpdateDownloadTest, FetchesThePackagesSignatureBesideIt) {

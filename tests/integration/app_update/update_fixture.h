@@ -50,6 +50,10 @@ protected:
     }
 
     std::unique_ptr<UpdateDownloadManager> makeManager() {
+        return std::make_unique<UpdateDownloadManager>(makeEnvironment());
+    }
+
+    UpdateDownloadManager::Environment makeEnvironment() {
         UpdateDownloadManager::Environment environment;
         environment.install = [this](QString path) -> QCoro::Task<WindowsUpdateResult> {
             installs_.push_back(path);
@@ -68,7 +72,7 @@ protected:
         environment.tempDir = temp_.path();
         environment.stallTimeout = stallTimeout_;
         environment.retryDelay = std::chrono::milliseconds(20);
-        return std::make_unique<UpdateDownloadManager>(environment);
+        return environment;
     }
 
     // A package of |size| bytes sent in |chunks| pieces |intervalMs| apart, published as
