@@ -37,6 +37,8 @@ CALL = re.compile(r"\b([A-Za-z_]\w*)\s*(?:<[^<>;{}()]*>)?\s*\(")
 NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "catch",
              "static_cast", "const_cast", "reinterpret_cast", "dynamic_cast", "noexcept",
              "co_return", "co_yield", "co_await", "throw", "case", "requires", "operator"}
+# Getters of a state: they read it and cannot replace it.
+READS = {"state", "readState", "stateSnapshot"}
 # Free helpers that cannot reach a notifier.
 HELPER = re.compile(r"^(?:std|Q[A-Z_]\w*|q[A-Z]\w*|qsizetype|qint64|int|bool|qreal|double)$")
 
@@ -116,7 +118,7 @@ def may_set_state(code, call, name):
     parameter other than the reference is taken as harmless, as is a std:: or Qt helper."""
     callee = call.group(1)
     root = chain_root(code, call.start(1) + len(callee))
-    if root == name or HELPER.match(callee) or (root and HELPER.match(root)):
+    if root == name or callee in READS or HELPER.match(callee) or (root and HELPER.match(root)):
         return False
     if root == callee or root == "this" or root.endswith("_"):
         return True
@@ -148,7 +150,7 @@ def check_code(code):
             continue
         end = block_end(code, b.end())
         for at, callee in risky_calls(code, name, b.end(), end):
-            found.append((code.count("\n", 0, b.start()) + 1, name, callee,
+            found.append((code.count("\n", 0, b.start(1)) + 1, name, callee,
                           code.count("\n", 0, at) + 1))
     for f in RANGE_FOR.finditer(code):
         name = f.group(2)

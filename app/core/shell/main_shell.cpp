@@ -129,7 +129,7 @@ void MainShell::rebuild() {
     sideBar_->setVisible(wide_);
     bottomBar_->setVisible(!wide_);
     if (wide_) {
-        const std::optional<UserModel>& user = container().readState(authProvider).user;
+        const std::optional<UserModel> user = container().readState(authProvider).user;
         sideBar_->setModel(
             {.currentIndex = current,
              .entries = entries,

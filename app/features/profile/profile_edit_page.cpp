@@ -211,7 +211,7 @@ ProfileEditPage::ProfileEditPage(engine::ProviderContainer& container, FilePicke
 }
 
 void ProfileEditPage::applyUser() {
-    const std::optional<UserModel>& user = container().readState(authProvider).user;
+    const std::optional<UserModel> user = container().readState(authProvider).user;
     avatar_->setName(profile_sheet::displayName(user, QStringLiteral("?")));
     avatar_->setUrl(user && !user->avatarUrl.isEmpty() ? std::optional<QString>(user->avatarUrl)
                                                        : std::nullopt);

@@ -297,7 +297,7 @@ void ProfilePage::applyTexts() {
 }
 
 void ProfilePage::applyUser() {
-    const std::optional<UserModel>& user = container().readState(authProvider).user;
+    const std::optional<UserModel> user = container().readState(authProvider).user;
     avatar_->set(profile_sheet::displayName(user, QStringLiteral("?")),
                  user ? std::optional<QString>(user->avatarUrl) : std::nullopt);
     name_->setText(profile_sheet::displayName(user, app::tr(QStringLiteral("profile.notLoggedIn"))));

@@ -303,7 +303,7 @@ void ProfileSheetContent::applyTexts() {
 }
 
 void ProfileSheetContent::applyUser() {
-    const std::optional<UserModel>& user = container().readState(authProvider).user;
+    const std::optional<UserModel> user = container().readState(authProvider).user;
     avatar_->setName(profile_sheet::displayName(user, QStringLiteral("?")));
     avatar_->setUrl(user ? std::optional<QString>(user->avatarUrl) : std::nullopt);
     name_->setText(profile_sheet::displayName(user, QStringLiteral("-")));

@@ -356,6 +356,18 @@ TEST_F(ChatCacheTest, ClearMarksSurviveADamagedFile) {
     EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))), (QList<qint64>{12}));
 }
 
+TEST_F(ChatCacheTest, ClearMarksSurviveAFileSetAsideWhileInUse) {
+    // An operation that meets a damaged file sets it aside; the next one starts a new file.
+    await(cache_->upsertAll(range(1, 12, 1)));
+    await(cache_->clearUpTo(1, 11));
+    cache_.reset();
+    ChatCacheStore::setAside(pathFor(host_));
+    restart();
+    EXPECT_EQ(await(cache_->getClearMark(1)), 11);
+    await(cache_->upsertAll(range(1, 12, 1)));
+    EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))), (QList<qint64>{12}));
+}
+
 TEST_F(ChatCacheTest, AFileThatCannotBeOpenedIsSetAsideToo) {
     // A folder in the file's place cannot be opened as a database.
     const QString path = pathFor(host_);

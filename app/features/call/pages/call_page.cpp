@@ -125,7 +125,7 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
     });
     connect(pip_, &CallPip::tapped, this, [this] {
         swapped_ = !swapped_;
-        const CallState& s = controller_.state();
+        const CallState s = controller_.state();
         render(s, s);
     });
 
@@ -156,7 +156,7 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
     subscription_ = container_.listen(
         callControllerProvider,
         [this](const CallState& previous, const CallState& next) { render(previous, next); });
-    const CallState& s = controller_.state();
+    const CallState s = controller_.state();
     render(s, s);
 }
 

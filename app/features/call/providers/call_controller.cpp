@@ -364,7 +364,7 @@ void CallController::onWsReconnected() {
 // ---- Ending -------------------------------------------------------------------------------------
 
 void CallController::tellServerEnded() {
-    const CallState& s = state();
+    const CallState s = state();
     if (s.phase == CallPhase::calling) {
         if (s.callId != 0)
             send(kCancelEvent, {{QStringLiteral("call_id"), s.callId}});

@@ -155,7 +155,7 @@ void ContactPage::onQueryChanged(const QString& text) {
 }
 
 void ContactPage::render() {
-    const ContactState& state = container_.readState(contactProvider);
+    const ContactState state = container_.readState(contactProvider);
     QWidget* next = nullptr;
     if (state.isLoading && state.users.isEmpty()) {
         body_ = Body::loading;

@@ -89,8 +89,8 @@ void ContactTripleLayout::selectGroup(const ConversationModel& group) {
 }
 
 void ContactTripleLayout::render() {
-    const std::optional<ContactUserModel>& user = container_.readState(selectedContactProvider);
-    const std::optional<ConversationModel>& conv = container_.readState(selectedConvProvider);
+    const std::optional<ContactUserModel> user = container_.readState(selectedContactProvider);
+    const std::optional<ConversationModel> conv = container_.readState(selectedConvProvider);
     panel_->setSelection(user ? user->id : 0, conv ? conv->id : 0);
     if (!user) {
         right_->setCurrentWidget(empty_);

@@ -69,7 +69,7 @@ bool ContactListPanel::deptOpen(const QString& key) {
 }
 
 void ContactListPanel::render() {
-    const ContactState& state = container_.readState(contactProvider);
+    const ContactState state = container_.readState(contactProvider);
     // myGroups follows the conversation list.
     const QList<ConversationModel> groups = contact_sections::groupsOf(state.myGroups);
 

@@ -123,6 +123,7 @@ const QString kCountAboveMark =
     QStringLiteral("SELECT COUNT(*) AS c FROM messages WHERE conversation_id = ? AND id > ?");
 const QString kMark =
     QStringLiteral("SELECT cleared_below_id FROM clear_marks WHERE conversation_id = ?");
+const QString kAnyMark = QStringLiteral("SELECT 1 FROM clear_marks LIMIT 1");
 const QString kDelete = QStringLiteral("DELETE FROM messages WHERE id = ?");
 const QString kRememberDeleted =
     QStringLiteral("INSERT OR IGNORE INTO deleted_messages (id) VALUES (?)");
@@ -184,18 +185,10 @@ void ChatCacheStore::open(const QString& path) {
             db_->close();
             setAside(path);  // throws when even that is impossible (a folder we cannot write)
             openOnce(path);
-            // What the user cleared stays cleared in the new file.
-            const QJsonObject marks = readKeptMarks(path);
-            db_->transaction([&] {
-                for (auto it = marks.begin(); it != marks.end(); ++it) {
-                    SqliteStatement& mark = db_->cached(kStoreMark);
-                    mark.bind(1, it.key().toLongLong())
-                        .bind(2, static_cast<qint64>(it.value().toDouble()))
-                        .run();
-                    mark.reset();
-                }
-            });
         }
+        // What the user cleared stays cleared in a new file, also one that replaces a file set
+        // aside while it was in use.
+        restoreKeptMarks(path);
     } catch (...) {
         close();
         throw;
@@ -424,6 +417,24 @@ void ChatCacheStore::clearUpTo(qint64 conversationId, qint64 upToId) {
         file.write(QJsonDocument(marks).toJson(QJsonDocument::Compact));
         file.commit();
     }
+}
+
+void ChatCacheStore::restoreKeptMarks(const QString& path) {
+    SqliteStatement& any = db_->cached(kAnyMark);
+    const bool hasMarks = any.step();
+    any.reset();
+    if (hasMarks) return;
+    const QJsonObject marks = readKeptMarks(path);
+    if (marks.isEmpty()) return;
+    db_->transaction([&] {
+        for (auto it = marks.begin(); it != marks.end(); ++it) {
+            SqliteStatement& mark = db_->cached(kStoreMark);
+            mark.bind(1, it.key().toLongLong())
+                .bind(2, static_cast<qint64>(it.value().toDouble()))
+                .run();
+            mark.reset();
+        }
+    });
 }
 
 QString ChatCacheStore::keptMarksPath(const QString& path) {

@@ -66,6 +66,8 @@ public:
 
 private:
     void openOnce(const QString& path);
+    // Clear marks kept beside the file, into a file that holds none (a new one).
+    void restoreKeptMarks(const QString& path);
     // The one integer |sql| selects for the conversation bound to its only parameter; 0 for none.
     qint64 markOf(const QString& sql, qint64 conversationId);
     void migrate();

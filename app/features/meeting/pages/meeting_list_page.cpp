@@ -247,7 +247,7 @@ void MeetingListPage::render() {
     title_->setText(t("meeting.title"));
     recordings_->setToolTip(plainToolTip(t("meeting.record")));
     wide_ = isWide(window() ? window()->width() : width());
-    const MeetingListState& state = container_.readState(meetingListProvider);
+    const MeetingListState state = container_.readState(meetingListProvider);
     QWidget* next = nullptr;
     if (state.isLoading && state.isEmpty()) {
         body_ = Body::loading;

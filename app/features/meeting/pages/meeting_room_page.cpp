@@ -275,7 +275,7 @@ void MeetingRoomPage::showHandRaiseBanner(const HandRaiseEvent& event) {
 }
 
 void MeetingRoomPage::render() {
-    const MeetingRoomState& state = room().state();
+    const MeetingRoomState state = room().state();
     // The end the host asked for keeps the room on screen until the end page replaces it, also
     // when the server's announcement of it comes before the reply.
     screen_ = ending_ && state.status == RoomStatus::ended ? RoomScreen::room
@@ -717,7 +717,7 @@ QCoro::Task<void> MeetingRoomPage::showLayoutDialog() {
 QCoro::Task<void> MeetingRoomPage::toggleCameraPanel() {
     drawerTab_.reset();
     render();
-    const MeetingRoomState& state = room().state();
+    const MeetingRoomState state = room().state();
     CameraGridPanelConfig config{
         .meetingId = meetingId_,
         .onClose = {},
@@ -735,7 +735,7 @@ QCoro::Task<void> MeetingRoomPage::toggleCameraPanel() {
 QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
     QPointer<MeetingRoomPage> self(this);
     engine::ProviderContainer& container = container_;
-    const MeetingRoomState& state = room().state();
+    const MeetingRoomState state = room().state();
     const qint64 meetingId = state.meeting ? state.meeting->id : meetingId_;
     const QString current = room_page::displayTitle(state, localTitle_, title_);
     auto asked = MeetingRenameDialog::ask(this, current);

@@ -668,7 +668,7 @@ void MeetingRoomNotifier::toggleWhiteboard() {
 
 void MeetingRoomNotifier::_broadcastWhiteboardState(bool open) {
     if (!media_.room() || !media_.room()->localParticipant()) return;
-    const MeetingRoomState& s = state();
+    const MeetingRoomState s = state();
     QString ownName;
     for (const ParticipantModel& p : s.participants) {
         if (p.userId == s.myUserId) {

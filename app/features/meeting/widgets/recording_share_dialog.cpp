@@ -206,7 +206,7 @@ QString RecordingShareDialog::listState() const {
 
 void RecordingShareDialog::rebuild() {
     refreshCounts();
-    const ContactState& state = container_.readState(contactProvider);
+    const ContactState state = container_.readState(contactProvider);
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
