@@ -19,10 +19,12 @@ target_precompile_headers(quenlo_test_pch PRIVATE
   <QtWidgets/QWidget>
   <QCoroTask>
   <functional> <memory> <optional> <string> <vector>)
-# Qt Test defines its build and source folders per program, which would make the header fit none but its own;
-# no test looks files up through it.
-set(QUENLO_TEST_PCH_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-target_compile_options(quenlo_test_pch PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
+# Qt Test defines each program's build and source folders as absolute paths, which would make the
+# header fit no program but its own and keep the compiler cache from serving a clone in another
+# folder (scripts/build.sh); no test looks files up through them.
+get_target_property(_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_definitions}")
 
 # Each test program's sources are compiled a few at a time in one unit, which saves most of the
 # cost of reading the same project headers again for every file. File-local names must therefore
@@ -42,7 +44,6 @@ function(quenlo_add_test_library name)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
-  target_compile_options(${name} PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
 endfunction()
 
 # quenlo_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [RESOURCE_LOCK <name>] [INDEXED_PARAMS])
@@ -66,7 +67,6 @@ function(quenlo_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock quenlo_test_main ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
-  target_compile_options(${name} PRIVATE ${QUENLO_TEST_PCH_OPTIONS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUENLO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

@@ -11,8 +11,13 @@ server_bin=$2
 runs=${QUENLO_E2E_RUNS:-1}
 fail() { echo "FAIL: $*"; exit 1; }
 
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: Xvfb or xdotool missing"; exit 77; }
-command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session missing"; exit 77; }
+# The install script provides all three: under CI (CI=true) one that is missing fails the test.
+missing() {
+  [ "${CI:-}" = true ] && fail "$1 missing (scripts/install-deps.sh provides it)"
+  echo "*** SKIPPED: $1 missing ***"; exit 77
+}
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || missing "Xvfb or xdotool"
+command -v dbus-run-session >/dev/null || missing "dbus-run-session"
 
 tmp=$(mktemp -d)
 xvfb_pid= server_pid= app_pid= session_pid=

@@ -186,6 +186,21 @@ TEST_F(QrCodeSharePageTest, RendersWithAndWithoutAServerAddress) {
         page->copyCodeButton()->click();
         QTest::qWait(50);
         testing_support::saveScreen(window, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        // What the picture is for: the link and its code, or the word that there is no server;
+        // and the notice of the copied meeting code over the page.
+        if (*host) {
+            EXPECT_TRUE(page->linkLabel()->text().contains(QStringLiteral("meet.example.com:8443")))
+                << page->linkLabel()->text().toStdString();
+            EXPECT_FALSE(page->qrCode()->matrix().isEmpty()) << name;
+        } else {
+            EXPECT_EQ(page->linkLabel()->text(), app::tr(QStringLiteral("meeting.noServerAddress")));
+            EXPECT_TRUE(page->qrCode()->matrix().isEmpty()) << name;
+        }
+        ASSERT_NE(page->notice(), nullptr) << name;
+        EXPECT_TRUE(page->notice()->isVisible()) << name;
+        EXPECT_EQ(page->notice()->text(),
+                  app::tr(QStringLiteral("meeting.copied"), {QStringLiteral("884422117")}))
+            << name;
     }
 }
 
