@@ -172,6 +172,25 @@ TEST_P(MeetingRoomJoiningDepartTable, ARoomStillJoiningIsDepartedFromToo) {
 INSTANTIATE_TEST_SUITE_P(Session, MeetingRoomJoiningDepartTable, ::testing::ValuesIn(kJoiningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MeetingRoomLifetimeTest, ASignOutWaitsForAnUnansweredJoinOnlyBriefly) {
+    remote_->join.held = true;
+    remote_->join.value = joinReply();
+    open();
+    ASSERT_EQ(state().status, RoomStatus::connecting);
+    QCoro::Task<void> departing = presence().departAll(true);
+    settle();
+    ASSERT_FALSE(departing.isReady()) << "the reply is waited for a moment";
+    clock_->advance(2s);
+    settle();
+    EXPECT_TRUE(departing.isReady()) << "the sign-out goes on without the reply";
+    // A reply after the wait sends no leave: the next user's session may be up by then.
+    remote_->join.held = false;
+    settle();
+    EXPECT_EQ(remote_->leave.calls, 0);
+    EXPECT_EQ(remote_->participants.calls, 0);
+    EXPECT_EQ(FakeDeviceReporter::alive, 0);
+}
+
 TEST_F(MeetingRoomLifetimeTest, ALeaveWhileTheMediaRoomConnectsStartsNoReporter) {
     hub_->holdConnects(true);
     remote_->join.value = joinReply();

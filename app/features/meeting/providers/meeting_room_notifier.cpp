@@ -1,9 +1,11 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <coroutine>
 #include <exception>
 #include <stdexcept>
 
@@ -68,6 +70,54 @@ QCoro::Task<void> quietly(QCoro::Task<void> task) {
         co_await std::move(task);
     } catch (...) {
     }
+}
+
+// How long a departure waits for the reply of a join still on its way: a sign-out must not wait
+// for a server that does not answer.
+constexpr std::chrono::milliseconds kJoinReplyWait{2000};
+
+// The first of a join's reply and the end of the wait; the waiter resumes on a later turn of the
+// event loop, out of the timer's or the join's own call.
+struct JoinRace {
+    std::optional<bool> registered;
+    std::coroutine_handle<> waiter;
+
+    void finish(bool value) {
+        if (registered) return;
+        registered = value;
+        if (const std::coroutine_handle<> h = std::exchange(waiter, {}))
+            QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+};
+
+// Held by value in the waiting coroutine; the race itself is shared with the timer and the join.
+struct JoinRaceAwaiter {
+    std::shared_ptr<JoinRace> race;
+
+    bool await_ready() const { return race->registered.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { race->waiter = h; }
+    bool await_resume() const { return race->registered.value_or(false); }
+};
+
+QCoro::Task<void> reportJoin(QCoro::Task<bool> join, std::shared_ptr<JoinRace> race) {
+    bool registered = false;
+    try {
+        registered = co_await std::move(join);
+    } catch (...) {
+    }
+    race->finish(registered);
+}
+
+// True when |join| answers within the wait that the server counted the member in; a later reply
+// counts for nothing here (the server drops members whose connection went).
+QCoro::Task<bool> joinedWithin(QCoro::Task<bool> join, std::shared_ptr<RoomClock> clock) {
+    auto race = std::make_shared<JoinRace>();
+    const std::unique_ptr<RoomTimer> wait =
+        clock->start(kJoinReplyWait, false, [race] { race->finish(false); });
+    reportJoin(std::move(join), race);
+    JoinRaceAwaiter answer{race};
+    const bool registered = co_await answer;
+    co_return registered;
 }
 
 }  // namespace
@@ -346,7 +396,7 @@ void MeetingRoomNotifier::_cleanup() {
 QCoro::Task<void> MeetingRoomNotifier::depart(bool tellServer) {
     if (disposed_) co_return;
     const bool joined = !cleanedUp_ && state().status == RoomStatus::connected;
-    // A join still on its way may yet count this member in: its reply is waited for.
+    // A join still on its way may yet count this member in: its reply is waited for, briefly.
     std::optional<QCoro::Task<bool>> joining;
     if (!joined && !cleanedUp_) joining = std::exchange(joining_, std::nullopt);
     // The live view stops with the rest: without its address the page lets the player go.
@@ -357,7 +407,10 @@ QCoro::Task<void> MeetingRoomNotifier::depart(bool tellServer) {
     if (!tellServer) co_return;
     MeetingRoomRemote& remote = remote_;
     const qint64 id = meetingId_;
-    if (!joined && !(joining && co_await std::move(*joining))) co_return;
+    const std::shared_ptr<RoomClock> clock = env_.clock;
+    bool registered = joined;
+    if (!registered && joining) registered = co_await joinedWithin(std::move(*joining), clock);
+    if (!registered) co_return;
     try {
         co_await remote.leaveMeeting(id);
     } catch (...) {
