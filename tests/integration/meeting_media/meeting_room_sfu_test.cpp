@@ -243,6 +243,23 @@ TEST_F(MeetingRoomSfuTest, ACallDuringTheMeetingPausesItsMicrophoneAndSoundAndTh
     EXPECT_FALSE(sees(*a, *b, TrackSource::Microphone)) << "the microphone stays off until turned on";
 }
 
+TEST_F(MeetingRoomSfuTest, ACallThatGoesLiveWhileTheMicrophoneTurnsOnLeavesItOff) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    // The press is still under way (its track not yet published) when the call's room is joined.
+    QCoro::Task<void> press = b->room().toggleMic();
+    ASSERT_FALSE(b->state().micEnabled);
+    b->container().read(meetingPresenceProvider).setCallLive(true);
+    await(std::move(press));
+
+    QTest::qWait(1500);
+    EXPECT_FALSE(b->state().micEnabled);
+    EXPECT_FALSE(b->state().room->localParticipant()->isMicrophoneEnabled())
+        << "the microphone sends what its button shows";
+    EXPECT_FALSE(sees(*a, *b, TrackSource::Microphone)) << "the meeting does not hear the call";
+}
+
 TEST_F(MeetingRoomSfuTest, AnOpenedWhiteboardReachesTheOthersAndANewcomer) {
     auto a = join(0);
     auto b = join(1);

@@ -585,12 +585,13 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
     QPointer<MeetingRoomNotifier> self(this);
     auto alive = [&self] { return self && !self->disposed_; };
     const bool on = !state().micEnabled;
+    const quint64 calls = callsLive_;
     if (on) {
         if (!maySpeak(state().myRole)) co_return _notifyError(text("meeting.viewerNeedHand"));
         if (!_isMediaConnected()) co_return _notifyError(text("meeting.mediaNotConnectedMic"));
         if (!ws_.isConnected()) co_return _notifyError(text("meeting.actionOffline"));
         if (env_.applyMicInput) co_await quietly(env_.applyMicInput());
-        if (!alive()) co_return;
+        if (!alive() || calls != callsLive_) co_return;
     }
     try {
         co_await media_.setMicrophone(on);
@@ -600,6 +601,11 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
         co_return;
     }
     if (!alive()) co_return;
+    // A call went live while it was turning on: it goes off again, and the server never hears of it.
+    if (on && calls != callsLive_) {
+        _muteLocalMic();
+        co_return;
+    }
     // A mute that came while it was turning on ran after it: the state is that mute's.
     if (on && !media_.isMicrophoneOn()) co_return;
     QJsonObject data = _meetingData();
@@ -618,6 +624,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
 
 void MeetingRoomNotifier::setCallLive(bool live) {
     if (disposed_ || cleanedUp_) return;
+    if (live) ++callsLive_;
     media_.setSoundPaused(live);
     if (live && state().micEnabled) toggleMic();
 }

@@ -198,6 +198,8 @@ private:
     bool disposed_ = false;
     // Set by the clean-up: a join still running stops at its next step.
     bool cleanedUp_ = false;
+    // Raised each time a call goes live: a microphone press begun before does not turn it on.
+    quint64 callsLive_ = 0;
     // The join, from its start to its end; a departure takes it over to wait for its reply.
     std::optional<QCoro::Task<bool>> joining_;
     std::optional<QString> pendingToast_;
