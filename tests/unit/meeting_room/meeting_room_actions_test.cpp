@@ -243,6 +243,12 @@ const CatchUpCase kCatchUps[] = {
          s.participants.value.participants.append(meAs(meeting_role::kSpeaker, 0));
      },
      RoomStatus::connected, false, "", meeting_role::kSpeaker, false},
+    {"a refused list of a meeting that goes on", meeting_role::kSpeaker,
+     [](FakeMeetingRoomRemote& s) {
+         s.participants.value = {.participants = {}, .refusal = MeetingApiRefusal{.code = 50000}};
+         s.meetings.value.list = {running(MeetingRoomFixture::kMeetingId)};
+     },
+     RoomStatus::connected, false, "", meeting_role::kSpeaker, true},
     {"nothing changed", meeting_role::kSpeaker,
      [](FakeMeetingRoomRemote& s) {
          s.participants.value.participants.append(meAs(meeting_role::kSpeaker, 1));

@@ -330,6 +330,9 @@ QCoro::Task<void> MeetingRoomNotifier::_catchUp() {
         if (!current() || running.refused()) co_return;
         const bool goesOn = std::any_of(running.list.begin(), running.list.end(),
                                         [this](const MeetingModel& m) { return m.id == meetingId_; });
+        // A refused list of a meeting that goes on says nothing of this member: only a list
+        // without them removes them, so a passing refusal never throws anyone out.
+        if (goesOn && reply.refused()) co_return;
         _onMeetingEvent(QLatin1String(goesOn ? in::kKicked : in::kEnded), _meetingData());
     } catch (...) {
         // Offline again: the next reconnect reads it.
