@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
@@ -270,6 +271,30 @@ TEST_F(ChatCacheTest, ClearMarksHideClearedMessagesAcrossARestart) {
     EXPECT_EQ(await(cache_->getClearMark(2)), 0);
     EXPECT_EQ(await(cache_->countForConversation(1)), 50);
     EXPECT_EQ(idsOf(await(cache_->queryByConversation(1))).first(), 501);
+}
+
+TEST_F(ChatCacheTest, TheFolderAndEveryFileAreTheUsersAlone) {
+    // A folder and a file left open to others by an earlier run are narrowed too.
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7775)));
+    const QString path = pathFor(host_);
+    await(cache_->upsertAll(range(1, 5, 1)));
+    await(cache_->clearUpTo(1, 2));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto permissions = [](const QString& file) {
+        return QFileInfo(file).permissions() & QFileDevice::Permissions(0x7077);  // the owner, the group, others
+    };
+    EXPECT_EQ(permissions(dir_.path()), ownerOnly | QFileDevice::ExeOwner);
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                                path + QStringLiteral(".clear-marks")}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(permissions(file), ownerOnly) << file.toStdString();
+    }
+
+    cache_.reset();
+    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadOther));
+    restart();
+    EXPECT_EQ(await(cache_->countForConversation(1)), 3);
+    EXPECT_EQ(permissions(path), ownerOnly);
 }
 
 TEST_F(ChatCacheTest, ALaterClearReplacesTheMarkAndZeroHidesNothing) {

@@ -239,6 +239,34 @@ TEST_F(ChatLoadTest, AnOutageBeyondThePageLimitLeavesNoHole) {
     EXPECT_EQ(ids, expected);
 }
 
+// Past the page limit only the pending copies are kept from what is shown; the server copy of an
+// earlier identical text, shown already, is not taken for a newer one that never arrived.
+TEST_F(ChatLoadTest, BeyondThePageLimitAShownCopyDoesNotStandInForAnUndeliveredTwin) {
+    notifications_->enterConversation(kConv);
+    remote_->addHistory(kConv, 1, 10);
+    await(chat(kConv).load());
+    const qint64 outage = ChatNotifier::kMaxIncrementalPages * ChatNotifier::kPageSize + 90;
+    remote_->addHistory(kConv, 11, static_cast<int>(outage));  // the pushes were lost
+    const qint64 delivered = 11 + outage;
+    MessageModel first = serverMessage(delivered, kConv, kMe, "ok");
+    first.createdAt = QDateTime::currentDateTimeUtc();
+    remote_->history[kConv].append(first);
+    QJsonObject event = messageEvent(delivered, kConv, kMe, "ok");
+    event.insert("created_at", first.createdAt.toString(Qt::ISODateWithMs));
+    socket_->dispatch("message.new", event);
+    socket_->setConnected(false);
+    chat(kConv).sendText("ok");  // the same again, and it never reaches the server
+    socket_->setConnected(true);
+    settle();
+
+    await(chat(kConv).load());
+    const MessageList messages = chat(kConv).state().messages;
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.contains(delivered));
+    EXPECT_TRUE(messages.last().id < 0 && messages.last().sendFailed) << messages.last().id;
+    EXPECT_EQ(messages.last().content, "ok");
+}
+
 // Messages that came over the socket after a failed resync do not hide the ones of the outage,
 // more of them than the newest page holds.
 TEST_F(ChatLoadTest, AFailedResyncIsTakenUpByTheNextLoad) {

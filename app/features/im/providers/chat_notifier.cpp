@@ -298,10 +298,10 @@ QCoro::Task<void> ChatNotifier::load() {
         }
 
         _applyLaterChanges(fetched);
+        const MessageList shown = state().messages;
         const MessageList held =
-            behind ? state().messages.filtered([](const MessageModel& m) { return m.id < 0; })
-                   : state().messages;
-        const MessageList merged(mergeById(_withoutDelivered(held, fetched), fetched));
+            behind ? shown.filtered([](const MessageModel& m) { return m.id < 0; }) : shown;
+        const MessageList merged(mergeById(_withoutDelivered(held, shown, fetched), fetched));
         setState(state().copyWith({.messages = merged,
                                    .isLoading = false,
                                    .hasMore = serverKnownCount(merged) < total,
@@ -459,11 +459,12 @@ void ChatNotifier::_onMessageNew(const QJsonObject& data) {
     if (isOnScreen()) markRead();
 }
 
-MessageList ChatNotifier::_withoutDelivered(MessageList messages,
+MessageList ChatNotifier::_withoutDelivered(MessageList messages, const MessageList& shown,
                                             const std::vector<MessageModel>& fetched) {
     if (currentUserId_ <= 0) return messages;
     for (const MessageModel& m : fetched) {
-        if (m.senderId != currentUserId_ || messages.contains(m.id)) continue;
+        if (m.senderId != currentUserId_ || shown.contains(m.id) || messages.contains(m.id))
+            continue;
         for (qsizetype i = 0; i < messages.size(); ++i) {
             const MessageModel& held = messages[i];
             if (held.id >= 0 || !held.isPending || held.senderId != currentUserId_ ||

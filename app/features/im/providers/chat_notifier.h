@@ -131,8 +131,10 @@ private:
     // |messages| without the pending copies of my messages whose server copy |fetched| brings
     // (the echo was lost with the socket): matched by sender, type, content, file and a send
     // time within kDeliveredWithinSecs, each copy at most once, so nothing shows twice or is
-    // offered for a retry that would send it again.
-    MessageList _withoutDelivered(MessageList messages, const std::vector<MessageModel>& fetched);
+    // offered for a retry that would send it again. A server copy |shown| holds by id was shown
+    // before and pairs with nothing, also when |messages| is cut to the pending copies.
+    MessageList _withoutDelivered(MessageList messages, const MessageList& shown,
+                                  const std::vector<MessageModel>& fetched);
     // Recalls and deletions known here, which a page fetched before them does not show yet.
     void _applyLaterChanges(std::vector<MessageModel>& fetched) const;
     // New messages reach the cache in one batch per event-loop turn; every other cache write

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "core/utils/private_folder.h"
 #include "core/utils/time_format.h"
 #include "features/im/services/sqlite_database.h"
 #include "features/im/services/sqlite_error.h"
@@ -135,6 +136,26 @@ const QString kStoreMark = QStringLiteral(
 // Files of a write-ahead-logged database besides the main one.
 const QStringList kCompanionSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm")};
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The messages are the user's alone. SQLite gives its log files the mode of the database file,
+// so a file made 0600 before the first open keeps its companions 0600 too.
+void narrowFile(const QString& path) {
+    if (QFileInfo(path).isSymLink()) QFile::remove(path);
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !file.setPermissions(kOwnerOnly))
+            throw SqliteError(sqlite::kError, QStringLiteral("cannot create ") + path);
+        return;
+    }
+    if (!QFile::setPermissions(path, kOwnerOnly))
+        throw SqliteError(sqlite::kError, QStringLiteral("cannot narrow ") + path);
+    for (const QString& suffix : kCompanionSuffixes) {
+        if (QFileInfo::exists(path + suffix)) QFile::setPermissions(path + suffix, kOwnerOnly);
+    }
+}
+
 QString encodeIds(const QList<qint64>& ids) {
     QString text = QStringLiteral("[");
     for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -174,7 +195,7 @@ bool ChatCacheStore::isOpen() const {
 
 void ChatCacheStore::open(const QString& path) {
     close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    private_folder::ensure(QFileInfo(path).absolutePath());
     try {
         try {
             openOnce(path);
@@ -197,6 +218,7 @@ void ChatCacheStore::open(const QString& path) {
 }
 
 void ChatCacheStore::openOnce(const QString& path) {
+    narrowFile(path);
     db_->open(path);
     // A cache is read while it is written; WAL lets both go on. NORMAL sync is safe in WAL mode
     // (a power cut may lose the last commits, never the file).
@@ -413,7 +435,7 @@ void ChatCacheStore::clearUpTo(qint64 conversationId, qint64 upToId) {
     QJsonObject marks = readKeptMarks(path_);
     marks.insert(QString::number(conversationId), static_cast<double>(upToId));
     QSaveFile file(keptMarksPath(path_));
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly)) {
         file.write(QJsonDocument(marks).toJson(QJsonDocument::Compact));
         file.commit();
     }
