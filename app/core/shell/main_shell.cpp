@@ -307,7 +307,7 @@ void MainShell::updateCoveringReturn() {
         watchedNavigator_ = navigator;
         navigator->installEventFilter(this);
     }
-    const std::optional<ActiveMeeting>& meeting = container().readState(activeMeetingProvider);
+    const std::optional<ActiveMeeting> meeting = container().readState(activeMeetingProvider);
     engine::Router* router = mountedRootRouter();
     QWidget* top = router ? router->currentPage() : nullptr;
     // Only a chat: a call, the lock screen or a sheet keeps the whole window.
