@@ -1,6 +1,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "features/auth/providers/auth_notifier.h"
@@ -8,6 +9,7 @@
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "features/im/providers/chat_notifier.h"
 #include "features/im/providers/im_environment.h"
+#include "features/im/services/chat_cache.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 
@@ -156,6 +158,65 @@ TEST_P(SessionScopeFlowTest, TheNextUserStartsAsAFreshRunWould) {
     for (qint64 id : named(server_->requests(), QStringLiteral("meetings")))
         EXPECT_TRUE(hisMeetings.contains(id) || !alicesMeetings.contains(id))
             << "Alice's meeting " << id;
+}
+
+// Answers of Alice's session that land after it ended touch nothing of it, and nothing of the next.
+using SessionScopeLateAnswerTest = ContactFlowTest;
+
+TEST_F(SessionScopeLateAnswerTest, ARecallAnsweredAfterTheEndLeavesTheNextUsersCacheAlone) {
+    signInAt(kWide);
+    const qint64 alice = userId("alice");
+    ConversationListNotifier& list = container().read(conversationListProvider);
+    list.refresh();
+    ASSERT_TRUE(
+        waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
+    const ConversationModel sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+    ChatNotifier& chat = container().read(chatProvider(sophie.id));
+    chat.load();
+    ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
+    const QString sent = QStringLiteral("recalled late");
+    chat.sendText(sent, {});
+    ASSERT_TRUE(waitUntil([&] {
+        const MessageList& messages = chat.state().messages;
+        return !messages.isEmpty() && messages.last().content == sent && messages.last().id > 0;
+    }));
+    const qint64 recalled = chat.state().messages.last().id;
+
+    // The recall is on its way while the server ends the session.
+    constexpr int kAnswerDelayMs = 1500;
+    server_->script("POST", "/messages/{id}/revoke", Script::delay(kAnswerDelayMs));
+    std::optional<bool> answered;
+    [](ChatNotifier& notifier, qint64 id, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await notifier.revokeMessage(id);
+    }(chat, recalled, answered);
+    server_->script("GET", "/auth/profile", Script::reply(20001, "signed in elsewhere"));
+    container().read(authProvider).refreshProfile();
+    ASSERT_TRUE(reaches("/login"));
+    server_->clearScripts();
+    signInByClicks(QStringLiteral("zhangwei"));
+    ASSERT_TRUE(reaches("/im"));
+    ASSERT_TRUE(waitUntil([&] { return container().readState(authProvider).user.has_value(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(*answered);
+
+    // The recall is kept in Alice's own cache file, and in no one else's.
+    const auto cachedFor = [&](qint64 user) {
+        ChatCache::Settings mine;  // the client's own server and folder
+        mine.userId = [user] { return user; };
+        ChatCache cache(std::move(mine));
+        std::optional<QList<MessageModel>> rows;
+        [](ChatCache& from, qint64 id, std::optional<QList<MessageModel>>& out)
+            -> QCoro::Task<void> { out = co_await from.queryByConversation(id); }(cache, sophie.id,
+                                                                                    rows);
+        EXPECT_TRUE(waitUntil([&] { return rows.has_value(); }));
+        return rows.value_or(QList<MessageModel>{});
+    };
+    const QList<MessageModel> hers = cachedFor(alice);
+    const auto row = std::ranges::find(hers, recalled, &MessageModel::id);
+    ASSERT_NE(row, hers.end());
+    EXPECT_TRUE(row->revokedAt.has_value()) << "the late recall missed Alice's cache";
+    EXPECT_TRUE(cachedFor(userId("zhangwei")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, SessionScopeFlowTest,
