@@ -59,7 +59,28 @@ std::set<qint64> conversationIds(const ConversationListState& state) {
 
 // Alice uses what is hers, her session ends (each row a way it ends), and zhangwei signs in on the
 // same client: he starts as a fresh run would, and nothing asks the server for Alice's things.
-class SessionScopeFlowTest : public ContactFlowTest,
+class SessionScopeTest : public ContactFlowTest {
+protected:
+    // Alice's chat with Sophie, loaded, and |text| sent in it (|sentId| once the server has it).
+    void sendToSophie(const QString& text, ConversationModel& sophie, qint64& sentId) {
+        container().read(conversationListProvider).refresh();
+        ASSERT_TRUE(
+            waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
+        sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+        ChatNotifier& chat = container().read(chatProvider(sophie.id));
+        chat.load();
+        ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
+        chat.sendText(text, {});
+        ASSERT_TRUE(waitUntil([&] {
+            const MessageList& messages = chat.state().messages;
+            return !messages.isEmpty() && messages.last().content == text &&
+                   messages.last().id > 0;
+        }));
+        sentId = chat.state().messages.last().id;
+    }
+};
+
+class SessionScopeFlowTest : public SessionScopeTest,
                              public ::testing::WithParamInterface<SessionEnd> {
 protected:
     void endTheSession() {
@@ -94,22 +115,12 @@ TEST_P(SessionScopeFlowTest, TheNextUserStartsAsAFreshRunWould) {
     const qint64 alice = userId("alice");
 
     // Alice's chat with Sophie, opened in the wide layout, and a message sent in it.
-    ConversationListNotifier& list = container().read(conversationListProvider);
-    list.refresh();
-    ASSERT_TRUE(
-        waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
-    const std::set<qint64> alicesConversations = conversationIds(list.state());
-    const ConversationModel sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+    ConversationModel sophie;
+    qint64 sentId = 0;
+    ASSERT_NO_FATAL_FAILURE(sendToSophie(QStringLiteral("only for Sophie"), sophie, sentId));
+    const std::set<qint64> alicesConversations =
+        conversationIds(container().readState(conversationListProvider));
     container().read(selectedConvProvider).select(sophie);
-    ChatNotifier& chat = container().read(chatProvider(sophie.id));
-    chat.load();
-    ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
-    const QString sent = QStringLiteral("only for Sophie");
-    chat.sendText(sent, {});
-    ASSERT_TRUE(waitUntil([&] {
-        const MessageList& messages = container().readState(chatProvider(sophie.id)).messages;
-        return !messages.isEmpty() && messages.last().content == sent && messages.last().id > 0;
-    }));
     // The directory with a contact chosen, and the meeting list.
     container().read(contactProvider).refresh();
     ASSERT_TRUE(directoryLoaded());
@@ -161,26 +172,15 @@ TEST_P(SessionScopeFlowTest, TheNextUserStartsAsAFreshRunWould) {
 }
 
 // Answers of Alice's session that land after it ended touch nothing of it, and nothing of the next.
-using SessionScopeLateAnswerTest = ContactFlowTest;
+using SessionScopeLateAnswerTest = SessionScopeTest;
 
 TEST_F(SessionScopeLateAnswerTest, ARecallAnsweredAfterTheEndLeavesTheNextUsersCacheAlone) {
     signInAt(kWide);
     const qint64 alice = userId("alice");
-    ConversationListNotifier& list = container().read(conversationListProvider);
-    list.refresh();
-    ASSERT_TRUE(
-        waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
-    const ConversationModel sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+    ConversationModel sophie;
+    qint64 recalled = 0;
+    ASSERT_NO_FATAL_FAILURE(sendToSophie(QStringLiteral("recalled late"), sophie, recalled));
     ChatNotifier& chat = container().read(chatProvider(sophie.id));
-    chat.load();
-    ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
-    const QString sent = QStringLiteral("recalled late");
-    chat.sendText(sent, {});
-    ASSERT_TRUE(waitUntil([&] {
-        const MessageList& messages = chat.state().messages;
-        return !messages.isEmpty() && messages.last().content == sent && messages.last().id > 0;
-    }));
-    const qint64 recalled = chat.state().messages.last().id;
 
     // The recall is on its way while the server ends the session.
     constexpr int kAnswerDelayMs = 1500;
