@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 #include "core/i18n/i18n.h"
 #include "engine/state/provider_container.h"
@@ -24,13 +25,14 @@ constexpr int kNewestPageSize = 1;
 
 }  // namespace
 
-ChatHistoryClearing::ChatHistoryClearing(ImRemote& remote, ChatCache& cache)
-    : remote_(remote), cache_(cache) {}
+ChatHistoryClearing::ChatHistoryClearing(ImRemote& remote, ChatCache& cache,
+                                         std::function<bool()> ended)
+    : remote_(remote), cache_(cache), ended_(std::move(ended)) {}
 
 QCoro::Task<QList<qint64>> ChatHistoryClearing::clear(QList<qint64> ids) {
     QList<qint64> failed;
     for (const qint64 id : ids)
-        if (!co_await clearOne(id)) failed.append(id);
+        if (ended() || !co_await clearOne(id)) failed.append(id);
     co_return failed;
 }
 
@@ -38,6 +40,8 @@ QCoro::Task<bool> ChatHistoryClearing::clearOne(qint64 id) {
     qint64 cutOff = 0;
     try {
         const ImMessageHistory page = co_await remote_.listMessages(id, kNewestPageSize, {});
+        // The remote went with its session: nothing more is cleared.
+        if (ended()) co_return false;
         if (!page.messages.isEmpty()) cutOff = page.messages.last().id;
     } catch (const std::exception& error) {
         // Without the newest id nothing is cleared: an older mark would hide too little.
@@ -64,12 +68,17 @@ QCoro::Task<void> ChatHistoryClearing::confirm(QWidget* context,
         co_await ClearChatHistoryDialog::ask(context, conversations);
     if (!chosen || chosen->isEmpty() || !guard) co_return;
 
+    const quint64 session = container.sessionNumber();
+    const auto ended = [&container, session] { return container.sessionNumber() != session; };
     ImRemote& remote = container.read(imRemoteProvider);
-    ChatCache* cache = container.read(imEnvironmentProvider).cache;
+    const ImEnvironment& env = container.read(imEnvironmentProvider);
+    ChatCache* cache = env.cache;
     if (!cache) co_return;
-    ChatHistoryClearing clearing(remote, *cache);
+    // A write under way when the session ends still has its cache.
+    const std::shared_ptr<ChatCache> keep = env.ownCache;
+    ChatHistoryClearing clearing(remote, *cache, ended);
     const QList<qint64> failed = co_await clearing.clear(*chosen);
-    if (!guard) co_return;
+    if (!guard || ended()) co_return;
     if (failed.isEmpty()) {
         showProfileSnack(context, app::tr(QStringLiteral("profile.clearChatHistoryDone")),
                          kProfileSnackSuccess);

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <functional>
 
 class QWidget;
 
@@ -18,10 +19,11 @@ class ImRemote;
 // becomes the cache's clear mark. Nothing is deleted on the server.
 class ChatHistoryClearing {
 public:
-    ChatHistoryClearing(ImRemote& remote, ChatCache& cache);
+    // |ended| tells that the session of |remote| and |cache| ended: the work stops there.
+    ChatHistoryClearing(ImRemote& remote, ChatCache& cache, std::function<bool()> ended = {});
 
     // Clears each of |ids| one after another; a failure ends the work on that conversation only.
-    // Answers the ids that could not be cleared, in the given order.
+    // Answers the ids that could not be cleared, in the given order (after an end, the rest).
     QCoro::Task<QList<qint64>> clear(QList<qint64> ids);
 
     // The whole flow over |context|: the conversation list, the dialog, the clearing and the
@@ -31,8 +33,11 @@ public:
 private:
     QCoro::Task<bool> clearOne(qint64 id);
 
+    bool ended() const { return ended_ && ended_(); }
+
     ImRemote& remote_;
     ChatCache& cache_;
+    std::function<bool()> ended_;
 };
 
 }  // namespace app

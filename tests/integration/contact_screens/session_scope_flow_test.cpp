@@ -1,6 +1,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "features/auth/providers/auth_notifier.h"
@@ -8,6 +9,7 @@
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "features/im/providers/chat_notifier.h"
 #include "features/im/providers/im_environment.h"
+#include "features/im/services/chat_cache.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 
@@ -57,7 +59,28 @@ std::set<qint64> conversationIds(const ConversationListState& state) {
 
 // Alice uses what is hers, her session ends (each row a way it ends), and zhangwei signs in on the
 // same client: he starts as a fresh run would, and nothing asks the server for Alice's things.
-class SessionScopeFlowTest : public ContactFlowTest,
+class SessionScopeTest : public ContactFlowTest {
+protected:
+    // Alice's chat with Sophie, loaded, and |text| sent in it (|sentId| once the server has it).
+    void sendToSophie(const QString& text, ConversationModel& sophie, qint64& sentId) {
+        container().read(conversationListProvider).refresh();
+        ASSERT_TRUE(
+            waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
+        sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+        ChatNotifier& chat = container().read(chatProvider(sophie.id));
+        chat.load();
+        ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
+        chat.sendText(text, {});
+        ASSERT_TRUE(waitUntil([&] {
+            const MessageList& messages = chat.state().messages;
+            return !messages.isEmpty() && messages.last().content == text &&
+                   messages.last().id > 0;
+        }));
+        sentId = chat.state().messages.last().id;
+    }
+};
+
+class SessionScopeFlowTest : public SessionScopeTest,
                              public ::testing::WithParamInterface<SessionEnd> {
 protected:
     void endTheSession() {
@@ -92,22 +115,12 @@ TEST_P(SessionScopeFlowTest, TheNextUserStartsAsAFreshRunWould) {
     const qint64 alice = userId("alice");
 
     // Alice's chat with Sophie, opened in the wide layout, and a message sent in it.
-    ConversationListNotifier& list = container().read(conversationListProvider);
-    list.refresh();
-    ASSERT_TRUE(
-        waitUntil([&] { return listedNamed(QStringLiteral("Sophie Martin")).has_value(); }));
-    const std::set<qint64> alicesConversations = conversationIds(list.state());
-    const ConversationModel sophie = *listedNamed(QStringLiteral("Sophie Martin"));
+    ConversationModel sophie;
+    qint64 sentId = 0;
+    ASSERT_NO_FATAL_FAILURE(sendToSophie(QStringLiteral("only for Sophie"), sophie, sentId));
+    const std::set<qint64> alicesConversations =
+        conversationIds(container().readState(conversationListProvider));
     container().read(selectedConvProvider).select(sophie);
-    ChatNotifier& chat = container().read(chatProvider(sophie.id));
-    chat.load();
-    ASSERT_TRUE(waitUntil([&] { return !chat.state().messages.isEmpty(); }));
-    const QString sent = QStringLiteral("only for Sophie");
-    chat.sendText(sent, {});
-    ASSERT_TRUE(waitUntil([&] {
-        const MessageList& messages = container().readState(chatProvider(sophie.id)).messages;
-        return !messages.isEmpty() && messages.last().content == sent && messages.last().id > 0;
-    }));
     // The directory with a contact chosen, and the meeting list.
     container().read(contactProvider).refresh();
     ASSERT_TRUE(directoryLoaded());
@@ -156,6 +169,54 @@ TEST_P(SessionScopeFlowTest, TheNextUserStartsAsAFreshRunWould) {
     for (qint64 id : named(server_->requests(), QStringLiteral("meetings")))
         EXPECT_TRUE(hisMeetings.contains(id) || !alicesMeetings.contains(id))
             << "Alice's meeting " << id;
+}
+
+// Answers of Alice's session that land after it ended touch nothing of it, and nothing of the next.
+using SessionScopeLateAnswerTest = SessionScopeTest;
+
+TEST_F(SessionScopeLateAnswerTest, ARecallAnsweredAfterTheEndLeavesTheNextUsersCacheAlone) {
+    signInAt(kWide);
+    const qint64 alice = userId("alice");
+    ConversationModel sophie;
+    qint64 recalled = 0;
+    ASSERT_NO_FATAL_FAILURE(sendToSophie(QStringLiteral("recalled late"), sophie, recalled));
+    ChatNotifier& chat = container().read(chatProvider(sophie.id));
+
+    // The recall is on its way while the server ends the session.
+    constexpr int kAnswerDelayMs = 1500;
+    server_->script("POST", "/messages/{id}/revoke", Script::delay(kAnswerDelayMs));
+    std::optional<bool> answered;
+    [](ChatNotifier& notifier, qint64 id, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await notifier.revokeMessage(id);
+    }(chat, recalled, answered);
+    server_->script("GET", "/auth/profile", Script::reply(20001, "signed in elsewhere"));
+    container().read(authProvider).refreshProfile();
+    ASSERT_TRUE(reaches("/login"));
+    server_->clearScripts();
+    signInByClicks(QStringLiteral("zhangwei"));
+    ASSERT_TRUE(reaches("/im"));
+    ASSERT_TRUE(waitUntil([&] { return container().readState(authProvider).user.has_value(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(*answered);
+
+    // The recall is kept in Alice's own cache file, and in no one else's.
+    const auto cachedFor = [&](qint64 user) {
+        ChatCache::Settings mine;  // the client's own server and folder
+        mine.userId = [user] { return user; };
+        ChatCache cache(std::move(mine));
+        std::optional<QList<MessageModel>> rows;
+        [](ChatCache& from, qint64 id, std::optional<QList<MessageModel>>& out)
+            -> QCoro::Task<void> { out = co_await from.queryByConversation(id); }(cache, sophie.id,
+                                                                                    rows);
+        EXPECT_TRUE(waitUntil([&] { return rows.has_value(); }));
+        return rows.value_or(QList<MessageModel>{});
+    };
+    const QList<MessageModel> hers = cachedFor(alice);
+    const auto row = std::ranges::find(hers, recalled, &MessageModel::id);
+    ASSERT_NE(row, hers.end());
+    EXPECT_TRUE(row->revokedAt.has_value()) << "the late recall missed Alice's cache";
+    EXPECT_TRUE(cachedFor(userId("zhangwei")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, SessionScopeFlowTest,

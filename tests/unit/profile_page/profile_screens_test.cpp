@@ -526,6 +526,37 @@ TEST_F(ProfileScreensTest, ClearingReportsTheConversationThatCouldNotBeCleared) 
     EXPECT_EQ(await(cache->getClearMark(failing)), newest[1]);
 }
 
+TEST_F(ProfileScreensTest, ClearingStopsWhereTheSessionEnds) {
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().readState(conversationListProvider).list.size() >= 3; }));
+    const QList<ConversationModel> list = container().readState(conversationListProvider).list;
+    const auto messagesOf = [](qint64 id) {
+        return QStringLiteral("/conversations/%1/messages").arg(id);
+    };
+    constexpr int kAnswerDelayMs = 1000;
+    server_->script("GET", messagesOf(list[0].id), testserver::Script::delay(kAnswerDelayMs));
+    server_->clearRequests();
+
+    page()->entry(ProfilePage::kClearChatHistory)->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    auto* card = qobject_cast<ClearChatHistoryDialog*>(dialog()->card());
+    ASSERT_NE(card, nullptr);
+    for (int i = 0; i < 3; ++i) card->box(i)->click();
+    card->clearButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return server_->requestCount("GET", messagesOf(list[0].id)) == 1; }));
+
+    // The server ends the session while the first conversation's answer is on its way.
+    server_->script("GET", "/auth/profile", testserver::Script::reply(20001, "signed in elsewhere"));
+    container().read(authProvider).refreshProfile();
+    ASSERT_TRUE(reaches("/login"));
+    QTest::qWait(kAnswerDelayMs * 2);
+
+    EXPECT_EQ(server_->requestCount("GET", messagesOf(list[1].id)), 0);
+    EXPECT_EQ(server_->requestCount("GET", messagesOf(list[2].id)), 0);
+    EXPECT_TRUE(snack().isEmpty());
+}
+
 // A user without conversations.
 class ProfileWithoutConversationsTest : public ProfileScreensTest {
 protected:

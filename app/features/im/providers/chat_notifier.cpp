@@ -844,6 +844,8 @@ QCoro::Task<bool> ChatNotifier::deleteMessage(qint64 id) {
     }
     QPointer<ChatNotifier> self(this);
     ChatCache& cache = cache_;
+    // The cache is marked even when the chat, or its whole session, ended meanwhile.
+    const std::shared_ptr<ChatCache> keep = env_.ownCache;
     const bool deleted = co_await api_.deleteMessage(id);
     if (!deleted) co_return false;
     if (self) deletedIds_.insert(id);
@@ -860,6 +862,7 @@ QCoro::Task<bool> ChatNotifier::revokeMessage(qint64 id) {
     if (id < 0) co_return false;  // the server never had it
     QPointer<ChatNotifier> self(this);
     ChatCache& cache = cache_;
+    const std::shared_ptr<ChatCache> keep = env_.ownCache;
     const bool revoked = co_await api_.revokeMessage(id);
     if (!revoked) co_return false;
     if (self) _flushCache();

@@ -11,9 +11,16 @@ const engine::Provider<ImEnvironment> imEnvironmentProvider{
     [](engine::Ref& ref) {
         auto env = std::make_shared<ImEnvironment>();
         env->currentUser = [&ref]() { return ref.read(authProvider).state().user; };
-        env->ownCache = ChatCache::forSession([user = env->currentUser] {
-            const std::optional<UserModel> now = user();
-            return now ? now->id : qint64(0);
+        // The session's cache is its user's for good: an answer of this session that lands after
+        // it ended still writes the user's own file, never the next user's. It asks the container,
+        // which outlives this instance, not this element's ref.
+        engine::ProviderContainer& container = ref.container();
+        env->ownCache = ChatCache::forSession([&container, bound = qint64(0)]() mutable {
+            if (bound <= 0) {
+                const std::optional<UserModel>& now = container.readState(authProvider).user;
+                if (now && now->id > 0) bound = now->id;
+            }
+            return bound;
         });
         env->cache = env->ownCache.get();
         env->notifications = &NotificationService::instance();
