@@ -26,6 +26,7 @@ constexpr uint64_t kHeightReply = 4;
 constexpr uint64_t kAudioDevicesReply = 5;
 constexpr auto kAudioDevicesProperty = "audio-device-list";
 constexpr auto kAudioDeviceProperty = "audio-device";
+constexpr auto kMuteProperty = "mute";
 
 QString nodeString(const mpv_node& node) {
     return node.format == MPV_FORMAT_STRING && node.u.string ? QString::fromUtf8(node.u.string)
@@ -279,6 +280,8 @@ QCoro::Task<bool> MpvPlayer::ensureCreated() {
     api_->observeProperty(handle_, kWidthReply, kWidthProperty, MPV_FORMAT_INT64);
     api_->observeProperty(handle_, kHeightReply, kHeightProperty, MPV_FORMAT_INT64);
     api_->observeProperty(handle_, kAudioDevicesReply, kAudioDevicesProperty, MPV_FORMAT_NODE);
+    // Before any file is loaded, so that a muted player never sounds.
+    if (muted_) setFlag(kMuteProperty, true);
     api_->setWakeupCallback(handle_, &MpvCallbackBridge::onWakeup, bridge_);
     api_->renderContextSetUpdateCallback(render_, &MpvCallbackBridge::onRenderUpdate, bridge_);
     co_return true;
@@ -414,6 +417,13 @@ void MpvPlayer::play() {
 
 void MpvPlayer::pause() {
     setFlag(kPauseProperty, true);
+}
+
+void MpvPlayer::setMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    setFlag(kMuteProperty, muted_);
+    emit mutedChanged(muted_);
 }
 
 void MpvPlayer::seekToStart() {

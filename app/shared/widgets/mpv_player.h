@@ -94,6 +94,9 @@ public:
     void play();
     void pause();
     void seekToStart();
+    // Sound off or on; kept for a core not started yet, which then starts with it.
+    void setMuted(bool muted);
+    bool isMuted() const { return muted_; }
 
     // The current picture scaled to fit |size| (device pixels); null before the first frame.
     QImage renderFrame(QSize size);
@@ -106,6 +109,7 @@ signals:
     void completedChanged(bool completed);
     void openFinished(quint64 generation, bool ok);
     void audioDevicesChanged(const QList<MpvAudioDevice>& devices);
+    void mutedChanged(bool muted);
 
 private:
     friend class MpvCallbackBridge;
@@ -125,6 +129,7 @@ private:
     bool opened_ = false;
     bool paused_ = false;
     bool completed_ = false;
+    bool muted_ = false;
     QSize videoSize_;
     QList<MpvAudioDevice> audioDevices_;
 };

@@ -75,6 +75,22 @@ TEST_F(LocalDeviceReporterTest, ReportsTheSavedDevicesWithTheBearerToken) {
     EXPECT_EQ(lastAuthorization(), "Bearer " + tokens_->accessToken()->toUtf8());
 }
 
+TEST_F(LocalDeviceReporterTest, AnUnpluggedDeviceIsLeftOutWithItsLabelAndSound) {
+    server_.script("POST", kPath, Script::reply(0).withData(QJsonArray()));
+    LocalDeviceReporter reporter(*dio_, settings_);
+    reporter.setPresentDevices({"cam-0", "cap-2"});
+    await(reporter.report());
+    ASSERT_EQ(reports(), 1);
+    EXPECT_EQ(jsonBody(*lastRequest("POST", kPath)).value("devices").toArray(),
+              (QJsonArray{QJsonObject{
+                  {"device_id", "cap-2"}, {"device_label", ""}, {"audio_device_id", "mic-b"}}}));
+
+    // With none of them there, nothing is registered at all.
+    reporter.setPresentDevices({"cam-0"});
+    await(reporter.report());
+    EXPECT_EQ(reports(), 1);
+}
+
 TEST_F(LocalDeviceReporterTest, WithoutSavedDevicesNothingIsSent) {
     await(settings_.setMonitorSources({}, {}, {}));
     LocalDeviceReporter reporter(*dio_, settings_, std::chrono::milliseconds(20));

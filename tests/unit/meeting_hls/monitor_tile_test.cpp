@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include "engine/media/fake/fake_local_video_track.h"
 #include "engine/media/fake/fake_media_hub.h"
@@ -155,6 +156,35 @@ TEST(MonitorTile, TwoTilesOfOneNetworkSourceShareOneStream) {
 
     thumb.reset();
     EXPECT_EQ(pool.liveStreams(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(MonitorTile, ANetworkSourceOpensMutedAndItsSoundSwitchServesEveryTile) {
+    QList<bool> mutedAtOpen;
+    MonitorSourcePool pool([&](MpvPlayer& player, QString) -> QCoro::Task<bool> {
+        mutedAtOpen.append(player.isMuted());
+        co_return true;
+    });
+    const CameraPlayItem source = networkSource(QStringLiteral("rtsp://10.0.0.5/s"));
+    auto main = std::make_unique<MonitorTile>(MonitorTileConfig{source}, nullptr, &pool);
+    auto thumb = std::make_unique<MonitorTile>(MonitorTileConfig{source}, nullptr, &pool);
+    ASSERT_EQ(mutedAtOpen, QList<bool>{true});
+    ASSERT_TRUE(main->showsVideo());
+    auto* mainSound = main->findChild<QToolButton*>(QStringLiteral("cameraSourceSoundButton"));
+    auto* thumbSound = thumb->findChild<QToolButton*>(QStringLiteral("cameraSourceSoundButton"));
+    ASSERT_NE(mainSound, nullptr);
+    ASSERT_NE(thumbSound, nullptr);
+    EXPECT_FALSE(mainSound->isChecked());
+
+    mainSound->click();
+    EXPECT_FALSE(main->stream()->player()->isMuted());
+    EXPECT_TRUE(thumbSound->isChecked());
+    thumbSound->click();
+    EXPECT_TRUE(main->stream()->player()->isMuted());
+    EXPECT_FALSE(mainSound->isChecked());
+
+    main.reset();
+    thumb.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -74,4 +74,8 @@ QCoro::Task<std::optional<QString>> FakeMeetingRoomRemote::getHlsUrl(qint64) {
     co_return co_await answer(hls);
 }
 
+QCoro::Task<QList<CameraPlayItem>> FakeMeetingRoomRemote::getCameraPlayList(qint64) {
+    co_return co_await answer(cameraList);
+}
+
 }  // namespace app::testing

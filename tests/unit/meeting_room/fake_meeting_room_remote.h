@@ -34,9 +34,11 @@ public:
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
     QCoro::Task<void> signin(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
+    QCoro::Task<QList<CameraPlayItem>> getCameraPlayList(qint64 meetingId) override;
 
     Reply<std::optional<JoinMeetingResult>> join;
     Reply<std::optional<QString>> hls;
+    Reply<QList<CameraPlayItem>> cameraList;
     std::optional<QString> joinPassword;
     Reply<ParticipantListReply> participants;
     // The meetings of the status last asked for.

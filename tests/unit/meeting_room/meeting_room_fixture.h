@@ -25,10 +25,12 @@ public:
     ~FakeDeviceReporter() override { --alive; }
     void report() override { ++reports; }
     void startHeartbeat() override { ++heartbeats; }
+    void setPresentDevices(const QStringList& deviceIds) override { present = deviceIds; }
 
     static inline int alive = 0;
     static inline int reports = 0;
     static inline int heartbeats = 0;
+    static inline QStringList present;
 };
 
 // The host's default capture endpoint.

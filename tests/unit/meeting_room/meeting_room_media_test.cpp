@@ -7,6 +7,8 @@
 #include "engine/media/local_track_publication.h"
 #include "engine/media/local_video_track.h"
 #include "engine/media/media_room.h"
+#include "engine/media/remote_participant.h"
+#include "engine/media/remote_track_publication.h"
 #include "features/meeting/services/media_room_address.h"
 #include "features/meeting/services/media_room_fallback.h"
 #include "features/meeting/services/meeting_media_options.h"
@@ -333,6 +335,67 @@ TEST_F(MeetingRoomMediaTest, AMonitorSourceIsPublishedUnderItsNamesAndTakenOut) 
     EXPECT_EQ(endpoints_->current, QStringLiteral("D"));
     EXPECT_FALSE(prefs_->contains(MonitorInputGuard::kSavedInputKey));
     EXPECT_FALSE(prefs_->contains(MonitorInputGuard::kMadeInputsKey));
+}
+
+TEST_F(MeetingRoomMediaTest, AnUnpluggedCaptureDeviceIsTakenOutAndNoLongerRegistered) {
+    MeetingRoomNotifier& r = joined();
+    await(r.enableMonitor(ownSource(5)));
+    await(r.enableMonitor(ownSource(6)));
+    settle(3);
+    ASSERT_TRUE(ownPublication(QStringLiteral("monitor_source_ch_5_cam-5")));
+    const auto other = this->other();
+    socket_->sent.clear();
+
+    using engine::media::MediaDeviceKind;
+    hub_->setDevices({{"cam-0", "Camera", MediaDeviceKind::VideoInput},
+                      {"cam-6", "Capture 6", MediaDeviceKind::VideoInput},
+                      {"mic-0", "Microphone", MediaDeviceKind::AudioInput}});
+    settle(5);
+    EXPECT_FALSE(r.isMonitorEnabled(5));
+    EXPECT_TRUE(r.isMonitorEnabled(6));
+    EXPECT_FALSE(ownPublication(QStringLiteral("monitor_source_ch_5_cam-5")));
+    EXPECT_FALSE(ownPublication(QStringLiteral("monitor_source_audio_ch_5_cam-5")));
+    EXPECT_TRUE(ownPublication(QStringLiteral("monitor_source_ch_6_cam-6")));
+    // The others are told, and see it gone from the media room.
+    const auto toggles = socket_->sentOf("meeting.monitor_toggle");
+    ASSERT_EQ(toggles.size(), 1);
+    EXPECT_EQ(toggles[0].data.value("channel_id").toInteger(), 5);
+    EXPECT_FALSE(toggles[0].data.value("enable").toBool());
+    const auto owner = other->remoteParticipant(QStringLiteral("u-%1").arg(kMe));
+    ASSERT_TRUE(owner);
+    for (const auto& publication : owner->remoteTrackPublications())
+        EXPECT_FALSE(publication->name().contains(QStringLiteral("_ch_5_")));
+    EXPECT_EQ(FakeDeviceReporter::present, (QStringList{"cam-0", "cam-6"}));
+}
+
+TEST_F(MeetingRoomMediaTest, ALateJoinerListsTheSourcesOnAndReceivesOnlyWhatATileShows) {
+    // Another member's capture device sends before this member joins; a second one is attached
+    // to the meeting but not on.
+    const auto owner = other();
+    CameraPlayItem on = ownSource(5);
+    on.ownerUserId = kOther;
+    CameraPlayItem off = ownSource(6);
+    off.ownerUserId = kOther;
+    auto track = await(hub_->createCameraTrack(meeting_media::monitorCameraOptions(on.localDeviceId)));
+    await(owner->localParticipant()->publishVideoTrack(
+        track, meeting_media::monitorVideoPublishOptions(on.channelId, on.localDeviceId)));
+    remote_->cameraList.value = {on, off};
+
+    MeetingRoomNotifier& r = joined();
+    settle(5);
+    EXPECT_TRUE(r.isMonitorEnabled(5));
+    EXPECT_FALSE(r.isMonitorEnabled(6));
+    const auto remote = state().room->remoteParticipant(QStringLiteral("u-%1").arg(kOther));
+    ASSERT_TRUE(remote);
+    std::shared_ptr<engine::media::RemoteTrackPublication> source;
+    for (const auto& publication : remote->remoteTrackPublications())
+        if (publication->name() == QStringLiteral("monitor_source_ch_5_cam-5")) source = publication;
+    ASSERT_TRUE(source);
+    // Not received until a tile asks for it.
+    EXPECT_FALSE(source->track());
+    source->setSubscribed(true);
+    settle(3);
+    EXPECT_TRUE(source->track());
 }
 
 TEST_F(MeetingRoomMediaTest, AVideoThatCannotBePublishedFailsTheEnable) {

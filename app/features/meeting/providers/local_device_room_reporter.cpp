@@ -19,4 +19,8 @@ void LocalDeviceRoomReporter::startHeartbeat() {
     reporter_->startHeartbeat();
 }
 
+void LocalDeviceRoomReporter::setPresentDevices(const QStringList& deviceIds) {
+    reporter_->setPresentDevices(deviceIds);
+}
+
 }  // namespace app

@@ -18,6 +18,7 @@ public:
 
     void report() override;
     void startHeartbeat() override;
+    void setPresentDevices(const QStringList& deviceIds) override;
 
 private:
     std::unique_ptr<LocalDeviceReporter> reporter_;

@@ -1,13 +1,15 @@
 #include "features/meeting/providers/meeting_api_room_remote.h"
 
 #include "engine/state/provider_container.h"
+#include "features/meeting/services/camera_api.h"
 
 namespace app {
 
 const engine::Provider<MeetingRoomRemote> meetingRoomRemoteProvider{
     [](engine::Ref& ref) {
         return std::make_shared<MeetingApiRoomRemote>(
-            [&ref]() -> MeetingApi& { return ref.read(meetingApiProvider); });
+            [&ref]() -> MeetingApi& { return ref.read(meetingApiProvider); },
+            [&ref]() -> CameraApi& { return ref.read(cameraApiProvider); });
     },
     {.name = QStringLiteral("meetingRoomRemote")}};
 
@@ -54,6 +56,11 @@ QCoro::Task<void> MeetingApiRoomRemote::signin(qint64 meetingId) {
 
 QCoro::Task<std::optional<QString>> MeetingApiRoomRemote::getHlsUrl(qint64 meetingId) {
     co_return co_await api_().getHLSUrl(meetingId);
+}
+
+QCoro::Task<QList<CameraPlayItem>> MeetingApiRoomRemote::getCameraPlayList(qint64 meetingId) {
+    if (!cameras_) co_return {};
+    co_return co_await cameras_().getCameraPlayList(meetingId);
 }
 
 }  // namespace app

@@ -6,11 +6,16 @@
 
 namespace app {
 
+class CameraApi;
+
 // MeetingRoomRemote over MeetingApi. The api is looked up for every call, since the run's one is
 // rebuilt with the shared HTTP client.
 class MeetingApiRoomRemote final : public MeetingRoomRemote {
 public:
-    explicit MeetingApiRoomRemote(std::function<MeetingApi&()> api) : api_(std::move(api)) {}
+    // Without |cameras| the meeting has no camera sources to read.
+    explicit MeetingApiRoomRemote(std::function<MeetingApi&()> api,
+                                  std::function<CameraApi&()> cameras = {})
+        : api_(std::move(api)), cameras_(std::move(cameras)) {}
 
     QCoro::Task<std::optional<JoinMeetingResult>> joinMeeting(
         qint64 meetingId, std::optional<QString> password) override;
@@ -24,9 +29,11 @@ public:
     QCoro::Task<QList<QJsonObject>> listSignins(qint64 meetingId) override;
     QCoro::Task<void> signin(qint64 meetingId) override;
     QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) override;
+    QCoro::Task<QList<CameraPlayItem>> getCameraPlayList(qint64 meetingId) override;
 
 private:
     std::function<MeetingApi&()> api_;
+    std::function<CameraApi&()> cameras_;
 };
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "engine/media/local_participant.h"
 #include "engine/media/local_track_publication.h"
 #include "engine/media/local_video_track.h"
+#include "engine/media/media_device.h"
 #include "engine/media/media_engine.h"
 #include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
@@ -74,6 +75,11 @@ std::shared_ptr<engine::media::MediaEngine> mediaEngineOf(const MeetingRoomEnvir
     return env.mediaEngine ? env.mediaEngine() : nullptr;
 }
 
+bool isMonitorVideo(const RemoteTrackPublication& publication) {
+    return publication.kind() == TrackKind::Video &&
+           publication.name().startsWith(QLatin1String(meeting_media::kMonitorVideoPrefix));
+}
+
 }  // namespace
 
 MeetingMedia::MeetingMedia(const MeetingRoomEnvironment& env, QObject* parent)
@@ -92,6 +98,7 @@ bool MeetingMedia::isConnected() const {
 void MeetingMedia::close() {
     if (closed_) return;
     closed_ = true;
+    QObject::disconnect(devicesListener_);
     stopAllMonitorTracks();
     if (auto room = std::exchange(room_, nullptr)) {
         QObject::disconnect(room.get(), nullptr, this, nullptr);
@@ -141,6 +148,11 @@ QCoro::Task<bool> MeetingMedia::tryConnect(QString url, QString token, bool auto
             room->dispose();
             co_return false;
         }
+        // No tile holds anything yet: a capture source already published is received once a
+        // tile shows it.
+        for (const auto& participant : room->remoteParticipants())
+            for (const auto& publication : participant->remoteVideoTrackPublications())
+                if (isMonitorVideo(*publication)) publication->setSubscribed(false);
         co_return true;
     } catch (...) {
         liveKitLog(QStringLiteral("connect(") + url + QStringLiteral(") 抛出异常: ") +
@@ -160,6 +172,7 @@ QCoro::Task<bool> MeetingMedia::tryConnect(QString url, QString token, bool auto
 
 void MeetingMedia::registerRoomEvents() {
     if (!room_) return;
+    listenDevices();
     MediaRoom* room = room_.get();
     auto emitChanged = [this](int reactions) {
         if (!closed_) emit changed(reactions);
@@ -195,6 +208,11 @@ void MeetingMedia::registerRoomEvents() {
                              // Any audio, so that a room joined without automatic subscription
                              // hears a capture source's sound as well as the members' microphones.
                              if (!hls && !soundPaused_) publication->setSubscribed(true);
+                         } else if (isMonitorVideo(*publication)) {
+                             // Its tiles subscribe it; the automatic subscription of a room
+                             // joined as a speaker would bring 720p video nobody shows.
+                             publication->setSubscribed(false);
+                             emitChanged(kRoomChanged);
                          } else if (publication->source() == TrackSource::Camera) {
                              subscriptions_.applyDesiredState(room_.get());
                              emitChanged(kRoomChanged);
@@ -523,6 +541,47 @@ void MeetingMedia::stopAllMonitorTracks() {
 
 // ---- Capture-device reports ---------------------------------------------------------------------
 
+void MeetingMedia::listenDevices() {
+    const auto engine = mediaEngineOf(env_);
+    if (!engine || devicesListener_) return;
+    devicesListener_ = QObject::connect(engine.get(), &engine::media::MediaEngine::devicesChanged,
+                                        this, [this] { checkDevices(); });
+}
+
+QCoro::Task<void> MeetingMedia::checkDevices() {
+    const auto engine = mediaEngineOf(env_);
+    if (closed_ || !engine) co_return;
+    QPointer<MeetingMedia> self(this);
+    QList<engine::media::MediaDevice> devices;
+    try {
+        devices = co_await engine->devices();
+    } catch (...) {
+        // Unknown is not gone: nothing is taken out on a failed listing.
+        liveKitLog(QStringLiteral("设备列表读取失败: ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (!self || self->closed_) co_return;
+    QStringList present;
+    for (const auto& device : devices)
+        if (device.kind == engine::media::MediaDeviceKind::VideoInput)
+            present.append(device.deviceId);
+    if (deviceReporter_) deviceReporter_->setPresentDevices(present);
+    std::vector<qint64> gone;
+    for (const auto& [channel, publication] : monitorVideoPubs_) {
+        // The publication's name ends with the device id after the channel's prefix.
+        const QString prefix = meeting_media::monitorVideoName(channel, QString());
+        const QString name = publication ? publication->name() : QString();
+        if (name.startsWith(prefix) && !present.contains(name.mid(prefix.size())))
+            gone.push_back(channel);
+    }
+    for (qint64 channel : gone) {
+        emit monitorDeviceGone(channel);
+        if (!self || self->closed_) co_return;
+        // Not listed (its enable still under way): taken out here.
+        if (monitorVideoPubs_.count(channel)) stopMonitorTrack(channel);
+    }
+}
+
 void MeetingMedia::startDeviceReports() {
     if (closed_) return;
     deviceReporter_.reset();
@@ -530,6 +589,9 @@ void MeetingMedia::startDeviceReports() {
     if (!deviceReporter_) return;
     deviceReporter_->report();
     deviceReporter_->startHeartbeat();
+    // A saved device unplugged before the join is left out from the next report on.
+    listenDevices();
+    checkDevices();
 }
 
 }  // namespace app

@@ -114,10 +114,17 @@ signals:
     void changed(int reactions);
     // The user ids of the members speaking now, and whether this member is one of them.
     void activeSpeakersChanged(QList<qint64> userIds, bool localSpeaking);
+    // This computer's capture source |channelId| lost its device (unplugged); the meeting is to
+    // stop listing it. Its track is taken out all the same.
+    void monitorDeviceGone(qint64 channelId);
 
 private:
     QCoro::Task<bool> tryConnect(QString url, QString token, bool autoSubscribe);
     void registerRoomEvents();
+    // Follows the engine's device list: a capture source whose device is gone is taken out, and
+    // the reporter registers only devices that are there.
+    void listenDevices();
+    QCoro::Task<void> checkDevices();
     void onActiveSpeakers(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
     // Every source at once, without waiting, the default capture endpoint put back after them.
     void stopAllMonitorTracks();
@@ -130,6 +137,7 @@ private:
     bool soundPaused_ = false;
     VideoSubscriptionManager subscriptions_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
+    QMetaObject::Connection devicesListener_;
     std::set<qint64> monitorsStarting_;
     std::map<qint64, std::shared_ptr<engine::media::LocalVideoTrack>> monitorVideoTracks_;
     std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorVideoPubs_;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <coroutine>
 #include <exception>
@@ -14,6 +15,8 @@
 #include "core/network/api_exception.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/media_room.h"
+#include "engine/media/remote_participant.h"
+#include "engine/media/remote_track_publication.h"
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/providers/meeting_presence.h"
@@ -149,6 +152,9 @@ MeetingRoomNotifier::MeetingRoomNotifier(engine::Ref& ref, MeetingRoomParams par
     connect(&media_, &MeetingMedia::changed, this, &MeetingRoomNotifier::_onMediaChanged);
     connect(&media_, &MeetingMedia::activeSpeakersChanged, this,
             &MeetingRoomNotifier::_onActiveSpeakersChanged);
+    // An unplugged capture device stops being listed as sending, here and for the others.
+    connect(&media_, &MeetingMedia::monitorDeviceGone, this,
+            [this](qint64 channelId) { disableMonitor(channelId); });
     QMetaObject::invokeMethod(
         this, [this] { joining_.emplace(_join()); }, Qt::QueuedConnection);
 }
@@ -228,6 +234,7 @@ QCoro::Task<bool> MeetingRoomNotifier::_join() {
 
         _subscribeWsEvents();
         ws_.send(QLatin1String(out::kSubscribe), _meetingData());
+        _catchUpCameras();
 
         refreshTimer_ =
             env_.clock->start(kRefreshInterval, true, [this] { _refreshParticipants(); });
@@ -253,6 +260,44 @@ QCoro::Task<void> MeetingRoomNotifier::_refreshParticipants() {
         setState(state().copyWith({.participants = reply.participants}));
     } catch (...) {
     }
+}
+
+QCoro::Task<void> MeetingRoomNotifier::_catchUpCameras() {
+    QPointer<MeetingRoomNotifier> self(this);
+    if (disposed_ || cleanedUp_ || !media_.room()) co_return;
+    QList<CameraPlayItem> sources;
+    try {
+        sources = co_await remote_.getCameraPlayList(meetingId_);
+    } catch (...) {
+        qDebug().noquote().nospace()
+            << kLogPrefix << "camera list failed: " << failureText(std::current_exception());
+        co_return;
+    }
+    if (!self || self->disposed_ || self->cleanedUp_) co_return;
+    const auto room = media_.room();
+    if (!room) co_return;
+    // The list does not say which sources are on. A capture device is published by its owner's
+    // client exactly while it is enabled, so the media room tells; a network source is known
+    // from its enable event only.
+    QSet<QString> published;
+    for (const auto& participant : room->remoteParticipants())
+        for (const auto& publication : participant->remoteVideoTrackPublications())
+            published.insert(publication->name());
+    QList<CameraPlayItem> cameras = state().activeCameras;
+    bool added = false;
+    for (const CameraPlayItem& source : sources) {
+        if (source.sourceType != camera_source_type::kLocalDevice) continue;
+        if (!published.contains(meeting_media::monitorVideoName(source.channelId,
+                                                                source.localDeviceId)))
+            continue;
+        const bool listed = std::any_of(cameras.begin(), cameras.end(), [&](const auto& c) {
+            return c.channelId == source.channelId;
+        });
+        if (listed) continue;
+        cameras.append(source);
+        added = true;
+    }
+    if (added) setState(state().copyWith({.activeCameras = cameras}));
 }
 
 // ---- WebSocket events ---------------------------------------------------------------------------

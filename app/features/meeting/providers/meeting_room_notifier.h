@@ -140,6 +140,8 @@ private:
     // cleaned up meanwhile.
     QCoro::Task<bool> _join();
     QCoro::Task<void> _refreshParticipants();
+    // A member who joins late: the capture sources already published are listed as enabled.
+    QCoro::Task<void> _catchUpCameras();
     void _subscribeWsEvents();
     void _onMeetingEvent(const QString& event, const QJsonObject& data);
     void _onReconnected();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/state/provider.h"
+#include "features/meeting/models/camera_play_item.h"
 #include "features/meeting/models/join_meeting_result.h"
 #include "features/meeting/services/meeting_api.h"
 
@@ -33,6 +34,8 @@ public:
     virtual QCoro::Task<void> signin(qint64 meetingId) = 0;
     // The meeting's live stream address; none when the server has none.
     virtual QCoro::Task<std::optional<QString>> getHlsUrl(qint64 meetingId) = 0;
+    // The camera sources attached to the meeting (CameraApi::getCameraPlayList).
+    virtual QCoro::Task<QList<CameraPlayItem>> getCameraPlayList(qint64 meetingId) = 0;
 };
 
 // The run's remote: MeetingApiRoomRemote over meetingApiProvider.

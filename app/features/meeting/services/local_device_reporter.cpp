@@ -46,8 +46,19 @@ std::optional<QJsonObject> LocalDeviceReporter::requestBody(const QStringList& i
 }
 
 QCoro::Task<void> LocalDeviceReporter::report() {
-    const auto body = requestBody(devices_.monitorSources(), devices_.monitorLabels(),
-                                  devices_.monitorAudioIds());
+    QStringList ids = devices_.monitorSources();
+    QStringList labels = devices_.monitorLabels();
+    QStringList audioIds = devices_.monitorAudioIds();
+    if (present_) {
+        // An unplugged device is not offered to the meeting; its label and sound go with it.
+        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+            if (present_->contains(ids.at(i))) continue;
+            ids.removeAt(i);
+            if (i < labels.size()) labels.removeAt(i);
+            if (i < audioIds.size()) audioIds.removeAt(i);
+        }
+    }
+    const auto body = requestBody(ids, labels, audioIds);
     if (!body) co_return;
     // Nothing of |this| is touched after this point: the reporter may go while the request runs.
     co_await send(dio_, *body);

@@ -49,6 +49,8 @@ public:
     void startHeartbeat();
     void stopHeartbeat();
     void dispose();
+    // From now on only the saved devices among these are sent; until it is called, all of them.
+    void setPresentDevices(QStringList deviceIds) { present_ = std::move(deviceIds); }
 
     bool isDisposed() const { return disposed_; }
     bool isHeartbeatRunning() const;
@@ -61,6 +63,7 @@ private:
     const std::chrono::milliseconds interval_;
     std::unique_ptr<QTimer> heartbeat_;
     bool disposed_ = false;
+    std::optional<QStringList> present_;
 };
 
 }  // namespace app

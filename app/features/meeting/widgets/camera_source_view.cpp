@@ -1,7 +1,9 @@
 #include "features/meeting/widgets/camera_source_view.h"
 
 #include <QDebug>
+#include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QRegion>
 #include <QWidget>
 
@@ -26,6 +28,35 @@ QRegion roundedRegion(const QSize& size, int radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
+constexpr int kSoundButton = 22;
+constexpr int kSoundIcon = 14;
+constexpr int kSoundInset = 4;
+
+// A loudspeaker, crossed out while muted.
+QIcon soundIcon(bool muted) {
+    QPixmap pixmap(kSoundIcon * 2, kSoundIcon * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = kSoundIcon;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(s * 0.1, s * 0.35), QPointF(s * 0.3, s * 0.35),
+                             QPointF(s * 0.55, s * 0.12), QPointF(s * 0.55, s * 0.88),
+                             QPointF(s * 0.3, s * 0.65), QPointF(s * 0.1, s * 0.65)}));
+    p.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    if (muted) {
+        p.drawLine(QPointF(s * 0.68, s * 0.36), QPointF(s * 0.94, s * 0.64));
+        p.drawLine(QPointF(s * 0.94, s * 0.36), QPointF(s * 0.68, s * 0.64));
+    } else {
+        p.drawArc(QRectF(s * 0.45, s * 0.3, s * 0.3, s * 0.4), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(s * 0.4, s * 0.15, s * 0.5, s * 0.7), -60 * 16, 120 * 16);
+    }
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 CameraSourceView::CameraSourceView(QWidget* host, const CameraPlayItem& source,
@@ -42,6 +73,8 @@ CameraSourceView::~CameraSourceView() {
     trackView_ = nullptr;
     delete streamView_;
     streamView_ = nullptr;
+    delete soundButton_;
+    soundButton_ = nullptr;
     stream_.reset();
     if (const auto publication = subscribed_.lock()) pool_->releaseTrack(publication);
 }
@@ -209,6 +242,7 @@ void CameraSourceView::sync() {
             streamView_->setObjectName(options_.streamViewName);
             connect(streamView_, &MpvVideoView::tapped, this, &CameraSourceView::tapped);
             streamView_->show();
+            makeSoundButton(stream_->player());
         } else if (stream_->state() == MonitorStream::State::Failed) {
             // The player is released; this source is not tried again.
             QObject::disconnect(streamListener_);
@@ -218,11 +252,40 @@ void CameraSourceView::sync() {
     }
 }
 
+void CameraSourceView::makeSoundButton(MpvPlayer* player) {
+    soundButton_ = new QToolButton(host_);
+    soundButton_->setObjectName(QStringLiteral("cameraSourceSoundButton"));
+    soundButton_->setFixedSize(kSoundButton, kSoundButton);
+    soundButton_->setIconSize(QSize(kSoundIcon, kSoundIcon));
+    soundButton_->setCheckable(true);
+    soundButton_->setCursor(Qt::PointingHandCursor);
+    soundButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgba(0,0,0,128); border: none; border-radius: 11px; }"
+        "QToolButton:hover { background: rgba(0,0,0,170); }"));
+    // Checked: the sound plays. The stream is shared by the tiles of one source, so every tile's
+    // switch follows the player.
+    const auto show = [button = soundButton_](bool muted) {
+        button->setChecked(!muted);
+        button->setIcon(soundIcon(muted));
+    };
+    show(player->isMuted());
+    connect(player, &MpvPlayer::mutedChanged, soundButton_, show);
+    connect(soundButton_, &QToolButton::clicked, player,
+            [player](bool on) { player->setMuted(!on); });
+    soundButton_->show();
+}
+
 void CameraSourceView::place(const QRect& area, int radius) {
     for (QWidget* view : {static_cast<QWidget*>(trackView_), static_cast<QWidget*>(streamView_)}) {
         if (!view) continue;
         view->setGeometry(area);
         view->setMask(roundedRegion(area.size(), radius));
+    }
+    if (soundButton_) {
+        // Above the name strip, in the corner no tile uses.
+        soundButton_->move(area.right() + 1 - kSoundInset - kSoundButton,
+                           area.bottom() + 1 - kSoundInset * 6 - kSoundButton);
+        soundButton_->raise();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "features/meeting/models/camera_play_item.h"
 
+class QToolButton;
 class QWidget;
 
 namespace engine::media {
@@ -21,6 +22,7 @@ namespace app {
 
 class MonitorSourcePool;
 class MonitorStream;
+class MpvPlayer;
 class MpvVideoView;
 
 // The live picture of one camera source, for the tiles that show it. A capture device (type 4)
@@ -73,6 +75,8 @@ public:
     bool showsVideo() const;
     engine::media::VideoView* trackView() const { return trackView_; }
     MpvVideoView* streamView() const { return streamView_; }
+    // The stream's sound switch, over its view.
+    QToolButton* soundButton() const { return soundButton_; }
 
 signals:
     void changed();
@@ -84,6 +88,7 @@ private:
     void listenTrackGone(engine::media::MediaRoom* room);
     void dropTrack(engine::media::MediaRoom* room);
     void setTrack(std::shared_ptr<engine::media::VideoTrack> track);
+    void makeSoundButton(MpvPlayer* player);
     void holdPublication(std::shared_ptr<engine::media::RemoteTrackPublication> publication);
 
     QWidget* host_;
@@ -100,6 +105,7 @@ private:
     QMetaObject::Connection streamListener_;
     engine::media::VideoView* trackView_ = nullptr;
     MpvVideoView* streamView_ = nullptr;
+    QToolButton* soundButton_ = nullptr;
 };
 
 }  // namespace app

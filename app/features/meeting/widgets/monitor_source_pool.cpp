@@ -20,6 +20,9 @@ MonitorStream::~MonitorStream() {
 QCoro::Task<void> MonitorStream::open() {
     const std::shared_ptr<bool> alive = alive_;
     player_ = std::make_unique<MpvPlayer>(MonitorSourcePool::allowedSchemes());
+    // A camera's sound plays only when someone asks for it: on loudspeakers the meeting's echo
+    // canceller never hears it, so it would reach everyone through the microphone.
+    player_->setMuted(true);
     const bool ok = co_await opener_(*player_, url_);
     if (!*alive) co_return;
     if (ok) {
