@@ -492,6 +492,41 @@ TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording
     EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
 }
 
+// Back while the recording opens: the page fades out silent, and nothing opens the recording
+// again behind it.
+TEST_F(RecordingScreensTest, BackWhileTheVideoOpensOpensNothingMore) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
+    OneAnswerServer silent;
+    const qint64 id = addRecording(2, QString(), silent.url("/never.mp4")).id;
+    engine::Router router(engine::RouterConfig{
+        .routes = {engine::RouteEntry(engine::Route{
+            .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+        .navigatorKey = &rootNavigatorKey});
+    window_->setLayout(new QVBoxLayout);
+    window_->layout()->setContentsMargins(0, 0, 0, 0);
+    window_->layout()->addWidget(router.widget());
+    QCoreApplication::processEvents();
+    QWidget* home = router.currentPage();
+
+    QPointer<RecordingPlayerPage> page(new RecordingPlayerPage(*container_, id));
+    router.pushPage(page, engine::Transition::fade());
+    ASSERT_TRUE(waitUntil([&] { return silent.connections() > 0; }, kFrameTimeout));
+    ASSERT_EQ(page->bodyState(), "opening");
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPage() == home; }));
+    bool played = false;
+    const int connections = silent.connections();
+    waitUntil([&] {
+        played = played || (page && page->player());
+        return !page;
+    }, 3s);
+    QTest::qWait(200);
+    EXPECT_FALSE(played) << "a player came up again for the page that went";
+    EXPECT_EQ(silent.connections(), connections) << "the recording was opened again";
+    EXPECT_EQ(silent.connections(), 1);
+}
+
 // A playlist is held to web addresses too: one that names a local file as its segment is not
 // played, although the file itself is a playable segment; nor by the chat's video player, whose
 // addresses come from peers.
