@@ -120,6 +120,18 @@ protected:
         page->show();
         return page;
     }
+    // The window's root navigator, with an empty first page ("/").
+    std::unique_ptr<engine::Router> mountRouter() {
+        auto router = std::make_unique<engine::Router>(engine::RouterConfig{
+            .routes = {engine::RouteEntry(engine::Route{
+                .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+            .navigatorKey = &rootNavigatorKey});
+        window_->setLayout(new QVBoxLayout);
+        window_->layout()->setContentsMargins(0, 0, 0, 0);
+        window_->layout()->addWidget(router->widget());
+        QCoreApplication::processEvents();
+        return router;
+    }
     void scrollToEnd(RecordingListPage* page) {
         QCoreApplication::processEvents();
         QScrollBar* bar = page->listView()->verticalScrollBar();
@@ -416,18 +428,11 @@ TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
     const testserver::Recording* stored = server_.meetings().recording(recordingId);
     ASSERT_NE(stored, nullptr);
 
-    engine::Router router(engine::RouterConfig{
-        .routes = {engine::RouteEntry(engine::Route{
-            .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
-        .navigatorKey = &rootNavigatorKey});
-    window_->setLayout(new QVBoxLayout);
-    window_->layout()->setContentsMargins(0, 0, 0, 0);
-    window_->layout()->addWidget(router.widget());
-    QCoreApplication::processEvents();
+    const std::unique_ptr<engine::Router> router = mountRouter();
 
     MeetingEndPage::Summary summary{QStringLiteral("录制 Sync"), 1, 5, std::nullopt, recordingId};
     auto* end = new MeetingEndPage(container_.get(), summary);
-    router.pushPage(end);
+    router->pushPage(end);
     ASSERT_TRUE(waitUntil([&] { return end->hasRecordingRow(); }));
     EXPECT_EQ(end->recordingNameText(), stored->fileName);
     EXPECT_FALSE(stored->fileName.isEmpty());
@@ -435,7 +440,7 @@ TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
     QTest::mouseClick(end->recordingButton(), Qt::LeftButton);
     RecordingPlayerPage* player = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        player = qobject_cast<RecordingPlayerPage*>(router.currentPage());
+        player = qobject_cast<RecordingPlayerPage*>(router->currentPage());
         return player != nullptr;
     }));
     EXPECT_EQ(player->recordingId(), recordingId);
@@ -443,8 +448,8 @@ TEST_F(RecordingScreensTest, TheEndPageOfARecordedMeetingPlaysItsRecording) {
         << player->bodyState().toStdString() << " "
         << player->error().value_or(QString()).toStdString();
     EXPECT_TRUE(waitUntil([&] { return drewColour(player->videoView()); }, kFrameTimeout));
-    router.pop();
-    EXPECT_TRUE(waitUntil([&] { return router.currentPage() == end; }));
+    router->pop();
+    EXPECT_TRUE(waitUntil([&] { return router->currentPage() == end; }));
 }
 
 TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows) {
@@ -490,6 +495,34 @@ TEST_F(RecordingScreensTest, ARefreshWhileTheVideoOpensPlaysTheReloadedRecording
         << page->bodyState().toStdString();
     EXPECT_EQ(page->playedUrl(), server_.baseUrl() + testserver::RecordingApi::fileUrl());
     EXPECT_TRUE(waitUntil([&] { return drewColour(page->videoView()); }, kFrameTimeout));
+}
+
+// Back while the recording opens: the page fades out silent, and nothing opens the recording
+// again behind it.
+TEST_F(RecordingScreensTest, BackWhileTheVideoOpensOpensNothingMore) {
+    if (testserver::RecordingApi::mediaDir().isEmpty()) QUENLO_MISSING("ffmpeg (the test videos)");
+    OneAnswerServer silent;
+    const qint64 id = addRecording(2, QString(), silent.url("/never.mp4")).id;
+    const std::unique_ptr<engine::Router> router = mountRouter();
+    QWidget* home = router->currentPage();
+
+    QPointer<RecordingPlayerPage> page(new RecordingPlayerPage(*container_, id));
+    router->pushPage(page, engine::Transition::fade());
+    ASSERT_TRUE(waitUntil([&] { return silent.connections() > 0; }, kFrameTimeout));
+    ASSERT_EQ(page->bodyState(), "opening");
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router->currentPage() == home; }));
+    bool played = false;
+    const int connections = silent.connections();
+    waitUntil([&] {
+        played = played || (page && page->player());
+        return !page;
+    }, 3s);
+    QTest::qWait(200);
+    EXPECT_FALSE(played) << "a player came up again for the page that went";
+    EXPECT_EQ(silent.connections(), connections) << "the recording was opened again";
+    EXPECT_EQ(silent.connections(), 1);
 }
 
 // A playlist is held to web addresses too: one that names a local file as its segment is not

@@ -4,14 +4,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "engine/media/fake/fake_local_video_track.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/video_view.h"
+#include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "features/call/pages/call_page.h"
 #include "features/call/widgets/call_pip.h"
+#include "core/navigation/root_navigator.h"
+#include "core/router/app_router.h"
 #include "features/call/widgets/call_round_button.h"
 #include "features/meeting/widgets/meeting_bottom_sheet.h"
 #include "shared/widgets/modal_overlay.h"
@@ -391,6 +395,50 @@ INSTANTIATE_TEST_SUITE_P(Aside, CallAsideTest,
                          [](const ::testing::TestParamInfo<AsideCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A call that ends while a chat covers its page (opened from a message notification) leaves the
+// chat on screen; the call page goes once it is shown again.
+TEST_F(CallPageTest, ACallEndingUnderAChatLeavesTheChatAndGoesWhenShownAgain) {
+    QWidget window;
+    auto router = std::make_shared<engine::Router>(engine::RouterConfig{
+        .routes = {engine::RouteEntry(engine::Route{
+            .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+        .navigatorKey = &rootNavigatorKey});
+    container_ = std::make_unique<engine::ProviderContainer>(std::vector<engine::Override>{
+        callControllerProvider.overrideWithValue(harness_->controller),
+        routerProvider.overrideWithValue(router)});
+    window.setLayout(new QVBoxLayout);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    window.layout()->addWidget(router->widget());
+    window.resize(420, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    QWidget* home = router->currentPage();
+
+    harness_->activeCall();
+    QPointer<CallPage> call(new CallPage(*container_));
+    router->pushPage(call);
+    auto* chat = new QWidget;
+    QPointer<QWidget> chatAlive(chat);
+    router->pushPage(chat);
+    ASSERT_TRUE(waitUntil([&] { return router->currentPage() == chat; }));
+
+    // The peer hangs up; the end text runs out.
+    harness_->event("call.ended", {{"call_id", 7}});
+    harness_->clock->advance(std::chrono::milliseconds(1600));
+    ASSERT_EQ(controller_->state().phase, CallPhase::idle);
+    QTest::qWait(50);
+    EXPECT_TRUE(chatAlive) << "the chat above the call was closed";
+    EXPECT_EQ(router->currentPage(), chat);
+    ASSERT_TRUE(call);
+
+    router->pop();
+    EXPECT_TRUE(waitUntil([&] { return router->currentPage() == home; }))
+        << "the ended call's page stayed once shown again";
+
+    container_.reset();
+    router.reset();
+}
 
 }  // namespace
 }  // namespace app

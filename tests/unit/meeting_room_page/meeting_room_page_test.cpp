@@ -11,10 +11,14 @@
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
+#include "core/storage/server_config.h"
+#include "engine/storage/preference_store.h"
 #include "engine/router/router.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/meeting_room_page.h"
+#include "features/meeting/pages/qr_code_share_page.h"
+#include "features/meeting/widgets/meeting_share_notice.h"
 #include "features/meeting/widgets/meeting_video_area.h"
 #include "features/meeting/widgets/monitor_tile.h"
 #include "features/meeting/widgets/room_layout_view.h"
@@ -30,6 +34,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "tests/support/await.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
@@ -495,6 +500,90 @@ TEST_F(RoomPageExitTest, AMeetingOpenedInTheShellLeavesAPageOfItsOwn) {
         router_->go(QStringLiteral("/"));
         settle(3);
     }
+}
+
+// A page of its own opened over another's (a chat's invitation in a narrow window): one meeting
+// at a time, so the covered one is left at the server as well, and goes once it is shown again.
+TEST_F(RoomPageExitTest, APageOfItsOwnOpenedOverAnotherLeavesTheFirst) {
+    struct Case {
+        const char* name;
+        qint64 opened;
+        std::optional<QString> password;
+        bool goes;
+        int leaveRequests;
+    };
+    const Case cases[] = {
+        {"another meeting", kMeetingId + 1, std::nullopt, true, 1},
+        {"the same meeting, another password", kMeetingId, QStringLiteral("4711"), true, 0},
+        {"the same meeting", kMeetingId, std::nullopt, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_->leave = {.value = true};
+        pushPage(joinReply());
+        router_->push(QStringLiteral("/chat"));
+        router_->pushPage(new MeetingRoomPage(*container_, c.opened, QStringLiteral("Other"),
+                                              QStringLiteral("112233"), c.password, false));
+        settle(3);
+        EXPECT_EQ(remote_->leave.calls, c.leaveRequests);
+        ASSERT_TRUE(page_) << "a covered page goes when it is shown again";
+        // Back through the second meeting and the chat it was joined from.
+        router_->pop();
+        router_->pop();
+        settle(3);
+        EXPECT_EQ(page_.isNull(), c.goes);
+        if (c.goes) {
+            EXPECT_EQ(router_->currentLocation(), QStringLiteral("/chat"));
+            EXPECT_FALSE(roomExists()) << "the covered meeting's media run on";
+        }
+        EXPECT_EQ(remote_->leave.calls, c.leaveRequests);
+        delete page_;
+        router_->go(QStringLiteral("/"));
+        settle(3);
+    }
+}
+
+// "Go to messages" on the share page takes every page above the shell away, the room page too:
+// the member stays in the meeting, which goes on hidden in the shell, and the server hears no
+// leave.
+TEST_F(RoomPageExitTest, SharingToMessagesKeepsTheMeetingInTheShell) {
+    ServerConfig::init(engine::PreferenceStore::inMemory());
+    testing_support::await(ServerConfig::instance().setHost(QStringLiteral("meet.example.com")));
+    // The shell's part: its embedded page of the active meeting holds the room.
+    QPointer<MeetingRoomPage> shellPage;
+    engine::Subscription shell = container_->listen(
+        activeMeetingProvider,
+        [&](const std::optional<ActiveMeeting>&, const std::optional<ActiveMeeting>& now) {
+            if (now && !shellPage)
+                shellPage = new MeetingRoomPage(*container_, now->meetingId, now->title, now->code,
+                                                now->password, true);
+        });
+    pushPage(joinReply());
+    click(page_->topBar()->toolButton(TopBarButton::invite));
+    ASSERT_NE(dialogOnWindow(), nullptr);
+    click(dialogOnWindow()->findChild<QWidget*>(QStringLiteral("inviteByQrCode")));
+    settle();
+    ASSERT_NE(dialogOnWindow(), nullptr);
+    auto* share = dialogOnWindow()->findChild<QrCodeSharePage*>();
+    ASSERT_NE(share, nullptr);
+    share->shareToIM();
+    ASSERT_NE(share->notice(), nullptr);
+    QTest::mouseClick(share->notice()->actionButton(), Qt::LeftButton);
+    settle(3);
+
+    EXPECT_FALSE(page_);
+    EXPECT_EQ(router_->currentLocation(), QStringLiteral("/"));
+    EXPECT_EQ(remote_->leave.calls, 0);
+    EXPECT_TRUE(roomExists()) << "the meeting was dropped";
+    const std::optional<ActiveMeeting> active = container_->readState(activeMeetingProvider);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->roomParams(), params_);
+    EXPECT_FALSE(active->visible);
+
+    shell = {};
+    container_->read(activeMeetingProvider).exit();
+    delete shellPage;
+    settle(3);
+    ServerConfig::init(nullptr);
 }
 
 // The same meeting opened in the shell under a page of its own shares the page's room: leaving

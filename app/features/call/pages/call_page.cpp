@@ -180,6 +180,10 @@ void CallPage::showEvent(QShowEvent* event) {
         qApp->installEventFilter(this);
     }
     setFocus(Qt::OtherFocusReason);
+    // A call that ended while another page covered this one: it goes now that it is on top.
+    if (closePending_)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool CallPage::eventFilter(QObject* watched, QEvent* event) {
@@ -368,6 +372,12 @@ void CallPage::close() {
     } catch (const std::exception&) {
     }
     engine::Router& router = container_.read(routerProvider);
+    // Only this page goes: one covered by another page (a chat opened from a notification) stays
+    // that page's and goes when it is shown again.
+    if (router.currentPage() != this) {
+        closePending_ = true;
+        return;
+    }
     if (!router.canPop()) return;
     closing_ = true;
     router.pop();

@@ -98,6 +98,8 @@ private:
     std::optional<QPointF> pipOffset_;
     bool swapped_ = false;
     bool closing_ = false;
+    // The call ended while another page covered this one.
+    bool closePending_ = false;
     // What the video views were attached for.
     std::optional<std::tuple<int, qint64, bool, bool>> attachedFor_;
     QList<QPointer<ModalOverlay>> lowered_;

@@ -211,17 +211,18 @@ MeetingRoomPage::MeetingRoomPage(engine::ProviderContainer& container, qint64 me
     if (embedded_) {
         container_.read(activeMeetingProvider).holdRoom(params());
     } else {
-        container_.read(activeMeetingProvider).yieldTo(params());
-        // And the other way round: a meeting opened in the shell afterwards takes this one's place.
+        ActiveMeetingNotifier& active = container_.read(activeMeetingProvider);
+        active.yieldTo(params());
+        // And the other way round: a meeting opened in the shell afterwards, or another page of
+        // its own, takes this one's place.
         activeWatch_ = container_.listen(
             activeMeetingProvider,
             [this](const std::optional<ActiveMeeting>&, const std::optional<ActiveMeeting>& now) {
-                // The password is part of the room: another one is another room.
-                if (!now || now->roomParams() == params()) return;
-                const bool otherMeeting = now->meetingId != meetingId_;
-                QMetaObject::invokeMethod(
-                    this, [this, otherMeeting] { giveWay(otherMeeting); }, Qt::QueuedConnection);
+                if (now) giveWayTo(now->roomParams());
             });
+        yieldWatch_ = std::make_shared<int>(0);
+        active.watchYields(yieldWatch_,
+                           [this](const MeetingRoomParams& opened) { giveWayTo(opened); });
     }
     wide_ = isWideWindow();
     render();
@@ -573,12 +574,21 @@ QCoro::Task<void> MeetingRoomPage::backFromEnded() {
     co_return;
 }
 
+void MeetingRoomPage::giveWayTo(const MeetingRoomParams& opened) {
+    // The password is part of the room: another one is another room.
+    if (opened == params()) return;
+    const bool otherMeeting = opened.meetingId != meetingId_;
+    QMetaObject::invokeMethod(
+        this, [this, otherMeeting] { giveWay(otherMeeting); }, Qt::QueuedConnection);
+}
+
 void MeetingRoomPage::giveWay(bool tellServer) {
     // A page already on its way out leaves by itself.
     if (gaveWay_ || leaving_) return;
     gaveWay_ = true;
     leaving_ = true;
     activeWatch_ = {};
+    yieldWatch_.reset();
     elapsedTimer_.stop();
     // The media stop now and the server hears that this member left (a host too), unless the
     // member stays in this meeting through the shell's room.
@@ -587,6 +597,22 @@ void MeetingRoomPage::giveWay(bool tellServer) {
     else
         room().depart(false);
     popIfCurrent();
+}
+
+void MeetingRoomPage::keepInShell() {
+    // Embedded, the shell holds the room already; a page on its way out has left it.
+    if (embedded_ || leaving_) return;
+    ActiveMeetingNotifier& active = container_.read(activeMeetingProvider);
+    active.open(ActiveMeeting{.meetingId = meetingId_,
+                              .title = title_,
+                              .code = code_,
+                              .password = password_,
+                              .visible = false});
+    if (active.holdsRoom()) return;
+    // No shell took the room: the member leaves it properly rather than vanish from it.
+    leaving_ = true;
+    active.exit();
+    leaveInBackground(container_, params(), true);
 }
 
 void MeetingRoomPage::releaseShellRoom() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -126,10 +127,15 @@ private:
     // back to its first page.
     void dropPage();
     QCoro::Task<void> backFromEnded();
-    // Another meeting (or this one with another password) was opened in the shell while this page
-    // of its own is up (from a secondary window, say): this room goes, the server told with
-    // |tellServer|, and so does the page.
+    // Another meeting (or this one with another password) was opened in the shell or as another
+    // page of its own while this page of its own is up (from a secondary window, a chat's
+    // invitation): this room goes, the server told with |tellServer|, and so does the page.
     void giveWay(bool tellServer);
+    // |opened| is another room than this page's: it gives way once the opening has run.
+    void giveWayTo(const MeetingRoomParams& opened);
+    // Hands this page's room to the shell as its hidden active meeting, so that the member stays
+    // in it when the pages above the shell go (the share page's way to the messages).
+    void keepInShell();
     // A page of its own that leaves takes the shell's embedded page of the same room along.
     void releaseShellRoom();
     void popIfCurrent();
@@ -162,6 +168,8 @@ private:
 
     engine::Subscription watch_;
     engine::Subscription activeWatch_;
+    // Lives as long as a page of its own that may be told to give way.
+    std::shared_ptr<void> yieldWatch_;
     QTimer elapsedTimer_;
     QWidget* roomView_ = nullptr;
     MeetingVideoArea* videoArea_ = nullptr;

@@ -24,7 +24,11 @@ QCoro::Task<void> MeetingRoomPage::showInviteOptions() {
     if (*choice == QLatin1String(InviteChoiceDialog::kQrCode)) {
         // The record as the room holds it now, not as it was when the button was pressed.
         if (const std::optional<MeetingModel> meeting = room().state().meeting) {
-            auto shown = QrCodeSharePage::show(this, *meeting);
+            // Its way to the messages takes the pages above the shell away, this one too: the
+            // meeting goes on in the shell.
+            auto shown = QrCodeSharePage::show(this, *meeting, [self] {
+                if (self) self->keepInShell();
+            });
             closeWithPage();
             co_await std::move(shown);
         }

@@ -62,10 +62,13 @@ QLabel* centred(const QString& text, const QString& style, QWidget* parent) {
 
 }  // namespace
 
-QCoro::Task<void> QrCodeSharePage::show(QWidget* context, MeetingModel meeting) {
+QCoro::Task<void> QrCodeSharePage::show(QWidget* context, MeetingModel meeting,
+                                        std::function<void()> beforeMessages) {
     auto* page = new QrCodeSharePage(std::move(meeting), ServerConfig::instance());
     QPointer<ModalOverlay> overlay = new ModalOverlay(context, page, kWidth, true);
     connect(page, &QrCodeSharePage::closed, overlay, [o = overlay.data()] { o->finish(0); });
+    if (beforeMessages)
+        connect(page, &QrCodeSharePage::goingToMessages, page, std::move(beforeMessages));
     overlay->open();
     page->copyCodeButton()->setFocus();
     QFuture<int> finished = overlay->result();
@@ -221,6 +224,9 @@ void QrCodeSharePage::shareToIM() {
     QGuiApplication::clipboard()->setText(*text);
     say(app::tr(QStringLiteral("meeting.inviteCopied")), kInviteCopiedDuration,
         app::tr(QStringLiteral("meeting.goMessages")), [this] {
+            QPointer<QrCodeSharePage> self(this);
+            emit goingToMessages();
+            if (!self) return;
             emit closed();
             // Back to the main window: everything above the root navigator's first page goes.
             if (engine::Router* router = mountedRootRouter())

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "features/meeting/models/meeting_model.h"
@@ -31,8 +32,10 @@ public:
     static constexpr QRgb kWarning = 0xFFD97706;
     static constexpr QRgb kLinkBox = 0xFFF5F7FA;
 
-    // Opens over |context|'s window; completes when it closes.
-    static QCoro::Task<void> show(QWidget* context, MeetingModel meeting);
+    // Opens over |context|'s window; completes when it closes. |beforeMessages| runs before the
+    // way to the messages takes the pages above the main window away.
+    static QCoro::Task<void> show(QWidget* context, MeetingModel meeting,
+                                  std::function<void()> beforeMessages = {});
 
     QrCodeSharePage(MeetingModel meeting, const ServerConfig& config, QWidget* parent = nullptr);
     using QWidget::show;
@@ -66,6 +69,8 @@ public:
 
 signals:
     void closed();
+    // "Go to messages" was chosen; the pages above the main window go next.
+    void goingToMessages();
 
 private:
     void say(const QString& text, std::chrono::milliseconds duration, const QString& action = {},

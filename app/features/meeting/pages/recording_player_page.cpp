@@ -176,6 +176,7 @@ QString RecordingPlayerPage::titleText() const {
 }
 
 QCoro::Task<void> RecordingPlayerPage::loadDetail() {
+    if (disposed_) co_return;
     const int generation = ++loadGeneration_;
     loading_ = true;
     error_.reset();
@@ -190,7 +191,7 @@ QCoro::Task<void> RecordingPlayerPage::loadDetail() {
     } catch (...) {
         failure = cleanedFailure(std::current_exception());
     }
-    if (!self || generation != loadGeneration_) co_return;
+    if (!self || disposed_ || generation != loadGeneration_) co_return;
     loading_ = false;
     if (!received) {
         error_ = failure;
@@ -203,7 +204,7 @@ QCoro::Task<void> RecordingPlayerPage::loadDetail() {
 }
 
 QCoro::Task<void> RecordingPlayerPage::initPlayer(QString url) {
-    if (initializing_) co_return;
+    if (initializing_ || disposed_) co_return;
     if (!isPlayableAddress(url)) {
         error_ = app::tr(QStringLiteral("record.playerInitFailed"), {url});
         render();
@@ -230,7 +231,8 @@ QCoro::Task<void> RecordingPlayerPage::initPlayer(QString url) {
     MpvPlayer* opening = player_.get();
     QPointer<RecordingPlayerPage> self(this);
     const bool ok = co_await opening->open(url);
-    if (!self) co_return;
+    // A closed page fades out silent: its release woke this open, which must not start another.
+    if (!self || disposed_) co_return;
     initializing_ = false;
     if (player_.get() != opening) {
         // A reload dropped this player meanwhile; the reload's own detail decides what plays.
@@ -286,8 +288,10 @@ void RecordingPlayerPage::render() {
 }
 
 void RecordingPlayerPage::close() {
+    disposed_ = true;
     releasePlayer();
-    leavePage(this);
+    // A page that could not be left (covered meanwhile) stays usable: its reload plays again.
+    if (!leavePage(this)) disposed_ = false;
 }
 
 }  // namespace app

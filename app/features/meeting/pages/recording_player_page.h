@@ -76,6 +76,8 @@ private:
     std::unique_ptr<MpvPlayer> player_;
     MpvVideoView* videoView_ = nullptr;
     bool initializing_ = false;
+    // Closed: the page is on its way out and opens nothing more.
+    bool disposed_ = false;
     QString playedUrl_;
     int loadGeneration_ = 0;
 

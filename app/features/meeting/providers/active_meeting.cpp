@@ -56,9 +56,20 @@ void ActiveMeetingNotifier::exit() {
 }
 
 void ActiveMeetingNotifier::yieldTo(const MeetingRoomParams& params) {
+    // A copy: a page told may go, or open another, meanwhile.
+    std::erase_if(ownPages_, [](const OwnPage& page) { return page.alive.expired(); });
+    const std::vector<OwnPage> pages = ownPages_;
+    for (const OwnPage& page : pages)
+        if (!page.alive.expired()) page.giveWay(params);
     if (!state()) return;
     releaseRoom(!(state()->roomParams() == params));
     setState(std::nullopt);
+}
+
+void ActiveMeetingNotifier::watchYields(
+    std::weak_ptr<void> page, std::function<void(const MeetingRoomParams& opened)> giveWay) {
+    std::erase_if(ownPages_, [](const OwnPage& own) { return own.alive.expired(); });
+    ownPages_.push_back(OwnPage{std::move(page), std::move(giveWay)});
 }
 
 void ActiveMeetingNotifier::holdRoom(const MeetingRoomParams& params) {
