@@ -360,8 +360,9 @@ bool ChatPage::isListed(const ConversationListState& list) const {
 void ChatPage::followMembership(const ConversationListState& list) {
     if (!conv_.isGroup() || list.isLoading || list.error) return;
     const bool listed = isListed(list);
-    // A group that leaves the user's list without the user leaving it here (left, deleted,
-    // dissolved) means the user was removed; one that comes back means added again.
+    // A group that leaves the user's list while the chat is open, other than by a delete here
+    // or its dissolution, is no longer the user's (removed, or left through group settings);
+    // one that comes back means the user was added again.
     if (listed_ && !listed && !leaving_ && !chat().state().dissolved) chat().setRemoved(true);
     if (listed) chat().setRemoved(false);
     listed_ = listed;
