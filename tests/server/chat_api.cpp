@@ -160,15 +160,7 @@ RestReply ChatApi::leave(const RestRequest& request) {
     if (conv.ownerId == request.userId)
         return RestReply::error(api_codes::kForbidden,
                                 QStringLiteral("the owner dissolves the group instead"));
-    conv.members.removeIf([&](const Member& m) { return m.userId == request.userId; });
-    const User* leaver = context_.store.user(request.userId);
-    Message notice;
-    notice.conversationId = conv.id;
-    notice.type = message_type::kSystemNotice;
-    notice.content = (leaver ? leaver->name : QString()) + QStringLiteral(" left the group");
-    const QList<qint64> remaining = conv.memberIds();
-    context_.events.deliver(notice);
-    context_.events.conversationUpdated(conv.id, QStringLiteral("member_left"), remaining);
+    context_.events.removeMember(conv.id, request.userId, QStringLiteral(" left the group"));
     return RestReply::ok();
 }
 

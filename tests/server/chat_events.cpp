@@ -112,6 +112,20 @@ void ChatEvents::messageDeleted(qint64 messageId, qint64 conversationId,
                      QJsonObject{{"message_id", messageId}, {"conversation_id", conversationId}});
 }
 
+bool ChatEvents::removeMember(qint64 conversationId, qint64 userId, const QString& noticeTail) {
+    Conversation* conv = store_.conversation(conversationId);
+    if (!conv || !conv->member(userId)) return false;
+    conv->members.removeIf([&](const Member& m) { return m.userId == userId; });
+    const User* gone = store_.user(userId);
+    Message notice;
+    notice.conversationId = conversationId;
+    notice.type = message_type::kSystemNotice;
+    notice.content = (gone ? gone->name : QString()) + noticeTail;
+    deliver(std::move(notice));
+    conversationUpdated(conversationId, QStringLiteral("member_left"), conv->memberIds());
+    return true;
+}
+
 void ChatEvents::conversationUpdated(qint64 conversationId, const QString& action,
                                      const QList<qint64>& recipients) {
     hub_.sendToUsers(recipients, QStringLiteral("notify.conversation_updated"),

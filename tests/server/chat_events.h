@@ -22,6 +22,9 @@ public:
     Message deliver(Message message);
     void messageRevoked(const Message& message);
     void messageDeleted(qint64 messageId, qint64 conversationId, const QList<qint64>& recipients);
+    // Takes |userId| out of the group, tells the rest with a system notice ("<name>" and
+    // |noticeTail|) and "member_left". False when the user is no member of it.
+    bool removeMember(qint64 conversationId, qint64 userId, const QString& noticeTail);
     void conversationUpdated(qint64 conversationId, const QString& action,
                              const QList<qint64>& recipients);
 

@@ -248,6 +248,11 @@ Message TestServer::postMessage(Message message) {
     return events_->deliver(std::move(message));
 }
 
+bool TestServer::removeMember(qint64 conversationId, qint64 userId) {
+    return events_->removeMember(conversationId, userId,
+                                 QStringLiteral(" was removed from the group"));
+}
+
 void TestServer::setMediaRoom(const MediaRoomSettings& settings) {
     context_->media = settings;
 }

@@ -99,6 +99,9 @@ public:
     // Stores a message as if the sender had sent it over the WebSocket, with the same pushes.
     Message postMessage(qint64 conversationId, qint64 senderId, const QString& text);
     Message postMessage(Message message);
+    // An owner or administrator takes |userId| out of a group: a system notice, then
+    // "member_left" to the members who remain, as when a member leaves.
+    bool removeMember(qint64 conversationId, qint64 userId);
     void setPublicConfig(const QJsonObject& config);
     // The media server that join replies point at, and the key pair their tokens are signed with.
     void setMediaRoom(const MediaRoomSettings& settings);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +29,7 @@ namespace {
 
 using testing_support::await;
 using testing_support::waitUntil;
+using namespace std::chrono_literals;
 
 class ChatScreenFlow : public ImStateServerFixture {
 protected:
@@ -97,6 +99,43 @@ TEST_F(ChatScreenFlow, EnterSendsAndTheEchoReplacesThePendingMessage) {
         return !msgs.isEmpty() && msgs.last().id > 0 && !msgs.last().isPending;
     }));
     EXPECT_TRUE(page_->composer()->input()->toPlainText().isEmpty());
+}
+
+TEST_F(ChatScreenFlow, AMemberRemovedFromTheOpenGroupIsToldAndSendsNothing) {
+    const qint64 crew =
+        server_.store().addConversation(2, QStringLiteral("Crew"), bob_, {bob_, alice_, carol_}).id;
+    await(list().refresh());
+    open(crew, 2, "Crew");
+    QPlainTextEdit* input = page_->composer()->input();
+    typeAndEnter(QStringLiteral("still here"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* m = lastOnServer(crew);
+        return m && m->content == QStringLiteral("still here");
+    }));
+    int sends = 0;
+    QObject::connect(&server_, &testserver::TestServer::wsFrameReceived,
+                     [&](qint64 user, const QString& event, const QJsonObject&) {
+                         if (user == alice_ && event == QStringLiteral("message.send")) ++sends;
+                     });
+
+    // The server tells only the members who remain; alice's list learns it at the refresh
+    // that her next reconnect brings.
+    ASSERT_TRUE(server_.removeMember(crew, alice_));
+    server_.closeWsConnections();
+    ASSERT_TRUE(waitUntil([&] { return !input->isEnabled(); }, 5000ms));
+    EXPECT_EQ(input->placeholderText(), app::tr(QStringLiteral("im.removedFromGroup")));
+    EXPECT_TRUE(chat(crew).state().removed);
+    for (const char* name : {"sendButton", "fileButton", "screenshotButton"}) {
+        const auto* button = page_->composer()->findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+
+    const qsizetype held = chat(crew).state().messages.size();
+    chat(crew).sendText(QStringLiteral("after removal"));
+    settle(3);
+    EXPECT_EQ(sends, 0);
+    EXPECT_EQ(chat(crew).state().messages.size(), held);  // no pending twin that fails in 30 s
 }
 
 TEST_F(ChatScreenFlow, TappingTheFailedMarkResendsOnceTheSocketIsBack) {

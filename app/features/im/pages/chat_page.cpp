@@ -1,6 +1,7 @@
 #include "features/im/pages/chat_page.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -288,6 +289,7 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
                 hasAt_ = hasAt;
                 renderHeader();
             }
+            followMembership(next);
         });
     hasAt_ = conv_.hasAt;
     for (const ConversationModel& c : listState.list)
@@ -350,7 +352,25 @@ void ChatPage::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) leave();
 }
 
+bool ChatPage::isListed(const ConversationListState& list) const {
+    return std::any_of(list.list.cbegin(), list.list.cend(),
+                       [this](const ConversationModel& c) { return c.id == conv_.id; });
+}
+
+void ChatPage::followMembership(const ConversationListState& list) {
+    if (!conv_.isGroup() || list.isLoading || list.error) return;
+    const bool listed = isListed(list);
+    // A group that leaves the user's list while the chat is open, other than by a delete here
+    // or its dissolution, is no longer the user's (removed, or left through group settings);
+    // one that comes back means the user was added again.
+    if (listed_ && !listed && !leaving_ && !chat().state().dissolved) chat().setRemoved(true);
+    if (listed) chat().setRemoved(false);
+    listed_ = listed;
+}
+
 void ChatPage::openChat() {
+    listed_ = isListed(container_.readState(conversationListProvider));
+    if (listed_) chat().setRemoved(false);
     ChatNotifier& notifier = chat();
     list_->setCurrentUserId(notifier.currentUserId());
     list_->setReadTapEnabled(conv_.isGroup());
@@ -555,12 +575,16 @@ QCoro::Task<void> ChatPage::confirmDeleteConversation() {
         app::tr(QStringLiteral("im.deleteForMeTip")), app::tr(QStringLiteral("common.delete")),
         {.danger = true});
     if (!self || ok != true) co_return;
+    // The group leaves the list because of this delete, not because the user was removed.
+    leaving_ = true;
     const bool deleted = co_await container_.read(conversationListProvider).deleteForMe(id);
     if (!self) co_return;
-    if (deleted)
+    if (deleted) {
         closeChat();
-    else
+    } else {
+        leaving_ = false;
         showError(app::tr(QStringLiteral("im.deleteFailedRetry")));
+    }
 }
 
 QCoro::Task<void> ChatPage::openGroupSettings() {

@@ -26,6 +26,7 @@ class ChatNotifier;
 class ChatSnackBar;
 class MessageListView;
 struct ChatState;
+struct ConversationListState;
 
 // The screen of one conversation: header, messages, reply strip and composer. As a page (pushed on
 // a navigator) it has an app bar and closes itself; embedded (wide chat layout, meeting room) it
@@ -90,6 +91,9 @@ private:
     void onState(const ChatState& previous, const ChatState& next);
     void render(const ChatState& state);
     void renderHeader();
+    bool isListed(const ConversationListState& list) const;
+    // The composer stops when the open group leaves the user's conversation list.
+    void followMembership(const ConversationListState& list);
     void onScroll();
     bool isMine(const MessageModel& message) const;
     std::optional<MessageModel> messageById(qint64 id) const;
@@ -115,6 +119,7 @@ private:
     ConversationModel conv_;
     const bool embedded_;
     bool leaving_ = false;
+    bool listed_ = false;  // the conversation was in the user's list when last looked at
     // The notification service counts this page as a view of conv_.
     bool entered_ = false;
     QPointer<QWidget> watchedWindow_;

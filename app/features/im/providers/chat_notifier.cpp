@@ -563,6 +563,10 @@ void ChatNotifier::_onConversationUpdated(const QJsonObject& data) {
     if (!state().dissolved) setState(state().copyWith({.dissolved = true}));
 }
 
+void ChatNotifier::setRemoved(bool removed) {
+    if (state().removed != removed) setState(state().copyWith({.removed = removed}));
+}
+
 void ChatNotifier::_onConversationCleared(qint64 id) {
     if (id != conversationId) return;
     localIds_.clear();
@@ -579,7 +583,7 @@ void ChatNotifier::_onConnectionLost() {
 // ---- Sending ----------------------------------------------------------------------------------
 
 void ChatNotifier::sendText(QString text, QList<qint64> atUsers) {
-    if (text.trimmed().isEmpty()) return;
+    if (text.trimmed().isEmpty() || state().removed) return;
     const std::optional<qint64> replyToId = state().replyToId;
     const std::optional<UserModel> me = env_.currentUser ? env_.currentUser() : std::nullopt;
     const qint64 id = _nextLocalId();
@@ -708,7 +712,7 @@ void ChatNotifier::resendLocal(qint64 id) {
     const std::optional<qsizetype> index = state().messages.indexOf(id);
     if (!index) return;
     const MessageModel held = state().messages[*index];
-    if (!held.sendFailed || !ws_.isConnected()) return;
+    if (!held.sendFailed || !ws_.isConnected() || state().removed) return;
 
     const MessageModel retry = held.copyWith({.isPending = true, .sendFailed = false});
     QJsonObject data{{"conversation_id", conversationId}, {"type", retry.type},
@@ -723,7 +727,8 @@ void ChatNotifier::resendLocal(qint64 id) {
 }
 
 void ChatNotifier::_sendPending(qint64 id, const QJsonObject& data) {
-    if (!ws_.send(QLatin1String(event::kSend), data)) {
+    // The server refuses a removed member's message; it would only fail after the echo timeout.
+    if (state().removed || !ws_.send(QLatin1String(event::kSend), data)) {
         _markLocalFailed(id);
         return;
     }

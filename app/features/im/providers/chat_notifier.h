@@ -73,6 +73,9 @@ public:
     bool isOnScreen() const;
     // Fetches the members once; errors are ignored.
     QCoro::Task<void> ensureMembersLoaded();
+    // The user's conversation list no longer holds this group (removed from it), or holds it
+    // again (added back). A removed member's chat sends nothing.
+    void setRemoved(bool removed);
 
     // Ignored when |text| is blank; otherwise sent as given, with the selected reply.
     // By value: callers pass parts of state(), which the optimistic copy replaces.

@@ -19,6 +19,7 @@ ChatState ChatState::copyWith(const Changes& changes) const {
     if (changes.readReceiptEnabled) next.readReceiptEnabled = *changes.readReceiptEnabled;
     if (changes.members) next.members = *changes.members;
     if (changes.dissolved) next.dissolved = *changes.dissolved;
+    if (changes.removed) next.removed = *changes.removed;
     return next;
 }
 

@@ -28,6 +28,7 @@ struct ChatState {
         std::optional<bool> readReceiptEnabled{};
         std::optional<QList<ConversationMemberModel>> members{};
         std::optional<bool> dissolved{};
+        std::optional<bool> removed{};
     };
 
     MessageList messages{};  // oldest first
@@ -41,6 +42,7 @@ struct ChatState {
     bool readReceiptEnabled = false;
     QList<ConversationMemberModel> members{};
     bool dissolved = false;  // only ever goes from false to true
+    bool removed = false;    // the user is no longer a member of this group
 
     ChatState copyWith(const Changes& changes) const;
 };

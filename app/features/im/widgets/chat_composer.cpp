@@ -175,10 +175,19 @@ void ChatComposer::setChat(ChatNotifier* chat, bool isGroup, bool muted) {
     chat_ = chat;
     isGroup_ = isGroup;
     muted_ = muted;
-    input_->setEnabled(!muted);
-    input_->setPlaceholderText(muted ? app::tr(QStringLiteral("im.mutedAllHint")) : QString());
+    removed_ = chat && chat->state().removed;
+    applyLock();
     if (!isGroup_) dismissMention();
     updateButtons();
+}
+
+void ChatComposer::applyLock() {
+    input_->setEnabled(!locked());
+    if (removed_)
+        input_->setPlaceholderText(app::tr(QStringLiteral("im.removedFromGroup")));
+    else
+        input_->setPlaceholderText(muted_ ? app::tr(QStringLiteral("im.mutedAllHint")) : QString());
+    if (locked()) dismissMention();
 }
 
 void ChatComposer::setAttachments(ChatAttachments* attachments) {
@@ -190,6 +199,11 @@ void ChatComposer::setAttachments(ChatAttachments* attachments) {
 }
 
 void ChatComposer::showState(const ChatState& state) {
+    if (state.removed != removed_) {
+        removed_ = state.removed;
+        applyLock();
+        updateButtons();
+    }
     if (state.replyToId) {
         QString quoted = app::tr(QStringLiteral("im.messageNotFound"));
         if (const auto index = state.messages.indexOf(*state.replyToId))
@@ -223,7 +237,7 @@ void ChatComposer::applyInputHeight() { input_->setFixedHeight(qRound(inputHeigh
 
 void ChatComposer::send() {
     const QString text = input_->toPlainText().trimmed();
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || locked()) return;
     if (chat_) {
         // A mention whose text was deleted does not notify its member.
         QList<qint64> atUsers;
@@ -242,10 +256,10 @@ void ChatComposer::send() {
 }
 
 void ChatComposer::updateButtons() {
-    send_->setEnabled(hasText_);
-    shot_->setEnabled(!muted_);
+    send_->setEnabled(hasText_ && !locked());
+    shot_->setEnabled(!locked());
     const bool uploading = attachments_ && attachments_->uploading();
-    file_->setEnabled(!muted_ && !uploading);
+    file_->setEnabled(!locked() && !uploading);
     file_->setText(uploading ? QStringLiteral("\u2026") : QStringLiteral("\u2295"));
 }
 
@@ -365,7 +379,7 @@ void ChatComposer::dismissMention() {
 bool ChatComposer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (muted_ || key->isAutoRepeat()) return false;
+        if (locked() || key->isAutoRepeat()) return false;
         // The keypad's Enter is Qt::Key_Enter and inserts a line break like any other key.
         if (key->key() == Qt::Key_Return && !(key->modifiers() & Qt::ShiftModifier)) {
             send();

@@ -90,6 +90,9 @@ private:
     void placeMentionPopup();
     void selectMember(const ConversationMemberModel& member);
     void updateButtons();
+    // Muted, or no longer a member: the input and the attachment buttons are off.
+    bool locked() const { return muted_ || removed_; }
+    void applyLock();
     void applyInputHeight();
 
     QPointer<ChatNotifier> chat_;
@@ -97,6 +100,7 @@ private:
     std::shared_ptr<engine::PreferenceStore> prefs_;
     bool isGroup_ = false;
     bool muted_ = false;
+    bool removed_ = false;
     bool hasText_ = false;
     double inputHeight_ = kDefaultInputHeight;
     int mentionStart_ = -1;
