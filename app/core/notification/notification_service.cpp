@@ -70,6 +70,7 @@ NotificationService::Options withDefaults(NotificationService::Options options) 
     if (!options.elapsedMs) options.elapsedMs = &processElapsedMs;
     if (!options.assetPath) options.assetPath = &primaryAssetPath;
     if (!options.flashTray) options.flashTray = [](const QString& title) { TrayService::instance().flash(title); };
+    if (!options.stopTrayFlash) options.stopTrayFlash = [] { TrayService::instance().stopFlash(); };
     if (!options.showMainWindow) options.showMainWindow = [] { TrayService::instance().showAndFocus(); };
     if (!options.locked) options.locked = &sessionLocked;
     if (!options.chatPage) options.chatPage = &rootChatPage;
@@ -263,6 +264,8 @@ QCoro::Task<void> NotificationService::cancelConversationNotifications(qint64 id
 }
 
 QCoro::Task<void> NotificationService::cancelAllNotifications() {
+    // The flash shows the title of a message waiting to be seen; none waits now.
+    options_.stopTrayFlash();
     const QList<qint64> ids = shownConversations_.values();
     const QPointer<engine::ToastBackend> backend(backend_.get());
     for (const qint64 id : ids) {

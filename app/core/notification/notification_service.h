@@ -40,6 +40,8 @@ struct NotificationServiceOptions {
     std::function<QString(const QString& relative)> assetPath;
     // TrayService::flash by default.
     std::function<void(const QString& title)> flashTray;
+    // TrayService::stopFlash by default.
+    std::function<void()> stopTrayFlash;
     // Shows, restores and focuses the main window.
     std::function<void()> showMainWindow;
     // No session, or the app lock is engaged: message texts stay hidden and taps open nothing.
@@ -119,6 +121,8 @@ public:
     QCoro::Task<void> appResumed();
 
     QCoro::Task<void> cancelConversationNotifications(qint64 id);
+    // Withdraws every message notification and stops the tray's flash with its title (at the
+    // end of a session: nothing of the last user's messages stays on screen).
     QCoro::Task<void> cancelAllNotifications();
 
     // The tag a conversation's message notification is shown under.

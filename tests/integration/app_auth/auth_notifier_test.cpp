@@ -390,6 +390,41 @@ TEST_F(AuthNotifierTest, ASignOutResumingAfterItsSessionEndedLeavesTheNextUsersA
     EXPECT_EQ(server_->wsConnectionCount(bob), 1) << "Bob's socket was closed";
 }
 
+// The server's refusal of the stored session (20001) ends it once and only in its own session:
+// a sign-out pressed while that end stores the cleared session does nothing, and a user who
+// signed in meanwhile is not sent to the sign-in page.
+TEST_F(AuthNotifierTest, ARefusedSessionEndsOnceAndLeavesTheNextSessionAlone) {
+    struct Case {
+        const char* name;
+        bool nextUserSignsIn;
+    };
+    const Case cases[] = {{"a sign-out meanwhile", false}, {"another user signed in meanwhile", true}};
+    const testserver::TokenPair bob = server_->issueTokens(*server_->userId(QStringLiteral("bob")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject hook;
+        bool fired = false;
+        // Runs in the end's own clear of the stored session, before it waits for the store.
+        QObject::connect(tokens_.get(), &TokenStorage::tokensChanged, &hook, [&] {
+            if (fired || tokens_->isLoggedIn()) return;
+            fired = true;
+            if (c.nextUserSignsIn)
+                tokens_->saveTokens(bob.accessToken, bob.refreshToken);
+            else
+                auth().logout();
+        });
+        startWithProfileScript(Script::reply(20001, "no session"));
+        ASSERT_TRUE(waitUntil([&] { return fired; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+
+        EXPECT_EQ(server_->requestCount("POST", "/auth/logout"), 0) << "the second end ran";
+        EXPECT_EQ(signInRoutes_, c.nextUserSignsIn ? 0 : 1);
+        EXPECT_EQ(shrinks_, 0);
+        EXPECT_EQ(hasTokens(), c.nextUserSignsIn);
+        shrinks_ = 0;
+    }
+}
+
 TEST_F(AuthNotifierTest, WithoutAUserProfileChangesSendNothing) {
     const auto profile = await(auth().updateMyProfile("A", "1"));
     EXPECT_EQ(profile, (AuthNotifier::Outcome{false, tr("auth.noUserInfo")}));

@@ -94,6 +94,7 @@ protected:
         o.elapsedMs = [this] { return elapsedMs_; };
         o.assetPath = [](const QString& relative) { return QDir(QStringLiteral(QUENLO_APP_ASSETS_DIR)).filePath(relative); };
         o.flashTray = [this](const QString& title) { flashes_ << title; };
+        o.stopTrayFlash = [this] { flashes_ << QStringLiteral("(stopped)"); };
         o.showMainWindow = [this] { tray_->showAndFocus(); };
         o.locked = [this] { return locked_; };
         // What the pushed page was built for, without the chat's own machinery.
@@ -172,6 +173,15 @@ TEST_F(DesktopNotify, MessageInABackgroundConversationRaisesOneToastPerConversat
     EXPECT_EQ(shown[2].replacesId, 0u) << "another conversation gets a toast of its own";
     EXPECT_NE(shown[2].id, shown[0].id);
     EXPECT_EQ(flashes_, (QStringList{"Alice", "Alice", "Team"}));
+}
+
+// The end of a session withdraws what is left of the last user's messages: their toasts, and the
+// tray's flash with the title of the last one.
+TEST_F(DesktopNotify, CancellingAllStopsTheTrayFlashToo) {
+    message(5, QStringLiteral("Alice"), QStringLiteral("lunch?"));
+    ASSERT_EQ(newNotifications().size(), 1);
+    await(service_->cancelAllNotifications());
+    EXPECT_EQ(flashes_, (QStringList{"Alice", "(stopped)"}));
 }
 
 // Which messages notify: the open conversation, the background flag and the user's rules.

@@ -13,6 +13,7 @@
 #include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "features/call/pages/call_page.h"
+#include "features/call/widgets/call_controls.h"
 #include "features/call/widgets/call_pip.h"
 #include "core/navigation/root_navigator.h"
 #include "core/router/app_router.h"
@@ -438,6 +439,44 @@ TEST_F(CallPageTest, ACallEndingUnderAChatLeavesTheChatAndGoesWhenShownAgain) {
 
     container_.reset();
     router.reset();
+}
+
+// The controller is the session's: a page still fading out when the session's scope disposes it
+// lets it go. Its buttons, its end and the next session's calls reach nothing of the old one.
+TEST_F(CallPageTest, APageOutlivingItsSessionLetsTheDisposedControllerGo) {
+    harness_->receiveCall();
+    std::shared_ptr<CallController> first = std::move(harness_->controller);
+    CallController* ended = first.get();
+    const std::weak_ptr<const void> endedLife = ended->lifetime();
+    CallHarness next;
+    // The container alone holds the session's controller, as in the application.
+    container_ = std::make_unique<engine::ProviderContainer>(
+        std::vector<engine::Override>{callControllerProvider.overrideWith(
+            [&first, &next](engine::Ref&) { return first ? std::exchange(first, nullptr) : next.controller; })});
+    EXPECT_EQ(page().statusText(), tr("call.inviteYou"));
+
+    // The session ends: its call first, then its scope.
+    ended->endForSession();
+    container_->endSession();
+    ASSERT_TRUE(endedLife.expired());
+    auto* controls = page().findChild<CallControls*>();
+    ASSERT_TRUE(controls);
+    emit controls->rejectRequested();
+    emit controls->hangupRequested();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&page(), &escape);
+
+    // The next user is called: that call is not drawn on the last session's page.
+    container_->read(callControllerProvider);
+    next.receiveCall(call_type::kVideo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(next.s().phase, CallPhase::ringing);
+    EXPECT_NE(page().statusText(), tr("call.inviteYou"));
+    EXPECT_TRUE(next.sent.isEmpty()) << "the old page answered the next session's call";
+
+    page_.reset();
+    QCoreApplication::processEvents();
+    container_.reset();  // before |next|, whose records the controller still writes to
 }
 
 }  // namespace

@@ -180,38 +180,45 @@ void AuthNotifier::endSession() {
 }
 
 QCoro::Task<void> AuthNotifier::logout() {
-    if (signingOut_) co_return;
-    signingOut_ = true;
+    co_await endOwnSession(true);
+}
+
+QCoro::Task<void> AuthNotifier::endOwnSession(bool signOut) {
+    if (ending_) co_return;
+    ending_ = true;
     std::weak_ptr<const bool> alive = alive_;
     const struct Done {
         AuthNotifier* self;
         std::weak_ptr<const bool> alive;
         ~Done() {
-            if (!alive.expired()) self->signingOut_ = false;
+            if (!alive.expired()) self->ending_ = false;
         }
     } done{this, alive};
     engine::ProviderContainer& container = ref_.container();
     const quint64 session = container.sessionNumber();
-    // A session that ended otherwise meanwhile, and the next user's, are not this sign-out's.
+    // A session that ended otherwise meanwhile, and the next user's, are not this end's.
     const auto stillOurs = [&] { return !alive.expired() && container.sessionNumber() == session; };
     // First the meeting and the call: the hang-up goes over the socket, the leave requests with
-    // the token, both still there. A slow server holds sign-out up for a moment only.
-    co_await ref_.read(liveSessionProvider).end(true);
+    // the token, both still there. A slow server holds sign-out up for a moment only. After a
+    // refusal the server is not told: they end here only.
+    co_await ref_.read(liveSessionProvider).end(signOut);
     if (!stillOurs()) co_return;
     wsClient().close();
-    try {
-        // Sent while the token is still stored, so the server knows whose session ends.
-        co_await postRequest(dio(), kLogoutPath);
-    } catch (...) {
-        // The local session ends whatever the server says.
+    if (signOut) {
+        try {
+            // Sent while the token is still stored, so the server knows whose session ends.
+            co_await postRequest(dio(), kLogoutPath);
+        } catch (...) {
+            // The local session ends whatever the server says.
+        }
+        if (!stillOurs()) co_return;
     }
-    if (!stillOurs()) co_return;
     co_await tokenStorage().clear();
     if (alive.expired() || tokenStorage().isLoggedIn()) co_return;
     LockStorage::setSessionUnlocked(false);
     setState(AuthState{});
     goToSignIn();
-    shrinkWindowToLogin();
+    if (signOut) shrinkWindowToLogin();
 }
 
 QCoro::Task<void> AuthNotifier::refreshProfile() {
@@ -252,16 +259,7 @@ QCoro::Task<void> AuthNotifier::loadProfile() {
 }
 
 QCoro::Task<void> AuthNotifier::sessionExpired() {
-    std::weak_ptr<const bool> alive = alive_;
-    // The server refused the token: the meeting and the call end here only.
-    co_await ref_.read(liveSessionProvider).end(false);
-    if (alive.expired()) co_return;
-    wsClient().close();
-    co_await tokenStorage().clear();
-    if (alive.expired()) co_return;
-    LockStorage::setSessionUnlocked(false);
-    setState(AuthState{});
-    goToSignIn();
+    co_await endOwnSession(false);
 }
 
 void AuthNotifier::replaceUser(const std::weak_ptr<const bool>& alive, qint64 userId,

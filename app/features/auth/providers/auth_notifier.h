@@ -57,6 +57,10 @@ private:
     void endSession();
     QCoro::Task<void> loadProfile();
     QCoro::Task<void> sessionExpired();
+    // The one end of the session at a time (|signOut|: the user's, the server told; otherwise the
+    // server's refusal). A second end while one runs returns at once, and one whose session ended
+    // otherwise meanwhile stops at its next step, touching nothing of the next user's.
+    QCoro::Task<void> endOwnSession(bool signOut);
     QCoro::Task<void> applyAccountLanguage(QString language);
     // The signed-in user with |changes|, when |userId| is still the one signed in.
     void replaceUser(const std::weak_ptr<const bool>& alive, qint64 userId,
@@ -69,7 +73,7 @@ private:
     engine::Ref& ref_;
     QObject context_;  // connections and queued calls that end with the notifier
     bool hadSession_ = false;
-    bool signingOut_ = false;
+    bool ending_ = false;
     // Coroutines still running when the notifier goes stop at their next step.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -77,8 +77,9 @@ QLabel* label(QWidget* parent, int pixelSize, int weight, QColor color) {
 CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      controller_(container.read(callControllerProvider)),
-      session_(controller_.sessionEnds()) {
+      controller_(&container.read(callControllerProvider)),
+      controllerLife_(controller_->lifetime()),
+      session_(controller_->sessionEnds()) {
     setObjectName(QStringLiteral("CallPage"));
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -112,12 +113,12 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
     noticeTimer_->setSingleShot(true);
     connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
 
-    connect(controls_, &CallControls::cancelRequested, this, [this] { controller_.cancel(); });
-    connect(controls_, &CallControls::rejectRequested, this, [this] { controller_.reject(); });
-    connect(controls_, &CallControls::acceptRequested, this, [this] { controller_.accept(); });
-    connect(controls_, &CallControls::hangupRequested, this, [this] { controller_.hangup(); });
-    connect(controls_, &CallControls::micToggled, this, [this] { controller_.toggleMic(); });
-    connect(controls_, &CallControls::camToggled, this, [this] { controller_.toggleCam(); });
+    connect(controls_, &CallControls::cancelRequested, this, [this] { if (auto* c = controller()) c->cancel(); });
+    connect(controls_, &CallControls::rejectRequested, this, [this] { if (auto* c = controller()) c->reject(); });
+    connect(controls_, &CallControls::acceptRequested, this, [this] { if (auto* c = controller()) c->accept(); });
+    connect(controls_, &CallControls::hangupRequested, this, [this] { if (auto* c = controller()) c->hangup(); });
+    connect(controls_, &CallControls::micToggled, this, [this] { if (auto* c = controller()) c->toggleMic(); });
+    connect(controls_, &CallControls::camToggled, this, [this] { if (auto* c = controller()) c->toggleCam(); });
     connect(pip_, &CallPip::dragged, this, [this](QPointF delta) {
         const QPointF from = clampPipOffset(pipOffset_.value_or(defaultPipOffset(size())), size());
         pipOffset_ = clampPipOffset(from + delta, size());
@@ -125,7 +126,9 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
     });
     connect(pip_, &CallPip::tapped, this, [this] {
         swapped_ = !swapped_;
-        const CallState s = controller_.state();
+        const CallController* c = controller();
+        if (!c) return;
+        const CallState s = c->state();
         render(s, s);
     });
 
@@ -152,11 +155,17 @@ CallPage::CallPage(engine::ProviderContainer& container, QWidget* parent)
             [this](const QVariant& v) { dots_->setValue(v.toReal()); });
     dotsAnimation_->start();
 
-    controller_.pageOpened();
+    controller_->pageOpened();
     subscription_ = container_.listen(
-        callControllerProvider,
-        [this](const CallState& previous, const CallState& next) { render(previous, next); });
-    const CallState s = controller_.state();
+        callControllerProvider, [this](const CallState& previous, const CallState& next) {
+            // The next session's controller is not this page's: the page of an ended session goes.
+            if (!controller()) {
+                close();
+                return;
+            }
+            render(previous, next);
+        });
+    const CallState s = controller_->state();
     render(s, s);
 }
 
@@ -165,9 +174,13 @@ CallPage::~CallPage() {
     raiseDialogs();
     subscription_ = {};
     try {
-        controller_.pageClosed();
+        if (CallController* c = controller()) c->pageClosed();
     } catch (const std::exception&) {
     }
+}
+
+CallController* CallPage::controller() const {
+    return controllerLife_.expired() ? nullptr : controller_;
 }
 
 void CallPage::showEvent(QShowEvent* event) {
@@ -222,7 +235,8 @@ void CallPage::lowerDialogs() {
 
 void CallPage::raiseDialogs() {
     // What the ended session left open goes with it: the next user never sees it.
-    const bool sessionOver = controller_.sessionEnds() != session_;
+    const CallController* c = controller();
+    const bool sessionOver = !c || c->sessionEnds() != session_;
     for (const QPointer<ModalOverlay>& overlay : std::exchange(lowered_, {})) {
         if (!overlay) continue;
         if (sessionOver)
@@ -359,8 +373,9 @@ void CallPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void CallPage::onBack() {
-    if (isLivePhase(controller_.state().phase))
-        controller_.hangup();
+    CallController* c = controller();
+    if (c && isLivePhase(c->state().phase))
+        c->hangup();
     else
         close();
 }
@@ -368,7 +383,7 @@ void CallPage::onBack() {
 void CallPage::close() {
     if (closing_) return;
     try {
-        controller_.pageClosed();
+        if (CallController* c = controller()) c->pageClosed();
     } catch (const std::exception&) {
     }
     engine::Router& router = container_.read(routerProvider);

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "engine/state/subscription.h"
@@ -74,9 +75,12 @@ private:
     void showNotice(const QString& text);
     void lowerDialogs();
     void raiseDialogs();
+    // The controller of the page's session; null once that session's controller was disposed.
+    CallController* controller() const;
 
     engine::ProviderContainer& container_;
-    CallController& controller_;
+    CallController* const controller_;
+    std::weak_ptr<const void> controllerLife_;
     engine::Subscription subscription_;
 
     engine::media::VideoView* remote_ = nullptr;

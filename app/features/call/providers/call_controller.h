@@ -28,7 +28,7 @@ class MediaRoom;
 
 namespace app {
 
-// The one-to-one calls of the run: places calls, receives invitations, answers, rejects, cancels
+// The one-to-one calls of the session: places calls, receives invitations, answers, rejects, cancels
 // and hangs up, follows the other side through the signalling events of the application
 // WebSocket, joins the call's media room (its CallMedia) and rings while a call waits for an
 // answer. There is at most one call at a time; every end of a call on this side goes through
@@ -116,6 +116,8 @@ public:
     void endForSession();
     // How many sessions have ended under this controller: a page tells its own session's end.
     int sessionEnds() const { return sessionEnds_; }
+    // Expires when the controller goes: what outlives it (a closing call page) lets go then.
+    std::weak_ptr<const void> lifetime() const { return life_; }
 
 private:
     struct Life {};
@@ -178,7 +180,8 @@ private:
     bool sessionEnding_ = false;
 };
 
-// Created on the first read and kept for the whole run.
+// Created on the first read in a session and disposed with the session's scope (after
+// endForSession()); the next session builds its own.
 extern const engine::Provider<CallController> callControllerProvider;
 
 }  // namespace app
