@@ -12,6 +12,9 @@
 #include "engine/media/fake/fake_remote_video_track.h"
 #include "engine/media/media_error.h"
 
+#include <QCoroFuture>
+#include <QPromise>
+
 namespace engine::media {
 
 namespace {
@@ -100,7 +103,18 @@ QCoro::Task<std::shared_ptr<LocalAudioTrack>> FakeMediaHub::createAudioTrack(Aud
 QCoro::Task<QList<MediaDevice>> FakeMediaHub::devices() {
     // A copy: QCoro moves a returned member out of the object.
     QList<MediaDevice> listed = devices_;
+    if (holdListings_) {
+        auto release = std::make_shared<QPromise<void>>();
+        release->start();
+        heldListings_.append(release);
+        co_await release->future();
+    }
     co_return listed;
+}
+
+void FakeMediaHub::releaseDeviceListing(int index) {
+    if (index < 0 || index >= heldListings_.size()) return;
+    heldListings_.takeAt(index)->finish();
 }
 
 QCoro::Task<QList<DesktopSource>> FakeMediaHub::desktopSources(QList<DesktopSourceKind> kinds) {

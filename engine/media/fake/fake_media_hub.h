@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QMap>
 #include <QPointer>
+#include <QPromise>
 #include <deque>
+#include <memory>
 #include <functional>
 
 namespace engine::media {
@@ -56,6 +58,11 @@ public:
     void releaseHeldConnects();
     // The connects still held.
     int heldConnects() const;
+    // While held, devices() answers with the list of its call only once released, in any order
+    // (index 0 is the oldest listing still held), as listings that finish out of order do.
+    void holdDeviceListings(bool hold) { holdListings_ = hold; }
+    void releaseDeviceListing(int index);
+    int heldDeviceListings() const { return int(heldListings_.size()); }
     void disconnectParticipant(const QString& roomName, const QString& identity,
                                DisconnectReason reason = DisconnectReason::ParticipantRemoved);
     // Subscriptions of this subscriber to tracks with this name or sid fail; empty reason clears.
@@ -139,6 +146,8 @@ private:
     QHash<QString, QString> subscriptionFailures_;  // subscriber + '\n' + track name or sid
     QList<QPointer<FakeMediaRoom>> heldRooms_;
     bool holdConnects_ = false;
+    bool holdListings_ = false;
+    QList<std::shared_ptr<QPromise<void>>> heldListings_;
     QString audioOutput_;
     int connectAttempts_ = 0;
     QString lastConnectUrl_;

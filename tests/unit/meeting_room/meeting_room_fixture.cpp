@@ -51,6 +51,8 @@ void MeetingRoomFixture::SetUp() {
     FakeDeviceReporter::alive = 0;
     FakeDeviceReporter::reports = 0;
     FakeDeviceReporter::heartbeats = 0;
+    FakeDeviceReporter::present.clear();
+    FakeDeviceReporter::presentAtReports.clear();
     hub_ = std::make_unique<engine::media::FakeMediaHub>();
     env_->clock = clock_;
     env_->currentUserId = [] { return kMe; };

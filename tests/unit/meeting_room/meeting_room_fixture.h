@@ -23,7 +23,10 @@ class FakeDeviceReporter final : public MeetingDeviceReporter {
 public:
     FakeDeviceReporter() { ++alive; }
     ~FakeDeviceReporter() override { --alive; }
-    void report() override { ++reports; }
+    void report() override {
+        ++reports;
+        presentAtReports.append(present);
+    }
     void startHeartbeat() override { ++heartbeats; }
     void setPresentDevices(const QStringList& deviceIds) override { present = deviceIds; }
 
@@ -31,6 +34,8 @@ public:
     static inline int reports = 0;
     static inline int heartbeats = 0;
     static inline QStringList present;
+    // What setPresentDevices had said when each report was made.
+    static inline QList<QStringList> presentAtReports;
 };
 
 // The host's default capture endpoint.

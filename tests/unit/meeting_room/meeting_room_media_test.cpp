@@ -368,6 +368,32 @@ TEST_F(MeetingRoomMediaTest, AnUnpluggedCaptureDeviceIsTakenOutAndNoLongerRegist
     EXPECT_EQ(FakeDeviceReporter::present, (QStringList{"cam-0", "cam-6"}));
 }
 
+TEST_F(MeetingRoomMediaTest, ADeviceUnpluggedBeforeTheJoinIsNotInTheFirstReport) {
+    using engine::media::MediaDeviceKind;
+    hub_->setDevices({{"cam-0", "Camera", MediaDeviceKind::VideoInput},
+                      {"mic-0", "Microphone", MediaDeviceKind::AudioInput}});
+    joined();
+    settle(3);
+    ASSERT_EQ(FakeDeviceReporter::presentAtReports.size(), 1);
+    EXPECT_EQ(FakeDeviceReporter::presentAtReports[0], QStringList{"cam-0"});
+}
+
+TEST_F(MeetingRoomMediaTest, TheReporterKeepsTheNewestDeviceListingWhicheverFinishesLast) {
+    joined();
+    settle(3);
+    using engine::media::MediaDeviceKind;
+    hub_->holdDeviceListings(true);
+    // Unplugged and plugged in again at once; the older listing answers last.
+    hub_->setDevices({{"cam-0", "Camera", MediaDeviceKind::VideoInput}});
+    hub_->setDevices({{"cam-0", "Camera", MediaDeviceKind::VideoInput},
+                      {"cam-5", "Capture 5", MediaDeviceKind::VideoInput}});
+    ASSERT_EQ(hub_->heldDeviceListings(), 2);
+    hub_->releaseDeviceListing(1);
+    hub_->releaseDeviceListing(0);
+    settle(3);
+    EXPECT_EQ(FakeDeviceReporter::present, (QStringList{"cam-0", "cam-5"}));
+}
+
 TEST_F(MeetingRoomMediaTest, ALateJoinerListsTheSourcesOnAndReceivesOnlyWhatATileShows) {
     // Another member's capture device sends before this member joins; a second one is attached
     // to the meeting but not on.

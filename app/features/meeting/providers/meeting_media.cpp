@@ -552,6 +552,7 @@ QCoro::Task<void> MeetingMedia::checkDevices() {
     const auto engine = mediaEngineOf(env_);
     if (closed_ || !engine) co_return;
     QPointer<MeetingMedia> self(this);
+    const quint64 listing = ++devicesListing_;
     QList<engine::media::MediaDevice> devices;
     try {
         devices = co_await engine->devices();
@@ -565,7 +566,12 @@ QCoro::Task<void> MeetingMedia::checkDevices() {
     for (const auto& device : devices)
         if (device.kind == engine::media::MediaDeviceKind::VideoInput)
             present.append(device.deviceId);
-    if (deviceReporter_) deviceReporter_->setPresentDevices(present);
+    // Listings may finish out of order: the reporter keeps the newest one's. A device missing
+    // from an older listing was gone for a while all the same, so its source is still taken out.
+    if (listing > devicesReported_) {
+        devicesReported_ = listing;
+        if (deviceReporter_) deviceReporter_->setPresentDevices(present);
+    }
     std::vector<qint64> gone;
     for (const auto& [channel, publication] : monitorVideoPubs_) {
         // The publication's name ends with the device id after the channel's prefix.
@@ -587,11 +593,18 @@ void MeetingMedia::startDeviceReports() {
     deviceReporter_.reset();
     if (env_.makeDeviceReporter) deviceReporter_ = env_.makeDeviceReporter();
     if (!deviceReporter_) return;
-    deviceReporter_->report();
     deviceReporter_->startHeartbeat();
-    // A saved device unplugged before the join is left out from the next report on.
     listenDevices();
-    checkDevices();
+    firstDeviceReport();
+}
+
+QCoro::Task<void> MeetingMedia::firstDeviceReport() {
+    QPointer<MeetingMedia> self(this);
+    // The devices are listed first, so that a saved device unplugged before the join is not
+    // registered; a failed listing reports them all.
+    co_await checkDevices();
+    if (!self || self->closed_ || !self->deviceReporter_) co_return;
+    deviceReporter_->report();
 }
 
 }  // namespace app

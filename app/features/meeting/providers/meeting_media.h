@@ -125,6 +125,8 @@ private:
     // the reporter registers only devices that are there.
     void listenDevices();
     QCoro::Task<void> checkDevices();
+    // The join's report, once the devices there are known.
+    QCoro::Task<void> firstDeviceReport();
     void onActiveSpeakers(const QList<std::shared_ptr<engine::media::Participant>>& speakers);
     // Every source at once, without waiting, the default capture endpoint put back after them.
     void stopAllMonitorTracks();
@@ -138,6 +140,9 @@ private:
     VideoSubscriptionManager subscriptions_;
     std::unique_ptr<MeetingDeviceReporter> deviceReporter_;
     QMetaObject::Connection devicesListener_;
+    // The device listings started, and the newest one the reporter was given.
+    quint64 devicesListing_ = 0;
+    quint64 devicesReported_ = 0;
     std::set<qint64> monitorsStarting_;
     std::map<qint64, std::shared_ptr<engine::media::LocalVideoTrack>> monitorVideoTracks_;
     std::map<qint64, std::shared_ptr<engine::media::LocalTrackPublication>> monitorVideoPubs_;
