@@ -5,10 +5,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "core/i18n/i18n.h"
 #include "core/utils/received_file_opener.h"
@@ -136,6 +139,39 @@ TEST_F(ChatScreenFlow, AMemberRemovedFromTheOpenGroupIsToldAndSendsNothing) {
     settle(3);
     EXPECT_EQ(sends, 0);
     EXPECT_EQ(chat(crew).state().messages.size(), held);  // no pending twin that fails in 30 s
+}
+
+// Ways out of a group that are no removal: the chat never says the user was removed.
+TEST_F(ChatScreenFlow, AGroupDeletedFromTheListOrDissolvedIsNoRemoval) {
+    const std::vector<std::pair<const char*, std::function<void(qint64)>>> ways{
+        // The list's own menu; in the wide layout the chat stays on screen.
+        {"delete for me from the list", [&](qint64 id) { ASSERT_TRUE(await(list().deleteForMe(id))); }},
+        {"dissolved by the owner",
+         [&](qint64 id) {
+             server_.pushEvent(alice_, QStringLiteral("notify.conversation_updated"),
+                               QJsonObject{{"conversation_id", id}, {"action", "dissolved"}});
+         }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        const qint64 crew = server_.store()
+                                .addConversation(2, QStringLiteral("Crew"), bob_,
+                                                 {bob_, alice_, carol_})
+                                .id;
+        await(list().refresh());
+        delete page_;
+        open(crew, 2, "Crew");
+        leave(crew);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& l = list().state().list;
+            return std::none_of(l.cbegin(), l.cend(),
+                                [&](const ConversationModel& c) { return c.id == crew; });
+        }));
+        settle(3);
+        EXPECT_FALSE(chat(crew).state().removed);
+        EXPECT_NE(page_->composer()->input()->placeholderText(),
+                  app::tr(QStringLiteral("im.removedFromGroup")));
+    }
 }
 
 TEST_F(ChatScreenFlow, TappingTheFailedMarkResendsOnceTheSocketIsBack) {

@@ -360,10 +360,13 @@ bool ChatPage::isListed(const ConversationListState& list) const {
 void ChatPage::followMembership(const ConversationListState& list) {
     if (!conv_.isGroup() || list.isLoading || list.error) return;
     const bool listed = isListed(list);
-    // A group that leaves the user's list while the chat is open, other than by a delete here
-    // or its dissolution, is no longer the user's (removed, or left through group settings);
-    // one that comes back means the user was added again.
-    if (listed_ && !listed && !leaving_ && !chat().state().dissolved) chat().setRemoved(true);
+    // A group that leaves the user's list while the chat is open, other than by this user's
+    // delete or leave or its dissolution, is no longer the user's: someone removed them. One that
+    // comes back means the user was added again. The list drops a dissolved group before the
+    // chat hears of it, and a delete from the list's menu leaves this page up in the wide layout.
+    const bool ended = container_.read(conversationListProvider).endedWithoutRemoval(conv_.id);
+    if (listed_ && !listed && !leaving_ && !ended && !chat().state().dissolved)
+        chat().setRemoved(true);
     if (listed) chat().setRemoved(false);
     listed_ = listed;
 }

@@ -189,6 +189,7 @@ void ConversationListNotifier::_apply(Change change) {
 }
 
 void ConversationListNotifier::_updateState(ConversationListState next) {
+    std::erase_if(endedIds_, [&next](qint64 id) { return indexOfId(next.list, id) >= 0; });
     setState(std::move(next));
 }
 
@@ -285,6 +286,7 @@ void ConversationListNotifier::_onConversationUpdated(const QJsonObject& data) {
     const QString action = json_fields::readText(data, QStringLiteral("action"));
     if (conversationId == 0) return;
     if (action == QLatin1String(action::kDissolved)) {
+        endedIds_.insert(conversationId);
         _apply([conversationId](QList<ConversationModel> list, bool) {
             return withoutId(std::move(list), conversationId);
         });
@@ -337,6 +339,7 @@ QCoro::Task<bool> ConversationListNotifier::deleteForMe(qint64 id) {
 }
 
 void ConversationListNotifier::removeConversation(qint64 id) {
+    endedIds_.insert(id);
     _apply([id](QList<ConversationModel> list, bool) { return withoutId(std::move(list), id); });
 }
 

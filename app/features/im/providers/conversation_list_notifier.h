@@ -68,6 +68,9 @@ public:
     void updateConversationName(qint64 id, QString name);
     // An open chat marked its messages read: unread count 0 and no mention mark.
     void applyReadMark(qint64 conversationId);
+    // The conversation left the list through a delete for me, a leave or its dissolution, not
+    // because someone removed the user; false again once it is listed again.
+    bool endedWithoutRemoval(qint64 id) const { return endedIds_.contains(id); }
 
 private:
     // A change of the list. |replay| is true when it is applied again on top of a refresh that
@@ -102,6 +105,7 @@ private:
     std::multiset<quint64> runningRefreshes_;
     std::deque<RecordedChange> recorded_;
     quint64 nextSequence_ = 0;
+    std::set<qint64> endedIds_;
 };
 
 extern const engine::Provider<ConversationListNotifier> conversationListProvider;
