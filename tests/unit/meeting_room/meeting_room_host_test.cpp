@@ -231,6 +231,22 @@ TEST_F(MeetingRoomHostTest, AnotherMembersWhiteboardStateIsFollowed) {
     EXPECT_FALSE(r.state().hasRemoteWhiteboard);
 }
 
+// Only the opener greets a newcomer: a follower's greeting could arrive after the opener's close.
+TEST_F(MeetingRoomHostTest, AMemberFollowingAnothersWhiteboardDoesNotGreetANewcomer) {
+    MeetingRoomNotifier& r = joined();
+    QList<WhiteboardState> boards;
+    auto other = peer(kOther, boards);
+    await(other->localParticipant()->publishData(
+        WhiteboardState{.uid = kOther, .uname = "o", .open = true, .ts = 1}.toPacket(), true,
+        QLatin1String(WhiteboardState::kTopic), {}));
+    settle();
+    ASSERT_TRUE(r.state().isWhiteboardOpen);
+    QList<WhiteboardState> lateBoards;
+    auto late = peer(3, lateBoards);
+    settle();
+    EXPECT_TRUE(lateBoards.isEmpty()) << "a follower told the newcomer the board is open";
+}
+
 // ---- Spotlight and title ------------------------------------------------------------------------
 
 TEST_F(MeetingRoomHostTest, TheSpotlightIsWhatTheCallerChose) {

@@ -1030,8 +1030,10 @@ void MeetingRoomNotifier::_onMediaChanged(int reactions) {
     if (reactions & MeetingMedia::kRefreshMembers) _refreshParticipants();
     if (reactions & MeetingMedia::kRoomChanged) _notifyRoomChanged();
     if (reactions & MeetingMedia::kCheckShare) _checkScreenShareTracks();
-    // A newcomer has not heard the board being opened.
-    if ((reactions & MeetingMedia::kGreetNewcomer) && state().isWhiteboardOpen)
+    // A newcomer has not heard the board being opened. Only the member who opened it says so: a
+    // follower's greeting could reach the newcomer after the opener's close and open it again.
+    if ((reactions & MeetingMedia::kGreetNewcomer) && state().isWhiteboardOpen &&
+        !state().hasRemoteWhiteboard)
         _broadcastWhiteboardState(true);
 }
 
