@@ -72,7 +72,9 @@ public:
 private:
     CacheBench() {
         cache_ = std::make_unique<ChatCache>(ChatCache::Settings{
-            .host = [] { return QStringLiteral("bench.example:8443"); }, .folder = dir_.path()});
+            .host = [] { return QStringLiteral("bench.example:8443"); },
+            .userId = [] { return qint64(1); },
+            .folder = dir_.path()});
         // The opened conversation's messages interleave with other conversations', as they arrive.
         qint64 id = 1;
         QList<MessageModel> batch;

@@ -101,7 +101,8 @@ std::vector<QJsonObject> makeEvents() {
 struct ChatRig {
     explicit ChatRig(bool chatOpen) {
         cache = std::make_unique<ChatCache>(ChatCache::Settings{
-            .host = [] { return QStringLiteral("bench.example"); }, .folder = dir.path()});
+            .host = [] { return QStringLiteral("bench.example"); }, .userId = [] { return qint64(1); },
+            .folder = dir.path()});
         auto env = std::make_shared<ImEnvironment>();
         env->cache = cache.get();
         env->notifications = &notifications;

@@ -108,7 +108,11 @@ QCoro::Task<void> seed(Options options) {
     for (const QJsonValue& item : listed.toArray()) conversations.append(item[QLatin1String("id")].toInteger());
     if (conversations.isEmpty()) throw std::runtime_error("the account has no conversations");
 
-    app::ChatCache cache(app::ChatCache::Settings{.host = [host = options.server] { return host; }, .folder = {}});
+    // The cache is the signed-in user's own: its file is named for the server and the user.
+    const qint64 userId = signedIn[QLatin1String("user")][QLatin1String("id")].toInteger();
+    if (userId <= 0) throw std::runtime_error("the sign-in reply names no user");
+    app::ChatCache cache(app::ChatCache::Settings{
+        .host = [host = options.server] { return host; }, .userId = [userId] { return userId; }, .folder = {}});
     const QDateTime newest = QDateTime::currentDateTimeUtc();
     QList<app::MessageModel> batch;
     for (int i = 0; i < options.messages; ++i) {
