@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/utils/private_folder.h"
 #include "engine/async/next_signal.h"
 
 namespace app {
@@ -60,7 +61,13 @@ QImage readCachedFile(const QString& path) {
 }
 
 void writeCachedFile(const QString& directory, const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(directory)) return;
+    // What the user was shown is theirs alone: the folder is made and kept private (0700).
+    try {
+        private_folder::ensure(directory);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "[ImageCache] no private cache folder:" << error.what();
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(bytes);

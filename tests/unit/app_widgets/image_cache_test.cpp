@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(ImageCacheTest, LoadsDecodesAndKeepsThePicture) {
-    ImageCache cache(dir.path());
+    ImageCache cache(dir.filePath(QStringLiteral("images")));
     const QImage image = await(cache.load(server.url("/red.png")));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(64, 48));
@@ -38,6 +38,9 @@ TEST_F(ImageCacheTest, LoadsDecodesAndKeepsThePicture) {
 
     await(cache.load(server.url("/red.png")));
     EXPECT_EQ(server.requests(), 1);  // the second came from memory
+    const QFileInfo folder(QFileInfo(cache.filePathFor(server.url("/red.png"))).absolutePath());
+    EXPECT_EQ(folder.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions{})
+        << "the pictures' folder is the user's alone";
 }
 
 TEST_F(ImageCacheTest, TheDiskCacheOutlivesTheMemoryAndTheRun) {

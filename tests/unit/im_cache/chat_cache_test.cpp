@@ -297,6 +297,20 @@ TEST_F(ChatCacheTest, TheFolderAndEveryFileAreTheUsersAlone) {
     EXPECT_EQ(permissions(path), ownerOnly);
 }
 
+TEST_F(ChatCacheTest, AFolderLinkedToAnotherOfTheUsersOwnKeepsTheCache) {
+    // The user moved the data folder and linked it back: the cache follows the link.
+    const QString moved = QDir(dir_.path()).filePath(QStringLiteral("moved"));
+    const QString linked = QDir(dir_.path()).filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QDir().mkpath(moved));
+    ASSERT_TRUE(QFile::link(moved, linked));
+    cache_ = std::make_unique<ChatCache>(ChatCache::Settings{
+        .host = [this] { return host_; }, .userId = [this] { return userId_; }, .folder = linked});
+    await(cache_->upsertAll(range(1, 3, 1)));
+    EXPECT_EQ(await(cache_->countForConversation(1)), 3);
+    EXPECT_EQ(QFileInfo(moved).permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions{})
+        << "the folder the link leads to is the user's alone";
+}
+
 TEST_F(ChatCacheTest, ALaterClearReplacesTheMarkAndZeroHidesNothing) {
     await(cache_->upsertAll(range(1, 10, 1)));
     QSignalSpy cleared(cache_.get(), &ChatCache::conversationCleared);

@@ -195,7 +195,11 @@ bool ChatCacheStore::isOpen() const {
 
 void ChatCacheStore::open(const QString& path) {
     close();
-    private_folder::ensure(QFileInfo(path).absolutePath());
+    // A data folder the user moved elsewhere and linked back stays usable: it is its target that
+    // has to be the user's own.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    private_folder::ensure(target.isEmpty() ? folder : target);
     try {
         try {
             openOnce(path);
