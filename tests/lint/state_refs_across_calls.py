@@ -27,7 +27,7 @@ import pathlib
 import re
 import sys
 
-from closures_in_co_await import blank_comments_and_strings, source_files
+from closures_in_co_await import blank_comments_and_strings, matching, source_files
 
 # A local reference bound to something reached through state() or readState(...).
 BINDING = re.compile(r"(?:[\w:<>,\s*]*?)&{1,2}\s*(\w+)\s*=\s*([^;{}]*?)\s*;")
@@ -41,20 +41,6 @@ NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "dec
 READS = {"state", "readState", "stateSnapshot"}
 # Free helpers that cannot reach a notifier.
 HELPER = re.compile(r"^(?:std|Q[A-Z_]\w*|q[A-Z]\w*|qsizetype|qint64|int|bool|qreal|double)$")
-
-
-def matching(code, i, open_c, close_c):
-    """Index just past the bracket that closes the one at |i|."""
-    depth = 0
-    while i < len(code):
-        if code[i] == open_c:
-            depth += 1
-        elif code[i] == close_c:
-            depth -= 1
-            if depth == 0:
-                return i + 1
-        i += 1
-    return len(code)
 
 
 def block_end(code, at):
