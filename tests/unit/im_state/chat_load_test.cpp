@@ -307,5 +307,28 @@ TEST_F(ChatLoadTest, MembersAndTheReceiptSwitchComeWithTheLoad) {
     EXPECT_EQ(chat(kConv).state().members.size(), 1);
 }
 
+// Reading a chat on screen clears its unread count and "mentioned you" mark in the list; a load
+// off screen reads nothing and leaves both.
+TEST_F(ChatLoadTest, ALoadOnScreenClearsTheListsUnreadCountAndMentionMark) {
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on screen" : "off screen");
+        TearDown();
+        SetUp();
+        ConversationModel group = conversation(kConv, conversation_type::kGroup, "Team", 4);
+        group.hasAt = true;
+        remote_->conversations = {group};
+        await(list().refresh());
+        ASSERT_TRUE(listState().list[0].hasAt);
+        remote_->addHistory(kConv, 1, 3);
+        if (onScreen) notifications_->enterConversation(kConv);
+
+        await(chat(kConv).load());
+        settle();
+        EXPECT_EQ(socket_->sentOf("message.read").size(), onScreen ? 1 : 0);
+        EXPECT_EQ(listState().list[0].unreadCount, onScreen ? 0 : 4);
+        EXPECT_EQ(listState().list[0].hasAt, !onScreen);
+    }
+}
+
 }  // namespace chat_load_test
 }  // namespace app::testing

@@ -319,8 +319,9 @@ QCoro::Task<void> ChatNotifier::load() {
             {.readReceiptEnabled = receiptsEnabled,
              .members = std::move(members)}));
 
-        // Only what the user has in front of them is read.
-        if (isOnScreen()) _sendReadMark();
+        // Only what the user has in front of them is read; the list's unread count and mention
+        // mark go with it.
+        if (isOnScreen()) markRead();
     } catch (...) {
         failure = std::current_exception();
     }
