@@ -177,6 +177,27 @@ TEST_F(GroupSettingsFlow, MembersThatFailToLoadLeaveAPlainMemberWithAClearMessag
     EXPECT_TRUE(notice().startsWith(QStringLiteral("<members failed: "))) << notice().toStdString();
 }
 
+// The owner whose member list failed would see only "leave", which the server refuses an owner:
+// a retry brings the list and the owner's rights back; one that fails again offers it again.
+TEST_F(GroupSettingsFlow, AFailedMemberListOffersARetryThatRestoresTheOwnersRights) {
+    const qint64 group = addGroup(QStringLiteral("Offsite"), alice_, 1);
+    server_.script("GET", "/conversations/{id}/members", Script::status(500).withTimes(2));
+    openSettings(group);
+    const auto asked = [&] { return server_.requestCount("GET", "/conversations/{id}/members"); };
+    for (const int request : {2, 3}) {
+        SCOPED_TRACE(request == 2 ? "fails again" : "answered");
+        ASSERT_TRUE(page()->retryMembersButton());
+        EXPECT_EQ(page()->leaveButton()->text(), app::tr(QStringLiteral("im.leaveGroup")));
+        click(page()->retryMembersButton());
+        ASSERT_TRUE(waitUntil([&] { return asked() == request && !page()->isLoading(); }));
+    }
+    EXPECT_EQ(page()->members().size(), 3);
+    EXPECT_FALSE(page()->retryMembersButton());
+    EXPECT_FALSE(page()->findChild<QLabel*>(QStringLiteral("noMembersText")));
+    EXPECT_TRUE(page()->muteToggle());
+    EXPECT_EQ(page()->leaveButton()->text(), app::tr(QStringLiteral("im.dissolveThisGroup")));
+}
+
 TEST_F(GroupSettingsFlow, RefusalsAndTransportFailuresShowTheirMessageAndChangeNothing) {
     struct Case {
         const char* what;

@@ -156,6 +156,7 @@ void GroupSettingsPage::render() {
     auto* rows = new QVBoxLayout(memberCard_);
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(0);
+    retryMembers_ = nullptr;
     if (members_.isEmpty()) {
         auto* none = new PlainLabel(app::tr(QStringLiteral("im.noMembers")), memberCard_);
         none->setObjectName(QStringLiteral("noMembersText"));
@@ -164,6 +165,17 @@ void GroupSettingsPage::render() {
         none->setStyleSheet(QStringLiteral("color:%1;font-size:14px;")
                                 .arg(QColor::fromRgba(AppTheme::kTextTertiary).name()));
         rows->addWidget(none);
+        // Without the members an owner sees only "leave", which the server refuses an owner.
+        if (membersFailed_) {
+            retryMembers_ = new QPushButton(app::tr(QStringLiteral("common.retry")), memberCard_);
+            retryMembers_->setObjectName(QStringLiteral("retryMembersButton"));
+            retryMembers_->setCursor(Qt::PointingHandCursor);
+            // Queued: the load rebuilds the card that holds this button.
+            connect(retryMembers_, &QPushButton::clicked, this, [this] { loadMembers(); },
+                    Qt::QueuedConnection);
+            rows->addWidget(retryMembers_, 0, Qt::AlignHCenter);
+            rows->addSpacing(8);
+        }
     } else {
         for (const ConversationMemberModel& m : members_)
             rows->addWidget(new GroupSettingsMemberRow(m, memberCard_));
@@ -239,6 +251,7 @@ QCoro::Task<void> GroupSettingsPage::loadMembers() {
     }
     if (!self) co_return;
     members_ = loaded;
+    membersFailed_ = failure != nullptr;
     loading_ = false;
     render();
     if (failure)

@@ -58,6 +58,8 @@ public:
     // Null while the user may not mute everyone.
     GroupSettingsMuteToggle* muteToggle() const { return mute_; }
     QPushButton* leaveButton() const { return leave_; }
+    // Shown while the last member request failed; null otherwise.
+    QPushButton* retryMembersButton() const { return retryMembers_; }
 
 private:
     qint64 currentUserId() const;
@@ -73,6 +75,8 @@ private:
     engine::ProviderContainer& container_;
     ConversationModel conv_;
     bool loading_ = true;
+    // The last member request failed: the rights are only a plain member's until a retry.
+    bool membersFailed_ = false;
     QList<ConversationMemberModel> members_;
     bool muteAll_ = false;
     QString lastNotice_;
@@ -86,6 +90,7 @@ private:
     QWidget* memberCard_ = nullptr;
     GroupSettingsMuteToggle* mute_ = nullptr;
     QPushButton* leave_ = nullptr;
+    QPushButton* retryMembers_ = nullptr;
 };
 
 }  // namespace app
