@@ -252,6 +252,45 @@ TEST_F(MeetingFormsTest, TheDialogsCloseAndCancelButtonsEndItWithoutAMeeting) {
     EXPECT_FALSE(lastRequest("POST", "/meetings"));
 }
 
+// A meeting the server made after its dialog was closed still reaches the session's lists, and the
+// gone dialog is not touched; one made after the session ended reaches no one's.
+TEST_F(MeetingFormsTest, AMeetingCreatedAfterItsDialogClosedStillReachesTheLists) {
+    showWindow(QSize(1280, 800));
+    server_.script("POST", "/meetings", Script::delay(400));
+    struct Case {
+        const char* name;
+        bool sessionEnds;
+        qsizetype listed;
+    };
+    for (const Case& c : {Case{"dialog closed", false, 1}, Case{"session ended", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        const int posted = int(requests("POST", "/meetings").size());
+        QCoro::Task<bool> dialog = CreateMeetingPage::open(window_.get(), *container_);
+        auto* page = window_->findChild<CreateMeetingPage*>();
+        ASSERT_NE(page, nullptr);
+        CreateMeetingForm* form = page->form();
+        answerPickers(form, {tomorrowAt(9, 5)});
+        QTest::keyClicks(form->titleField(), QLatin1String(c.name));
+        await(form->pickStartTime());
+        form->createButton()->click();
+        ASSERT_TRUE(form->isSubmitting());
+        page->findChild<QAbstractButton*>(QStringLiteral("createMeetingPageClose"))->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog.isReady(); }));
+        EXPECT_FALSE(await(std::move(dialog)));
+        ASSERT_TRUE(waitUntil([&] { return window_->findChild<CreateMeetingPage*>() == nullptr; }))
+            << "the dialog is gone before the server answers";
+        if (c.sessionEnds) container_->endSession();
+
+        ASSERT_TRUE(waitUntil([&] { return requests("POST", "/meetings").size() == posted + 1; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(600));
+        const MeetingListState& lists = container_->readState(meetingListProvider);
+        ASSERT_EQ(lists.upcoming.size(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(lists.upcoming[0].title, c.name);
+        }
+    }
+}
+
 // Each check in turn, in the order topic, start, end, password, with a picture of each.
 TEST_F(MeetingFormsTest, EachCheckIsToldInTheDialogWithoutARequest) {
     showWindow(QSize(1280, 800));

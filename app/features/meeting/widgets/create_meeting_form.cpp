@@ -255,16 +255,22 @@ QCoro::Task<void> CreateMeetingForm::submit() {
     options.recording = recording_->isChecked();
     const int type = video_->isChecked() ? kVideoMeetingType : kAudioMeetingType;
     std::optional<QString> failure;
+    // The meeting exists once the server made it: it reaches the session's lists also when the
+    // form went meanwhile (its dialog closed), so that nobody schedules it twice.
+    engine::ProviderContainer& container = container_;
+    const quint64 session = container.sessionNumber();
     try {
-        MeetingApi& api = container_.read(meetingApiProvider);
+        MeetingApi& api = container.read(meetingApiProvider);
         const MeetingModel meeting =
             co_await api.createMeeting(type, *startAt_, draft.title.trimmed(), options);
+        // Another user's lists never get it.
+        const bool sameSession = container.sessionNumber() == session;
+        if (sameSession) container.read(meetingListProvider).addMeeting(meeting);
         if (!self) co_return;
-        container_.read(meetingListProvider).addMeeting(meeting);
         submitting_ = false;
         refresh();
         // The host may close the form's window here.
-        if (onCreated_) onCreated_();
+        if (sameSession && onCreated_) onCreated_();
         co_return;
     } catch (const ApiException& e) {
         failure = e.message();
