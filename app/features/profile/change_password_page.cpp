@@ -219,20 +219,26 @@ void ChangePasswordPage::submit() {
 QCoro::Task<void> ChangePasswordPage::_submit() {
     QPointer<ChangePasswordPage> self(this);
     setBusy(true);
-    AuthNotifier& auth = container_.read(authProvider);
+    engine::ProviderContainer& container = container_;
+    const quint64 session = container.sessionNumber();
+    AuthNotifier& auth = container.read(authProvider);
     const AuthNotifier::Outcome outcome =
         co_await auth.changePassword(current_.field->text(), new_.field->text());
     if (!self) co_return;
-    setBusy(false);
     if (!outcome.first) {
+        setBusy(false);
         const QString message = outcome.second.value_or(text("auth.passwordChangeFailed"));
         SettingsNotice::show(this, message, AppTheme::kError);
         emit submitted(false, message);
         co_return;
     }
+    // The button stays disabled from here on: the old password is gone, and a second press
+    // would only send it again and put its refusal over this success.
     const QString message = text("auth.passwordChangedRelogin");
     SettingsNotice::show(this, message, AppTheme::kSuccess);
     emit submitted(true, message);
+    // A session that ended meanwhile is not signed out again: that would be the next user's.
+    if (container.sessionNumber() != session) co_return;
     co_await auth.logout();
     // Signing out normally takes the page away with the rest of the session's screens.
     if (self) SheetPageStack::popContaining(self);

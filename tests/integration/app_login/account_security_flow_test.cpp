@@ -122,17 +122,31 @@ TEST_F(AccountSecurityFlowTest, ChangingThePasswordSignsOutAndTheNewOneSignsIn) 
     signIn();
     ASSERT_TRUE(reaches("/im"));
     server_->script("PUT", "/auth/password", Script::delay(300));
+    server_->script("POST", "/auth/logout", Script::delay(400));
     QPointer<ChangePasswordPage> page = openChangePassword();
+    QSignalSpy submitted(page.data(), &ChangePasswordPage::submitted);
     fill(page, kPassword, kNewPassword, kNewPassword);
+    const auto pressAgain = [&] {
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+        QTest::keyClick(page->confirmField(), Qt::Key_Return);
+    };
 
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(page->isBusy());
     EXPECT_FALSE(page->submitButton()->isEnabled());
-    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-    QTest::keyClick(page->confirmField(), Qt::Key_Return);
+    pressAgain();
+
+    // Changed: the sign-out runs, and the page still takes no second press.
+    ASSERT_TRUE(waitUntil([&] { return submitted.count() == 1; }));
+    EXPECT_TRUE(submitted.first().at(0).toBool());
+    ASSERT_TRUE(waitUntil([&] { return logoutRequests() == 1; }));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_FALSE(page->submitButton()->isEnabled()) << "disabled while signing out";
+    pressAgain();
 
     ASSERT_TRUE(reaches("/login"));
-    EXPECT_EQ(passwordRequests(), 1) << "pressing twice sends one request";
+    EXPECT_EQ(passwordRequests(), 1) << "pressing again sends no second request";
+    EXPECT_EQ(submitted.count(), 1) << "no refusal replaces the success";
     std::optional<QJsonObject> body;
     for (const auto& request : server_->requests()) {
         if (request.routePath == QStringLiteral("/auth/password")) body = request.jsonObject();
