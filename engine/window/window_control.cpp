@@ -28,9 +28,19 @@ void WindowControl::registerWith(PluginRegistrar* registrar) {
     engine->setPlugin(kPluginName, std::make_shared<WindowControl>(window));
 }
 
+namespace {
+
+// Back from the task bar or the tray as it was before: maximised or full screen stay so.
+void unminimize(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+}
+
+}  // namespace
+
 void WindowControl::show() {
     if (!window_) return;
-    if (window_->isMinimized()) window_->showNormal();
+    if (window_->isMinimized()) unminimize(window_);
     window_->show();
     window_->raise();
 }
@@ -58,7 +68,12 @@ void WindowControl::unmaximize() {
 }
 
 void WindowControl::restore() {
-    if (window_) window_->showNormal();
+    if (!window_) return;
+    if (window_->isMinimized()) {
+        unminimize(window_);
+    } else {
+        window_->showNormal();
+    }
 }
 
 void WindowControl::close() {

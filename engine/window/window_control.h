@@ -33,6 +33,7 @@ public:
     void minimize();
     void maximize();
     void unmaximize();
+    // A minimised window comes back as it was (maximised stays maximised); any other to normal.
     void restore();
     void close();  // asks to close: emits closeRequested while preventClose is set
     void destroy();  // closes for good, whatever preventClose says

@@ -194,7 +194,9 @@ void TrayService::_minimize() {
         qWarning().noquote() << "[Tray] 最小化失败: no main window";
         return;
     }
-    // The root view hides a minimised window into the tray.
+    // A hidden window is in the tray already; minimising would show it on the task bar. The root
+    // view hides a minimised one into the tray.
+    if (!main->isVisible()) return;
     main->minimize();
 }
 

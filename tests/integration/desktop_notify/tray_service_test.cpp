@@ -209,6 +209,51 @@ TEST_F(TrayOnDesktop, MenuEntries) {
     EXPECT_EQ(closeRequested.count(), 1) << "exit asks the guarded close; it never ends the program itself";
 }
 
+TEST_F(TrayOnDesktop, MinimiseLeavesAWindowHiddenInTheTrayThere) {
+    window_.show();
+    ASSERT_TRUE(waitUntil([&] { return window_.isVisible(); }));
+    window_.hide();
+    QSignalSpy shown(&control_, &engine::WindowControl::shown);
+    menuEntry(1)->trigger();
+    QTest::qWait(200);
+    EXPECT_FALSE(window_.isVisible()) << "not shown minimised on the task bar";
+    EXPECT_EQ(shown.count(), 0);
+}
+
+// Back from the tray (menu or click) the window is as it was: a maximised one stays maximised.
+TEST_F(TrayOnDesktop, ShowingRestoresTheWindowAsItWas) {
+    struct Case {
+        const char* name;
+        bool maximised;
+        bool hiddenInTheTray;  // else minimised on the task bar
+        bool byClick;          // else the menu's "show"
+    };
+    const Case cases[] = {
+        {"maximised, in the tray, menu", true, true, false},
+        {"maximised, in the tray, click", true, true, true},
+        {"maximised, on the task bar, menu", true, false, false},
+        {"normal, in the tray, menu", false, true, false},
+        {"normal, on the task bar, click", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_.showNormal();
+        if (c.maximised) window_.showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return window_.isVisible() && window_.isMaximized() == c.maximised; }));
+        control_.minimize();
+        ASSERT_TRUE(control_.isMinimized());
+        if (c.hiddenInTheTray) window_.hide();
+
+        if (c.byClick) {
+            hostCalls("Activate");
+        } else {
+            menuEntry(0)->trigger();
+        }
+        ASSERT_TRUE(waitUntil([&] { return window_.isVisible() && !window_.isMinimized(); }));
+        EXPECT_EQ(window_.isMaximized(), c.maximised);
+    }
+}
+
 TEST_F(TrayOnDesktop, LanguageChangeRebuildsTheMenuButKeepsAFlashingTooltip) {
     tray_->flash(QStringLiteral("Alice"));
     await(I18n::instance().setLocale(QStringLiteral("zh")));
