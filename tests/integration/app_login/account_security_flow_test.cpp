@@ -162,6 +162,30 @@ TEST_F(AccountSecurityFlowTest, ChangingThePasswordSignsOutAndTheNewOneSignsIn) 
     EXPECT_TRUE(reaches("/im"));
 }
 
+// A change answered after its session ended (signed out and in again meanwhile) does not sign out
+// the session that followed.
+TEST_F(AccountSecurityFlowTest, AChangeAnsweredAfterItsSessionEndedSignsNobodyOut) {
+    router();
+    signIn();
+    ASSERT_TRUE(reaches("/im"));
+    server_->script("PUT", "/auth/password", Script::delay(1500));
+    QPointer<ChangePasswordPage> page = openChangePassword();
+    QSignalSpy submitted(page.data(), &ChangePasswordPage::submitted);
+    fill(page, kPassword, kNewPassword, kNewPassword);
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return passwordRequests() == 1; }));
+
+    await(container().read(authProvider).logout());
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/im"));
+    ASSERT_TRUE(waitUntil([&] { return submitted.count() == 1; }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(logoutRequests(), 1) << "only the sign-out of the first session";
+    EXPECT_EQ(at(), "/im");
+    EXPECT_TRUE(tokens_->isLoggedIn());
+}
+
 TEST_F(AccountSecurityFlowTest, ARefusedChangeShowsTheServersTextAndKeepsEverything) {
     router();
     signIn();
