@@ -159,6 +159,8 @@ TEST_P(DissolvedUnderCoverTest, AfterTheNoticeTheChatAndItsPagesCloseAndBackSkip
     const QString notice = app::tr(QStringLiteral("im.groupDissolved"));
     ASSERT_TRUE(waitUntil([&] { return openConfirm(notice) != nullptr; }));
     QTest::mouseClick(openConfirm(notice)->confirmButton(), Qt::LeftButton);
+    // The user's next press comes once the notice has done what it does.
+    QTest::qWait(100);
 
     EXPECT_TRUE(waitUntil([&] { return settings.isNull(); })) << "the dead group's settings stay";
     if (c.other) {
