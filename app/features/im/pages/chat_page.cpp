@@ -400,7 +400,7 @@ void ChatPage::openChat() {
     list_->setReadTapEnabled(conv_.isGroup());
     attachments_->setConversationId(conv_.id);
     followMuteAll(container_.readState(conversationListProvider));
-    composer_->setChat(&notifier, conv_.isGroup(), conv_.isGroup() && conv_.muteAll == 1);
+    applyComposerLock();
     chatSubscription_ = container_.listen(
         chatProvider(conv_.id),
         [this](const ChatState& previous, const ChatState& next) { onState(previous, next); });
