@@ -442,6 +442,42 @@ struct Router::Impl {
         return false;
     }
 
+    // Where |widget| lies as a page that may be taken out: its navigator and index.
+    std::optional<std::pair<Navigator*, std::size_t>> removable(const QWidget* widget) {
+        if (!widget) return std::nullopt;
+        auto find = [widget](Navigator& navigator) -> std::optional<std::pair<Navigator*, std::size_t>> {
+            for (std::size_t i = 1; i < navigator.pages.size(); ++i) {
+                const Page& page = navigator.pages[i];
+                if (page.kind != PageKind::Shell && page.widget == widget) return std::pair{&navigator, i};
+            }
+            return std::nullopt;
+        };
+        if (auto at = find(root)) return at;
+        if (shell) {
+            for (Navigator& branch : shell->branches) {
+                if (auto at = find(branch)) return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool remove(QWidget* widget, const QVariant& value) {
+        const auto at = removable(widget);
+        if (!at) return false;
+        auto [navigator, index] = *at;
+        const bool shown = navigator == &root ||
+                           (shellShown() && navigator == &shell->branches[shell->current]);
+        if (index + 1 == navigator->pages.size() && shown) {
+            popFrom(*navigator, value);
+            return true;
+        }
+        Page removed = std::move(navigator->pages[index]);
+        navigator->pages.erase(navigator->pages.begin() + static_cast<std::ptrdiff_t>(index));
+        navigator->view->discard({removed.widget});
+        completeResult(removed, value);
+        return true;
+    }
+
     bool canPop() const {
         return root.pages.size() > 1 || (shellShown() && shell->branches[shell->current].pages.size() > 1);
     }
@@ -548,6 +584,18 @@ bool Router::pop(const QVariant& result) {
 }
 
 bool Router::canPop() const { return d_->canPop(); }
+
+bool Router::remove(QWidget* page, const QVariant& result) {
+    QPointer<QWidget> widget = page;
+    if (d_->busy) {
+        const bool possible = d_->removable(page).has_value();
+        d_->run([this, widget, result] { d_->remove(widget, result); });
+        return possible;
+    }
+    bool removed = false;
+    d_->run([this, widget, result, &removed] { removed = d_->remove(widget, result); });
+    return removed;
+}
 
 void Router::refresh() {
     d_->run([this] {

@@ -48,6 +48,10 @@ public:
     // Pops the top page; false if there is nothing to pop.
     bool pop(const QVariant& result = {});
     bool canPop() const;
+    // Takes |page| out wherever it lies (on the root navigator or in a branch), completing its
+    // push with |result|; popped when it is on top, else the pages above it stay. A navigator's
+    // bottom page and the shell stay. False when |page| is no such page.
+    bool remove(QWidget* page, const QVariant& result = {});
     // Evaluates the redirects again for the current location (e.g. after sign-in state changed).
     void refresh();
 

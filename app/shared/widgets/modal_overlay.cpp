@@ -7,6 +7,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/window/modal_host.h"
+#include "shared/widgets/dialog_owner.h"
 
 namespace app {
 
@@ -89,6 +90,8 @@ ModalOverlay::ModalOverlay(QWidget* context, QWidget* card, int preferredWidth,
     setObjectName(QStringLiteral("modalOverlay"));
     setFocusPolicy(Qt::StrongFocus);
     card_->setParent(this);
+    // A dialog of a page that owns its dialogs goes with that page.
+    dialog_owner::closeWith(this, context, [this] { finish(kDismissed); });
     if (!host_) {
         // No window to lay it over: the card becomes a small modal window of its own.
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

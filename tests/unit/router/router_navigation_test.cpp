@@ -5,6 +5,7 @@
 #include "tests/support/await.h"
 
 #include <QPointer>
+#include <optional>
 #include <QSignalSpy>
 
 using router_fixture::RouterTest;
@@ -147,6 +148,54 @@ TEST_F(NavigationTest, PushPageShowsAnArbitraryWidgetAboveEverything) {
     EXPECT_EQ(testing_support::await(std::move(result)), QVariant(QString("saved")));
     runDeferredDeletes();
     EXPECT_TRUE(viewer.isNull());
+}
+
+// A page taken out wherever it lies: the pages above it stay, Back skips it, its push completes.
+TEST_F(NavigationTest, RemoveTakesAPageOutWhereverItLies) {
+    struct Case {
+        const char* name;
+        const char* under;  // a root page pushed over the removed one, or none
+        bool inBranch;      // the removed page lies in the messages branch, not on the root
+    };
+    const Case cases[] = {
+        {"root page on top", nullptr, false},
+        {"root page under a root page", "/call", false},
+        {"branch page on top", nullptr, true},
+        {"branch page under a root page", "/call", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto router = makeRouter("/im");
+        QWidget* base = router->currentPage();
+        QPointer<QWidget> removed;
+        QCoro::Task<QVariant> result = c.inBranch ? router->push("/im/chat/5") : router->pushPage(new QLabel("chat"));
+        removed = router->currentPage();
+        std::optional<QCoro::Task<QVariant>> cover;
+        if (c.under) cover.emplace(router->push(c.under));
+        QWidget* top = router->currentPage();
+
+        EXPECT_TRUE(router->remove(removed, 7));
+        EXPECT_FALSE(router->remove(removed)) << "it is gone";
+        EXPECT_EQ(testing_support::await(std::move(result)), QVariant(7));
+        runDeferredDeletes();
+        EXPECT_TRUE(removed.isNull());
+        if (c.under) {
+            EXPECT_EQ(router->currentPage(), top) << "the page above stays on top";
+            router->pop();
+        }
+        EXPECT_EQ(router->currentPage(), base) << "Back never returns to it";
+        EXPECT_FALSE(router->canPop());
+    }
+}
+
+TEST_F(NavigationTest, RemoveLeavesTheBottomPagesAndWhatIsNoPage) {
+    auto router = makeRouter("/im");
+    QWidget* base = router->currentPage();
+    QLabel stranger("not a page");
+    EXPECT_FALSE(router->remove(base)) << "a branch keeps its first page";
+    EXPECT_FALSE(router->remove(&stranger));
+    EXPECT_FALSE(router->remove(nullptr));
+    EXPECT_EQ(router->currentPage(), base);
 }
 
 TEST_F(NavigationTest, UnknownLocationShowsAnErrorPageNamingIt) {

@@ -12,6 +12,7 @@
 #include "engine/state/provider_scope.h"
 #include "features/im/models/message_model.h"
 #include "features/im/providers/chat_notifier.h"
+#include "shared/widgets/dialog_owner.h"
 
 namespace app {
 namespace {
@@ -26,6 +27,8 @@ QCoro::Task<std::optional<QString>> openFileDialog(QWidget* parent) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QPointer<QFileDialog> guard(dialog);
+    // It lies on the window: a page that owns its dialogs takes it with it, unanswered.
+    dialog_owner::closeWith(dialog, parent, [dialog] { dialog->reject(); });
     dialog->open();
     // Ends too when the dialog goes with its window.
     const int result =

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -55,6 +56,7 @@
 #include "features/meeting/providers/active_meeting.h"
 #include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/dialog_owner.h"
 #include "shared/widgets/media_saver.h"
 #include "shared/widgets/plain_label.h"
 
@@ -127,6 +129,9 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
                    bool embedded, QWidget* parent)
     : QWidget(parent), container_(container), conv_(std::move(conversation)), embedded_(embedded) {
     setObjectName(QStringLiteral("chatPage"));
+    // Its dialogs act for this chat: they close when it goes (the wide layout is rebuilt at the
+    // breakpoint) instead of asking on for nobody.
+    dialog_owner::mark(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#chatPage{background:#F5F6F8;}"));
     auto* layout = new QVBoxLayout(this);
@@ -289,6 +294,7 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
                 hasAt_ = hasAt;
                 renderHeader();
             }
+            if (followMuteAll(next)) applyComposerLock();
             followMembership(next);
         });
     hasAt_ = conv_.hasAt;
@@ -371,6 +377,21 @@ void ChatPage::followMembership(const ConversationListState& list) {
     listed_ = listed;
 }
 
+bool ChatPage::followMuteAll(const ConversationListState& list) {
+    for (const ConversationModel& c : list.list) {
+        if (c.id != conv_.id) continue;
+        if (c.muteAll == conv_.muteAll) return false;
+        conv_.muteAll = c.muteAll;
+        return true;
+    }
+    return false;
+}
+
+void ChatPage::applyComposerLock() {
+    // Nobody is exempt from mute-all, the group's owner included.
+    composer_->setChat(&chat(), conv_.isGroup(), conv_.isGroup() && conv_.muteAll == 1);
+}
+
 void ChatPage::openChat() {
     listed_ = isListed(container_.readState(conversationListProvider));
     if (listed_) chat().setRemoved(false);
@@ -378,7 +399,8 @@ void ChatPage::openChat() {
     list_->setCurrentUserId(notifier.currentUserId());
     list_->setReadTapEnabled(conv_.isGroup());
     attachments_->setConversationId(conv_.id);
-    composer_->setChat(&notifier, conv_.isGroup(), conv_.isGroup() && conv_.muteAll == 1);
+    followMuteAll(container_.readState(conversationListProvider));
+    applyComposerLock();
     chatSubscription_ = container_.listen(
         chatProvider(conv_.id),
         [this](const ChatState& previous, const ChatState& next) { onState(previous, next); });
@@ -398,7 +420,8 @@ void ChatPage::openChat() {
 void ChatPage::setConversation(const ConversationModel& conversation) {
     if (conversation.id == conv_.id) {
         conv_ = conversation;
-        composer_->setChat(&chat(), conv_.isGroup(), conv_.isGroup() && conv_.muteAll == 1);
+        followMuteAll(container_.readState(conversationListProvider));
+        applyComposerLock();
         renderHeader();
         return;
     }
@@ -433,7 +456,9 @@ void ChatPage::onState(const ChatState& previous, const ChatState& next) {
     if (count > shownCount_ && newest != shownNewestId_) scrollToBottom();
     shownCount_ = count;
     shownNewestId_ = newest;
-    if (next.dissolved && !previous.dissolved && !leaving_) onConversationDissolved();
+    if (next.dissolved && !previous.dissolved && !leaving_ &&
+        !container_.read(conversationListProvider).isEndingByUser(conv_.id))
+        onConversationDissolved();
 }
 
 void ChatPage::render(const ChatState& state) {
@@ -548,11 +573,16 @@ void ChatPage::showSnack(const QString& text, QRgb color, int ms) {
 QString ChatPage::lastSnackText() const { return snack_->text(); }
 
 void ChatPage::closeChat() {
-    emit closeRequested();
-    if (embedded_) return;
     engine::Router* r = rootNavigatorKey.router();
-    QWidget* top = r ? r->currentPage() : nullptr;
-    if (top && (top == this || top->isAncestorOf(this))) r->pop();
+    // What this chat opened for itself (its group settings) goes with it, on top or not.
+    for (const QPointer<QWidget>& page : std::exchange(ownPages_, {}))
+        if (r && page) r->remove(page);
+    emit closeRequested();
+    if (embedded_ || !r) return;
+    // Also under another page (a call, a viewer, another chat): Back never returns to it.
+    if (r->remove(this)) return;
+    QWidget* top = r->currentPage();
+    if (top && top->isAncestorOf(this)) r->pop();
 }
 
 void ChatPage::showChatMenu() {
@@ -595,6 +625,8 @@ QCoro::Task<void> ChatPage::openGroupSettings() {
     engine::Router* router = rootNavigatorKey.router();
     if (!router) co_return;
     QWidget* page = screens::groupSettingsPage(container_, conv_);
+    ownPages_.removeAll(nullptr);
+    ownPages_.append(page);
     const QVariant result = co_await router->pushPage(page);
     if (!self) co_return;
     if (result.toBool()) {

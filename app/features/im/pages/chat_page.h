@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -94,6 +95,9 @@ private:
     bool isListed(const ConversationListState& list) const;
     // The composer stops when the open group leaves the user's conversation list.
     void followMembership(const ConversationListState& list);
+    // The group's mute-all as the list has it (changed in its settings); true when it changed.
+    bool followMuteAll(const ConversationListState& list);
+    void applyComposerLock();
     void onScroll();
     bool isMine(const MessageModel& message) const;
     std::optional<MessageModel> messageById(qint64 id) const;
@@ -123,6 +127,8 @@ private:
     // The notification service counts this page as a view of conv_.
     bool entered_ = false;
     QPointer<QWidget> watchedWindow_;
+    // Pages pushed for this chat alone; they close with it.
+    QList<QPointer<QWidget>> ownPages_;
     bool hasAt_ = false;
     qsizetype shownCount_ = 0;
     std::optional<qint64> shownNewestId_;

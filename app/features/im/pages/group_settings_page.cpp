@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -297,6 +298,8 @@ QCoro::Task<void> GroupSettingsPage::toggleMuteAll(bool value) {
         }
         muteAll_ = value;
         if (mute_) mute_->setValue(value);
+        // The open chat and the list follow the list's entry.
+        container_.read(conversationListProvider).updateMuteAll(id, value);
         notify(app::tr(value ? QStringLiteral("im.muteAllOn") : QStringLiteral("im.muteAllOff")),
                AppTheme::kSuccess);
     } catch (...) {
@@ -331,9 +334,15 @@ QCoro::Task<void> GroupSettingsPage::confirmAndQuit(QString title, QString conte
     const qint64 id = conv_.id;
     const QString refusal =
         app::tr(dissolve ? QStringLiteral("im.dissolveFailed") : QStringLiteral("im.leaveFailed"));
+    // Marked before the request: the server tells every member, this user too, before it answers.
+    QPointer<ConversationListNotifier> conversations = &container_.read(conversationListProvider);
+    conversations->setEndingByUser(id, true);
+    bool ok = false;
+    auto unmark = qScopeGuard([conversations, id, &ok] {
+        if (!ok && conversations) conversations->setEndingByUser(id, false);
+    });
     try {
         ImApi& api = container_.read(imApiProvider);
-        bool ok = false;
         if (dissolve)
             ok = co_await api.dissolveConversation(id);
         else

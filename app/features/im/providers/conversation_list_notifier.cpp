@@ -189,6 +189,10 @@ void ConversationListNotifier::_apply(Change change) {
 }
 
 void ConversationListNotifier::_updateState(ConversationListState next) {
+    // A group the user left and is listed in again (added back) is theirs to be told about.
+    std::erase_if(endingIds_, [&](qint64 id) {
+        return endedIds_.contains(id) && indexOfId(next.list, id) >= 0;
+    });
     std::erase_if(endedIds_, [&next](qint64 id) { return indexOfId(next.list, id) >= 0; });
     setState(std::move(next));
 }
@@ -347,6 +351,20 @@ void ConversationListNotifier::updateConversationName(qint64 id, QString name) {
     _apply([id, name = std::move(name)](QList<ConversationModel> list, bool) {
         return editFirst(std::move(list), id, [&name](ConversationModel& c) { c.name = name; });
     });
+}
+
+void ConversationListNotifier::updateMuteAll(qint64 id, bool muted) {
+    _apply([id, muted](QList<ConversationModel> list, bool) {
+        return editFirst(std::move(list), id,
+                         [muted](ConversationModel& c) { c.muteAll = muted ? 1 : 0; });
+    });
+}
+
+void ConversationListNotifier::setEndingByUser(qint64 id, bool ending) {
+    if (ending)
+        endingIds_.insert(id);
+    else
+        endingIds_.erase(id);
 }
 
 }  // namespace app

@@ -66,6 +66,13 @@ public:
     // Local only.
     void removeConversation(qint64 id);
     void updateConversationName(qint64 id, QString name);
+    // The group's mute-all changed on the server: its entry and the chats that follow it say so.
+    void updateMuteAll(qint64 id, bool muted);
+    // The user is leaving or dissolving the group through its settings: the server's notice of it,
+    // which may come before the answer, is no news to them. A refusal clears the mark; after the
+    // exit it stays until the group is listed again.
+    void setEndingByUser(qint64 id, bool ending);
+    bool isEndingByUser(qint64 id) const { return endingIds_.contains(id); }
     // An open chat marked its messages read: unread count 0 and no mention mark.
     void applyReadMark(qint64 conversationId);
     // The conversation left the list through a delete for me, a leave or its dissolution, not
@@ -106,6 +113,7 @@ private:
     std::deque<RecordedChange> recorded_;
     quint64 nextSequence_ = 0;
     std::set<qint64> endedIds_;
+    std::set<qint64> endingIds_;
 };
 
 extern const engine::Provider<ConversationListNotifier> conversationListProvider;
