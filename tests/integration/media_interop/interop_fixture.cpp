@@ -3,7 +3,6 @@
 #include "tests/support/await.h"
 #include "tests/support/missing_service.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QUuid>
 #include <QtEndian>
@@ -82,16 +81,17 @@ double PulseProbeSink::recordRms(int milliseconds) const {
         {QStringLiteral("--device=") + name_ + QStringLiteral(".monitor"), QStringLiteral("--raw"),
          QStringLiteral("--latency-msec=50"), QStringLiteral("--format=s16le"),
          QStringLiteral("--rate=") + QString::number(kProbeRate), QStringLiteral("--channels=1")});
-    if (!rec.waitForStarted(3000)) return 0;
-    // The recording stream takes a while to start on a busy machine: read until enough came.
+    // The recording stream takes a while to start on a busy machine: read until enough came. The
+    // event loop keeps running meanwhile, so that the client answers the server's offers (a track
+    // subscribed a moment ago plays only once its answer is sent).
     const qsizetype wanted = qsizetype(kProbeRate) * milliseconds / 1000 * 2;
     QByteArray pcm;
-    QElapsedTimer timer;
-    timer.start();
-    while (pcm.size() < wanted && timer.elapsed() < kRecordTimeoutMs) {
-        rec.waitForReadyRead(100);
-        pcm += rec.readAllStandardOutput();
-    }
+    testing_support::waitUntil(
+        [&] {
+            pcm += rec.readAllStandardOutput();
+            return pcm.size() >= wanted || rec.state() == QProcess::NotRunning;
+        },
+        std::chrono::milliseconds(kRecordTimeoutMs));
     rec.kill();
     rec.waitForFinished(3000);
     const qsizetype samples = pcm.size() / 2;
