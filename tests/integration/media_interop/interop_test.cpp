@@ -101,8 +101,17 @@ TEST_P(SdkInteropTest, SdkAndClientSeeHearAndTalkToEachOther) {
                 publishedShape(probe.size))
         << probe.frames << " frames, last " << probe.size.width() << "x" << probe.size.height();
     camera->videoTrack()->removeSink(&probe);
-    if (!sink.name().isEmpty())
-        EXPECT_GT(sink.recordRms(500), kSoundRms) << "the SDK's tone is not heard";
+    if (!sink.name().isEmpty()) {
+        // A track subscribed a moment ago is heard once its playback has started, which on a busy
+        // machine can be a little after the first picture: listen for up to four seconds.
+        double rms = 0;
+        int windows = 0;
+        while (windows < 8 && rms <= kSoundRms) {
+            rms = sink.recordRms(500);
+            ++windows;
+        }
+        EXPECT_GT(rms, kSoundRms) << "the SDK's tone is not heard in " << windows << " half seconds";
+    }
 
     // The client's picture at the size it publishes (the top layer of its simulcast), and its
     // sound.
