@@ -1,16 +1,16 @@
+#include "engine/media/fake/media_room_event_log.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/livekit/signal_client.h"
-#include "engine/media/fake/media_room_event_log.h"
 #include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_track_publication.h"
 #include "tests/support/await.h"
 
+#include <gtest/gtest.h>
 #include <QHostAddress>
 #include <QPointer>
 #include <QWebSocket>
 #include <QWebSocketServer>
-#include <gtest/gtest.h>
 #include <memory>
 
 using namespace engine::media;
@@ -26,7 +26,8 @@ constexpr quint64 kMiB = 1ull << 20;
 class ScriptedSignalServer {
 public:
     explicit ScriptedSignalServer(livekit::JoinResponse join)
-        : server_(QStringLiteral("signal"), QWebSocketServer::NonSecureMode), join_(std::move(join)) {
+        : server_(QStringLiteral("signal"), QWebSocketServer::NonSecureMode),
+          join_(std::move(join)) {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
             while (QWebSocket* socket = server_.nextPendingConnection()) {
@@ -101,9 +102,13 @@ TEST(LiveKitSignalLimitsTest, AnOversizedMessageClosesTheConnectionWithoutBeingT
         SignalClient client;
         int messages = 0;
         QString lost;
-        QObject::connect(&client, &SignalClient::message, &client, [&](const std::shared_ptr<const livekit::SignalResponse>&) { ++messages; });
-        QObject::connect(&client, &SignalClient::connectionLost, &client, [&](const QString& reason) { lost = reason; });
-        const auto first = await(client.connect(server.url(), QStringLiteral("token"), {}, std::chrono::seconds(10)));
+        QObject::connect(
+            &client, &SignalClient::message, &client,
+            [&](const std::shared_ptr<const livekit::SignalResponse>&) { ++messages; });
+        QObject::connect(&client, &SignalClient::connectionLost, &client,
+                         [&](const QString& reason) { lost = reason; });
+        const auto first = await(
+            client.connect(server.url(), QStringLiteral("token"), {}, std::chrono::seconds(10)));
         ASSERT_TRUE(first.has_join());
         client.releaseMessages();
 
@@ -118,7 +123,8 @@ TEST(LiveKitSignalLimitsTest, AnOversizedMessageClosesTheConnectionWithoutBeingT
             EXPECT_TRUE(client.isOpen());
             EXPECT_TRUE(lost.isEmpty()) << lost.toStdString();
         } else {
-            EXPECT_TRUE(waitUntil([&] { return !lost.isEmpty(); }, std::chrono::seconds(20))) << "the connection stayed open";
+            EXPECT_TRUE(waitUntil([&] { return !lost.isEmpty(); }, std::chrono::seconds(20)))
+                << "the connection stayed open";
             EXPECT_EQ(messages, 0);
             EXPECT_FALSE(client.isOpen());
         }
@@ -150,7 +156,8 @@ TEST(LiveKitSignalLimitsTest, TracksOfAnUnknownTypeAreIgnored) {
     // The fixture offers no media connection: the room stays joining while the messages are read.
     bool ended = false;
     [[maybe_unused]] auto connecting = connectUntilCancelled(room, server.url(), &ended);
-    ASSERT_TRUE(waitUntil([&] { return room->remoteParticipant(QStringLiteral("carol")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return room->remoteParticipant(QStringLiteral("carol")) != nullptr; }));
 
     livekit::SignalResponse update;
     auto* later = update.mutable_update()->add_participants();
@@ -162,7 +169,8 @@ TEST(LiveKitSignalLimitsTest, TracksOfAnUnknownTypeAreIgnored) {
     EXPECT_TRUE(log.waitFor(QStringLiteral("trackPublished:carol:screen")));
 
     QMap<QString, TrackKind> kinds;
-    for (const auto& pub : room->remoteParticipant(QStringLiteral("carol"))->remoteTrackPublications())
+    for (const auto& pub :
+         room->remoteParticipant(QStringLiteral("carol"))->remoteTrackPublications())
         kinds.insert(pub->name(), pub->kind());
     const QMap<QString, TrackKind> expected{
         {QStringLiteral("mic"), TrackKind::Audio},
