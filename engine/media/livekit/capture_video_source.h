@@ -10,6 +10,7 @@ class CaptureVideoSource : public rtc::AdaptedVideoTrackSource {
 public:
     explicit CaptureVideoSource(bool screencast) : screencast_(screencast) {}
 
+    // Also puts the calling thread under the ordinary scheduler (useOrdinaryScheduling).
     void deliver(const webrtc::VideoFrame& frame);
 
     // VideoTrackSourceInterface

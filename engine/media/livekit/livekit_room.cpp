@@ -620,6 +620,12 @@ void LiveKitRoom::updateParticipant(const std::shared_ptr<RemoteParticipant>& pa
     QSet<QString> present;
     for (const auto& t : info.tracks()) {
         const QString trackSid = QString::fromStdString(t.sid());
+        if (t.type() != livekit::AUDIO && t.type() != livekit::VIDEO) {
+            // Data tracks, or a kind newer than this client: nothing here could play it.
+            qInfo("[LiveKit] ignoring track %s of %s: unknown track type %d", qPrintable(trackSid),
+                  qPrintable(participant->identity()), static_cast<int>(t.type()));
+            continue;
+        }
         present.insert(trackSid);
         auto pub = std::static_pointer_cast<LiveKitRemoteTrackPublication>(participant->publication(trackSid));
         if (!pub) {

@@ -20,6 +20,13 @@ constexpr auto kValidateTimeout = std::chrono::seconds(5);
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// The largest signal message and frame taken from the server: a larger one closes the connection,
+// which then counts as lost, before it is held in memory. LiveKit's native client SDK reads its
+// signal socket with the same limits (its WebSocket library's defaults); the join response or a
+// participant update of a room of thousands stays far below them.
+constexpr quint64 kMaxIncomingMessage = 64ull << 20;
+constexpr quint64 kMaxIncomingFrame = 16ull << 20;
+
 }  // namespace
 
 SignalClient::SignalClient(QObject* parent) : QObject(parent) {
@@ -145,6 +152,8 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
     target.setQuery(query);
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingFrame);
     socket_ = socket;
     auto opened = std::make_shared<bool>(false);
     auto op = PendingOperation::create();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace engine::media {
 
@@ -18,13 +19,14 @@ SyntheticVideoCapturer::~SyntheticVideoCapturer() { stop(); }
 
 bool SyntheticVideoCapturer::start(QString*) {
     if (running_.exchange(true)) return true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = rtc::PlatformThread::SpawnJoinable([this] { run(); }, "SynthCapture",
+                                                 rtc::ThreadAttributes().SetPriority(rtc::ThreadPriority::kHigh));
     return true;
 }
 
 void SyntheticVideoCapturer::stop() {
     running_ = false;
-    if (thread_.joinable()) thread_.join();
+    thread_.Finalize();
 }
 
 void SyntheticVideoCapturer::run() {

@@ -3,14 +3,16 @@
 #include "engine/media/livekit/video_capturer.h"
 
 #include <api/scoped_refptr.h>
+#include <rtc_base/platform_thread.h>
 
 #include <atomic>
-#include <thread>
 
 namespace engine::media {
 
 // Draws a moving test picture (bars that slide by one step a frame) at a fixed size and rate;
-// the camera and screen of machines without capture devices.
+// the camera and screen of machines without capture devices. Its thread is started as libwebrtc's
+// camera module starts its capture thread (at high priority, real-time where allowed), so that a
+// machine without a camera takes the camera's path.
 class SyntheticVideoCapturer final : public VideoCapturer {
 public:
     SyntheticVideoCapturer(rtc::scoped_refptr<CaptureVideoSource> source, int width, int height, int fps);
@@ -27,7 +29,7 @@ private:
     const int height_;
     const int fps_;
     std::atomic<bool> running_{false};
-    std::thread thread_;
+    rtc::PlatformThread thread_;
 };
 
 }  // namespace engine::media

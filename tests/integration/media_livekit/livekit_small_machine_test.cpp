@@ -74,13 +74,18 @@ TEST_F(LiveKitSmallMachineTest, MediaThreadsAreOrdinaryAndTheCameraIsEncodedOnOn
     startCamera();
     if (HasFatalFailure()) return;
     // A real-time thread that keeps encoding would hold both cores against everything else.
+    // The synthetic camera's capture thread is started as libwebrtc's camera module starts its own:
+    // at high priority, outside every task queue.
     QStringList realTime;
     int encoderThreads = 0;
+    int captureThreads = 0;
     for (const auto& t : threads()) {
         if (t.policy == SCHED_FIFO || t.policy == SCHED_RR) realTime.append(t.name);
         if (t.name == QLatin1String("EncoderQueue")) ++encoderThreads;  // libvpx's threads take its name
+        if (t.name == QLatin1String("SynthCapture")) ++captureThreads;
     }
     EXPECT_TRUE(realTime.isEmpty()) << "real-time threads: " << realTime.join(", ").toStdString();
+    EXPECT_EQ(captureThreads, 1) << "no capture thread of its own to check";
     EXPECT_EQ(encoderThreads, 1) << "more encoder threads than two cores can run side by side";
 }
 

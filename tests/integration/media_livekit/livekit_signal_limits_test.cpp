@@ -1,0 +1,185 @@
+#include "engine/media/fake/media_room_event_log.h"
+#include "engine/media/livekit/livekit_media_engine.h"
+#include "engine/media/livekit/signal_client.h"
+#include "engine/media/media_error.h"
+#include "engine/media/media_room.h"
+#include "engine/media/remote_track_publication.h"
+#include "tests/support/await.h"
+
+#include <gtest/gtest.h>
+#include <QHostAddress>
+#include <QPointer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <memory>
+
+using namespace engine::media;
+using testing_support::await;
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr quint64 kMiB = 1ull << 20;
+
+// A signalling server on 127.0.0.1: it answers a socket with a join response for "me", then sends
+// whatever a test gives it; what the client sends is read and dropped.
+class ScriptedSignalServer {
+public:
+    explicit ScriptedSignalServer(livekit::JoinResponse join)
+        : server_(QStringLiteral("signal"), QWebSocketServer::NonSecureMode),
+          join_(std::move(join)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
+            while (QWebSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(&server_);
+                peer_ = socket;
+                livekit::SignalResponse response;
+                *response.mutable_join() = join_;
+                send(response);
+            }
+        });
+    }
+
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
+    bool hasPeer() const { return peer_ != nullptr; }
+
+    // In frames of at most frameSize bytes.
+    void send(const livekit::SignalResponse& response, quint64 frameSize = 512 * 1024) {
+        if (!peer_) return;
+        const std::string bytes = response.SerializeAsString();
+        peer_->setOutgoingFrameSize(frameSize);
+        peer_->sendBinaryMessage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+
+private:
+    QWebSocketServer server_;
+    livekit::JoinResponse join_;
+    QPointer<QWebSocket> peer_;
+};
+
+livekit::JoinResponse joinAsMe() {
+    livekit::JoinResponse join;
+    join.mutable_room()->set_name("limits");
+    join.mutable_room()->set_sid("RM_limits");
+    join.mutable_participant()->set_sid("PA_me");
+    join.mutable_participant()->set_identity("me");
+    return join;
+}
+
+void addTrack(livekit::ParticipantInfo* participant, const char* sid, const char* name, int type) {
+    auto* track = participant->add_tracks();
+    track->set_sid(sid);
+    track->set_name(name);
+    track->set_type(static_cast<livekit::TrackType>(type));
+}
+
+QCoro::Task<void> connectUntilCancelled(std::shared_ptr<MediaRoom> room, QString url, bool* ended) {
+    try {
+        co_await room->connect(url, QStringLiteral("token"));
+    } catch (const MediaError&) {
+    }
+    *ended = true;
+}
+
+}  // namespace
+
+// A server that sends more than any real one would is cut off before the client holds it all.
+TEST(LiveKitSignalLimitsTest, AnOversizedMessageClosesTheConnectionWithoutBeingTaken) {
+    struct Case {
+        const char* name;
+        quint64 size;
+        quint64 frameSize;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a large participant update within the limits", 4 * kMiB, kMiB, true},
+        {"one frame over the frame limit", 16 * kMiB + 1024, 32 * kMiB, false},
+        {"a message over the message limit in small frames", 64 * kMiB + 1024, kMiB, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSignalServer server(joinAsMe());
+        SignalClient client;
+        int messages = 0;
+        QString lost;
+        QObject::connect(
+            &client, &SignalClient::message, &client,
+            [&](const std::shared_ptr<const livekit::SignalResponse>&) { ++messages; });
+        QObject::connect(&client, &SignalClient::connectionLost, &client,
+                         [&](const QString& reason) { lost = reason; });
+        const auto first = await(
+            client.connect(server.url(), QStringLiteral("token"), {}, std::chrono::seconds(10)));
+        ASSERT_TRUE(first.has_join());
+        client.releaseMessages();
+
+        livekit::SignalResponse big;
+        auto* participant = big.mutable_update()->add_participants();
+        participant->set_sid("PA_big");
+        participant->set_identity("big");
+        participant->set_metadata(std::string(c.size, 'x'));
+        server.send(big, c.frameSize);
+        if (c.taken) {
+            EXPECT_TRUE(waitUntil([&] { return messages == 1; }, std::chrono::seconds(20)));
+            EXPECT_TRUE(client.isOpen());
+            EXPECT_TRUE(lost.isEmpty()) << lost.toStdString();
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !lost.isEmpty(); }, std::chrono::seconds(20)))
+                << "the connection stayed open";
+            EXPECT_EQ(messages, 0);
+            EXPECT_FALSE(client.isOpen());
+        }
+    }
+}
+
+// Tracks of a type the client cannot play (data tracks, or a kind newer than the client) are left
+// out, in the join response as in later updates; the known ones around them stay.
+TEST(LiveKitSignalLimitsTest, TracksOfAnUnknownTypeAreIgnored) {
+    livekit::JoinResponse join = joinAsMe();
+    auto* carol = join.add_other_participants();
+    carol->set_sid("PA_carol");
+    carol->set_identity("carol");
+    carol->set_version(1);
+    addTrack(carol, "TR_mic", "mic", livekit::AUDIO);
+    addTrack(carol, "TR_cam", "camera", livekit::VIDEO);
+    addTrack(carol, "TR_data", "data", livekit::DATA);
+    addTrack(carol, "TR_holo", "hologram", 9);
+    ScriptedSignalServer server(join);
+
+    LiveKitEngineOptions options;
+    options.loopbackOnly = true;
+    options.syntheticVideo = true;
+    options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
+    options.playAudio = false;
+    LiveKitMediaEngine engine(options);
+    auto room = engine.createRoom();
+    MediaRoomEventLog log(room.get());
+    // The fixture offers no media connection: the room stays joining while the messages are read.
+    bool ended = false;
+    [[maybe_unused]] auto connecting = connectUntilCancelled(room, server.url(), &ended);
+    ASSERT_TRUE(
+        waitUntil([&] { return room->remoteParticipant(QStringLiteral("carol")) != nullptr; }));
+
+    livekit::SignalResponse update;
+    auto* later = update.mutable_update()->add_participants();
+    *later = *carol;
+    later->set_version(2);
+    addTrack(later, "TR_screen", "screen", livekit::VIDEO);
+    addTrack(later, "TR_other", "other", 12);
+    server.send(update);
+    EXPECT_TRUE(log.waitFor(QStringLiteral("trackPublished:carol:screen")));
+
+    QMap<QString, TrackKind> kinds;
+    for (const auto& pub :
+         room->remoteParticipant(QStringLiteral("carol"))->remoteTrackPublications())
+        kinds.insert(pub->name(), pub->kind());
+    const QMap<QString, TrackKind> expected{
+        {QStringLiteral("mic"), TrackKind::Audio},
+        {QStringLiteral("camera"), TrackKind::Video},
+        {QStringLiteral("screen"), TrackKind::Video},
+    };
+    EXPECT_EQ(kinds, expected) << QStringList(kinds.keys()).join(u',').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("trackPublished:carol:other")));
+
+    room->dispose();
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
+}
