@@ -353,6 +353,57 @@ TEST_F(ContactScreensTest, WideSelectionMovesBetweenUsersAndGroups) {
     EXPECT_FALSE(itemNamed(layout->panel(), "Project Team")->isSelected());
 }
 
+// Rows and headers take focus by Tab and are tapped by Enter or Space; the list built anew after
+// a pick or a fold keeps the keyboard on the same row.
+TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild) {
+    ContactTripleLayout* layout = showLayout();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, {}},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Space", Qt::Key_Space, {}}};
+    const std::pair<const char*, qint64> users[] = {{"Bob", bob_}, {"Carol", carol_}};
+    for (const auto& k : keys) {
+        for (const auto& [name, id] : users) {
+            SCOPED_TRACE(std::string(k.name) + " on " + name);
+            ContactListItem* row = itemNamed(layout->panel(), QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr);
+            row->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(row, k.key, k.modifiers);
+            ASSERT_TRUE(
+                waitUntil([&] { return layout->details() && layout->details()->user().id == id; }));
+            QCoreApplication::processEvents();
+            auto* focused = qobject_cast<ContactListItem*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->name(), QString::fromLatin1(name));
+            EXPECT_TRUE(focused->isSelected());
+        }
+    }
+    testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_row");
+
+    // Tab goes on to the next row; a department header folds by keyboard and keeps the focus.
+    ExpandableHeader* hq = nullptr;
+    for (ExpandableHeader* h : rows<ExpandableHeader>(layout->panel()->content()))
+        if (h->title() == QStringLiteral("总部")) hq = h;
+    ASSERT_NE(hq, nullptr);
+    hq->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hq, Qt::Key_Tab);
+    EXPECT_NE(qobject_cast<ContactListItem*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), hq);
+    QTest::keyClick(hq, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(layout->panel(), "Alice") == nullptr; }));
+    auto* folded = qobject_cast<ExpandableHeader*>(QApplication::focusWidget());
+    ASSERT_NE(folded, nullptr);
+    EXPECT_EQ(folded->title(), QStringLiteral("总部"));
+    EXPECT_FALSE(folded->isExpanded());
+    testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_header");
+}
+
 TEST_F(ContactScreensTest, WideFoldsLastAsLongAsTheLayout) {
     ContactTripleLayout* layout = showLayout();
     auto header = [&](const QString& title) -> ExpandableHeader* {

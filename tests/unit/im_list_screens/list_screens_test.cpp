@@ -282,6 +282,48 @@ TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {
     EXPECT_EQ(layout.panel()->selectedId(), 0);
 }
 
+// Down and Up move the current row, Enter or Space opens it, in both row styles; a change of the
+// list that moves the current conversation keeps the keyboard on it.
+TEST_F(ListScreensTest, TheKeyboardMovesThroughTheRowsAndOpensTheCurrentOne) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, {}},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Space", Qt::Key_Space, {}}};
+    for (auto style :
+         {ConversationListView::RowStyle::narrow, ConversationListView::RowStyle::wide}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(style == ConversationListView::RowStyle::narrow ? "narrow, "
+                                                                                     : "wide, ") +
+                         k.name);
+            QList<ConversationModel> list = listState().list;
+            ASSERT_EQ(idsOf(list), (QList<qint64>{kBobChat, kTeam, kTeamwork}));
+            ConversationListView view(style);
+            view.resize(360, 400);
+            view.setConversations(list);
+            view.show();
+            QList<qint64> opened;
+            QObject::connect(&view, &ConversationListView::conversationTapped, &view,
+                             [&](const ConversationModel& c) { opened << c.id; });
+            QTest::keyClick(&view, Qt::Key_Down);  // the first row
+            QTest::keyClick(&view, Qt::Key_Down);
+            QTest::keyClick(&view, Qt::Key_Down);
+            QTest::keyClick(&view, Qt::Key_Up);
+            QTest::keyClick(&view, k.key, k.modifiers);
+            EXPECT_EQ(opened, QList<qint64>{kTeam});
+
+            // A new message moves the team to the bottom: the keyboard goes with it.
+            list.move(1, 2);
+            view.setConversations(list);
+            EXPECT_EQ(view.currentIndex().row(), 2);
+            QTest::keyClick(&view, k.key, k.modifiers);
+            EXPECT_EQ(opened, (QList<qint64>{kTeam, kTeam}));
+        }
+    }
+}
+
 TEST_F(ListScreensTest, ListIsVirtualised) {
     QList<ConversationModel> many;
     for (int i = 1; i <= 1000; ++i)
