@@ -26,15 +26,15 @@
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "tests/e2e/meeting_media_flow_test.h"
-#include "tests/server/demo_data.h"
+#include "tests/server/meeting_records.h"
 
 namespace app::login_testing {
 namespace {
 
 using testing_support::waitUntil;
 
-constexpr qint64 kWeekly = 1001;  // in progress, with a password
-const QString kWeeklyCode = QStringLiteral("123456789");
+const QString kReviewCode = QStringLiteral("246813579");
+const QString kReviewPassword = QStringLiteral("8642");
 
 // Alice in a wide window, every step by keys on the focused widget: Tab and Shift+Tab to move,
 // Enter, Space, the menu key and Escape to act; no pointer at all.
@@ -112,6 +112,36 @@ protected:
         key(Qt::Key_Return);
     }
 
+    // Bob's meeting, in progress, with a password, Alice invited: she joins it as a member, so she
+    // may leave it (a host can only end a meeting).
+    qint64 addBobsMeeting() {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        testserver::Meeting m;
+        m.title = QStringLiteral("键盘评审 Keyboard review");
+        m.code = kReviewCode;
+        m.hostId = userId("bob");
+        m.status = testserver::meeting_status::kInProgress;
+        m.startAt = now.addSecs(-600);
+        m.endAt = now.addSecs(3600);
+        m.actualStartAt = now.addSecs(-300);
+        testserver::MeetingMember host;
+        host.userId = m.hostId;
+        host.role = testserver::meeting_role::kHost;
+        host.present = true;
+        host.joinedAt = m.actualStartAt;
+        m.members = {host};
+        m.invitedUserIds = {userId("alice")};
+        return server_->meetings().addMeeting(std::move(m), kReviewPassword).id;
+    }
+
+    // The list is built anew as its data comes: its rows are found by name each time.
+    bool tabToRow(const QString& name) {
+        return tabTo([&](QWidget* w) {
+            auto* item = qobject_cast<ContactListItem*>(w);
+            return item && item->name() == name;
+        });
+    }
+
     ContactListItem* row(ContactTripleLayout* layout, const QString& name) {
         for (ContactListItem* i : layout->panel()->content()->findChildren<ContactListItem*>())
             if (i->name() == name && i->isVisible()) return i;
@@ -120,6 +150,7 @@ protected:
 };
 
 TEST_F(KeyboardFlowTest, TheWholePathByKeyboardAlone) {
+    const qint64 review = addBobsMeeting();
     signInByKeys();
     if (HasFatalFailure()) return;
 
@@ -131,7 +162,7 @@ TEST_F(KeyboardFlowTest, TheWholePathByKeyboardAlone) {
     ASSERT_NE(contacts, nullptr);
     const QString marco = QStringLiteral("Marco Rossi");
     ASSERT_TRUE(waitUntil([&] { return row(contacts, marco) != nullptr; }));
-    ASSERT_TRUE(tabTo(row(contacts, marco)));
+    ASSERT_TRUE(tabToRow(marco));
     // The department's header is the Tab stop above its people.
     ASSERT_TRUE(tabTo([](QWidget* w) { return qobject_cast<ExpandableHeader*>(w) != nullptr; },
                       /*back=*/true));
@@ -140,7 +171,7 @@ TEST_F(KeyboardFlowTest, TheWholePathByKeyboardAlone) {
     snapshot("keyboard_flow_department_folded");
     key(Qt::Key_Space);  // the keyboard stayed on the header
     ASSERT_TRUE(waitUntil([&] { return row(contacts, marco) != nullptr; }));
-    ASSERT_TRUE(tabTo(row(contacts, marco)));
+    ASSERT_TRUE(tabToRow(marco));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return contacts->details() != nullptr; }));
     snapshot("keyboard_flow_contact_details");
@@ -188,31 +219,31 @@ TEST_F(KeyboardFlowTest, TheWholePathByKeyboardAlone) {
     JoinByCodeDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window_->findChild<JoinByCodeDialog*>()); }));
     ASSERT_EQ(focused(), dialog->codeField());
-    typeText(kWeeklyCode);
+    typeText(kReviewCode);
     key(Qt::Key_Return);
     MeetingPasswordPrompt* prompt = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (prompt = window_->findChild<MeetingPasswordPrompt*>()); }));
     ASSERT_TRUE(waitUntil([&] { return focused() == prompt->field(); }));
-    typeText(QString::fromLatin1(testserver::DemoData::kDemoMeetingPassword));
+    typeText(kReviewPassword);
     key(Qt::Key_Return);
     MeetingRoomPage* room = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
             room = qobject_cast<MeetingRoomPage*>(shell()->meetingRoom());
-            if (!room || room->meetingId() != kWeekly) return false;
+            if (!room || room->meetingId() != review) return false;
             const MeetingRoomState& s = room->room().state();
             return s.status == RoomStatus::connected && s.room != nullptr;
         },
         std::chrono::seconds(20)));
-    EXPECT_EQ(server_->requestCount("POST", QStringLiteral("/meetings/%1/join").arg(kWeekly)), 1);
+    EXPECT_EQ(server_->requestCount("POST", QStringLiteral("/meetings/%1/join").arg(review)), 1);
     snapshot("keyboard_flow_meeting_room");
 
+    // The bar's leave button, by Tab and Space as on any Qt button.
     const QString leave = QStringLiteral("ctrl_%1").arg(int(room_page::CtrlButton::leave));
     ASSERT_TRUE(tabToName(leave));
     key(Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] {
-        return server_->requestCount("POST", QStringLiteral("/meetings/%1/leave").arg(kWeekly)) ==
-               1;
+        return server_->requestCount("POST", QStringLiteral("/meetings/%1/leave").arg(review)) == 1;
     }));
     ASSERT_TRUE(
         waitUntil([&] { return !container().readState(activeMeetingProvider).has_value(); }));

@@ -45,7 +45,8 @@ protected:
         side_->setModel({.currentIndex = 0,
                          .entries = entries_,
                          .unreadCount = 3,
-                         .displayName = QStringLiteral("Alice")});
+                         .displayName = QStringLiteral("Alice"),
+                         .avatarUrl = std::nullopt});
         row->addWidget(side_);
         auto* column = new QVBoxLayout;
         column->addStretch(1);

@@ -384,6 +384,16 @@ TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild)
         }
     }
     testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_row");
+    // A group that comes in above moves the rows down; the keyboard stays with its user.
+    contacts().syncMyGroups({
+        {.id = 501, .type = 2, .name = QStringLiteral("Project Team"), .memberCount = 5},
+        {.id = 502, .type = 2, .name = QStringLiteral("午餐群"), .memberCount = 3},
+        {.id = 503, .type = 2, .name = QStringLiteral("Design"), .memberCount = 4},
+    });
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(layout->panel(), "Design") != nullptr; }));
+    auto* still = qobject_cast<ContactListItem*>(QApplication::focusWidget());
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->name(), QStringLiteral("Carol"));
 
     // Tab goes on to the next row; a department header folds by keyboard and keeps the focus.
     ExpandableHeader* hq = nullptr;
