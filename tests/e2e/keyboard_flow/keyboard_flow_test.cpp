@@ -199,6 +199,7 @@ TEST_F(KeyboardFlowTest, TheWholePathByKeyboardAlone) {
     // The bubble's actions from the message list, and Escape to close them.
     ASSERT_TRUE(tabTo(chat->messageList()));
     ASSERT_TRUE(waitUntil([&] { return chat->messageList()->rowCount() > 0; }));
+    snapshot("keyboard_flow_bubble_framed");
     key(Qt::Key_Menu);
     MessageActionsSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window_->findChild<MessageActionsSheet*>()); }));
