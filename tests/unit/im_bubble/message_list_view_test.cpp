@@ -214,6 +214,9 @@ TEST_F(MessageListViewTest, TheKeyboardWalksTheBubblesOpensThemAndAsksForTheirAc
     QContextMenuEvent byKey(QContextMenuEvent::Keyboard, at, view.viewport()->mapToGlobal(at));
     QApplication::sendEvent(view.viewport(), &byKey);
     EXPECT_EQ(menu.count(), 0);
+    // A press on a bubble moves the keyboard there.
+    click(pointOf(5, &MessageBubble::Layout::bubble));
+    EXPECT_EQ(view.keyMessageId(), 5);
 }
 
 TEST_F(MessageListViewTest, TheKeyboardScrollsTheFramedBubbleIntoSight) {

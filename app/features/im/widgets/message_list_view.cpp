@@ -571,6 +571,9 @@ void MessageListView::mousePressEvent(QMouseEvent* event) {
     pressPos_ = event->position().toPoint();
     pressGlobal_ = event->globalPosition().toPoint();
     pressRow_ = rowAtContentY(pressPos_.y() + scrollOffset());
+    // The keyboard goes on from the bubble last pressed.
+    if (pressRow_ >= 0 && isBubbleRow(pressRow_))
+        keyMessageId_ = rows_[pressRow_].inputs.message.id;
     longPressFired_ = false;
     if (pressRow_ >= 0) longPressTimer_.start();
 }
