@@ -21,6 +21,7 @@
 #include "shared/widgets/dialog_button.h"
 #include "tests/integration/im_group_screens/group_screens_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/tap_keys.h"
 
 namespace app::testing {
 namespace {
@@ -105,14 +106,7 @@ TEST_F(CreateConversationFlow, TilesArePickedByKeyboard) {
     CreateConversationUserTile* bob = page()->tileFor(bob_);
     ASSERT_NE(bob, nullptr);
     EXPECT_TRUE(bob->focusPolicy() & Qt::TabFocus);
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Return", Qt::Key_Return, {}},
-                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                {"Space", Qt::Key_Space, {}}};
-    for (const auto& k : keys) {
+    for (const auto& k : testing_support::kTapKeys) {
         SCOPED_TRACE(k.name);
         bob->setFocus(Qt::TabFocusReason);
         QTest::keyClick(bob, k.key, k.modifiers);

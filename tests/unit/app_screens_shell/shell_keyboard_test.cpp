@@ -13,20 +13,13 @@
 #include "core/shell/side_bar_item.h"
 #include "shared/widgets/avatar_widget.h"
 #include "tests/support/screens.h"
+#include "tests/support/tap_keys.h"
 
 namespace app {
 namespace {
 
-// The keys that tap a focused control, as on Qt's own buttons.
-const struct TapKey {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-} kTapKeys[] = {
-    {"Return", Qt::Key_Return, Qt::NoModifier},
-    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-    {"Space", Qt::Key_Space, Qt::NoModifier},
-};
+using testing_support::kTapKeys;
+using testing_support::TapKey;
 
 // The shell's bars alone in an active window, every entry shown, the messages branch current.
 class ShellKeyboardTest : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/tap_keys.h"
 
 namespace app::testing {
 namespace {
@@ -359,15 +360,8 @@ TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild)
     ContactTripleLayout* layout = showLayout();
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Return", Qt::Key_Return, {}},
-                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                {"Space", Qt::Key_Space, {}}};
     const std::pair<const char*, qint64> users[] = {{"Bob", bob_}, {"Carol", carol_}};
-    for (const auto& k : keys) {
+    for (const auto& k : testing_support::kTapKeys) {
         for (const auto& [name, id] : users) {
             SCOPED_TRACE(std::string(k.name) + " on " + name);
             ContactListItem* row = itemNamed(layout->panel(), QString::fromLatin1(name));

@@ -8,14 +8,15 @@
 #include "core/navigation/root_navigator.h"
 #include "engine/router/router.h"
 #include "features/im/pages/chat_triple_layout.h"
-#include "features/im/pages/create_menu.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
+#include "features/im/pages/create_menu.h"
 #include "features/im/pages/im_page.h"
 #include "features/im/widgets/conversation_list_model.h"
 #include "features/im/widgets/conversation_list_panel.h"
 #include "features/im/widgets/conversation_list_view.h"
 #include "tests/support/await.h"
 #include "tests/support/placeholder_texts.h"
+#include "tests/support/tap_keys.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -285,16 +286,9 @@ TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {
 // Down and Up move the current row, Enter or Space opens it, in both row styles; a change of the
 // list that moves the current conversation keeps the keyboard on it.
 TEST_F(ListScreensTest, TheKeyboardMovesThroughTheRowsAndOpensTheCurrentOne) {
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Return", Qt::Key_Return, {}},
-                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                {"Space", Qt::Key_Space, {}}};
     for (auto style :
          {ConversationListView::RowStyle::narrow, ConversationListView::RowStyle::wide}) {
-        for (const auto& k : keys) {
+        for (const auto& k : testing_support::kTapKeys) {
             SCOPED_TRACE(std::string(style == ConversationListView::RowStyle::narrow ? "narrow, "
                                                                                      : "wide, ") +
                          k.name);
