@@ -1,11 +1,14 @@
 #include "core/shell/bottom_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "core/shell/glyph_painter.h"
 #include "core/shell/nav_badge.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -13,6 +16,7 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("bottomBar"));
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void BottomBar::setModel(std::vector<shell::NavEntry> entries, int selectedPosition,
@@ -20,6 +24,7 @@ void BottomBar::setModel(std::vector<shell::NavEntry> entries, int selectedPosit
     entries_ = std::move(entries);
     selected_ = selectedPosition;
     unread_ = unreadCount;
+    if (!hasFocus() || focused_ >= static_cast<int>(entries_.size())) focused_ = selected_;
     update();
 }
 
@@ -54,6 +59,7 @@ void BottomBar::paintEvent(QPaintEvent*) {
         const QRectF labelRect(area.left(), kIconTop + kSelectedIconSize + kLabelGap, area.width(),
                                height() - kIconTop - kSelectedIconSize - kLabelGap);
         painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, entry.item.label);
+        if (i == focused_ && hasFocus()) KeyboardTap::paintFrame(painter, area, kFocusRadius);
     }
 }
 
@@ -61,10 +67,45 @@ void BottomBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
         if (itemRect(i).contains(event->position().toPoint())) {
+            focused_ = i;
             emit tapped(entries_[i].branchIndex);
             return;
         }
     }
+}
+
+void BottomBar::keyPressEvent(QKeyEvent* event) {
+    const int count = static_cast<int>(entries_.size());
+    if (count == 0) return QWidget::keyPressEvent(event);
+    if (KeyboardTap::isTapKey(*event) && !event->isAutoRepeat()) {
+        emit tapped(entries_[std::clamp(focused_, 0, count - 1)].branchIndex);
+        return;
+    }
+    int to = focused_;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            to = focused_ - 1;
+            break;
+        case Qt::Key_Right:
+            to = focused_ + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = count - 1;
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    focused_ = std::clamp(to, 0, count - 1);
+    update();
+}
+
+void BottomBar::focusInEvent(QFocusEvent* event) {
+    // Tab lands on the item shown; a click already chose its own.
+    if (event->reason() != Qt::MouseFocusReason) focused_ = selected_;
+    QWidget::focusInEvent(event);
 }
 
 }  // namespace app

@@ -8,7 +8,8 @@
 namespace app {
 
 // The narrow layout's navigation bar: one item per visible entry, the profile included, every
-// label always shown.
+// label always shown. It is one stop of the Tab chain, like a tab bar: Left and Right move the
+// focus frame between the items, Enter or Space taps the framed one.
 class BottomBar : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     static constexpr QRgb kDivider = 0xFFE5E6EB;  // a hairline above, no shadow
     static constexpr QRgb kUnselected = 0xFF555555;
     static constexpr QRgb kSelected = 0xFF2F6BFF;
+    static constexpr qreal kFocusRadius = 8;
 
     explicit BottomBar(QWidget* parent = nullptr);
 
@@ -32,6 +34,8 @@ public:
     const std::vector<shell::NavEntry>& entries() const { return entries_; }
     int selectedPosition() const { return selected_; }
     int unreadCount() const { return unread_; }
+    // The item the keyboard is on.
+    int focusedPosition() const { return focused_; }
     // The area of item |position|, for taps.
     QRect itemRect(int position) const;
 
@@ -44,11 +48,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     std::vector<shell::NavEntry> entries_;
     int selected_ = 0;
     int unread_ = 0;
+    int focused_ = 0;
 };
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #include "core/shell/return_meeting_button.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
 #include "core/shell/glyph_painter.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -63,6 +65,19 @@ void ReturnMeetingButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::color(kDot));
     painter.drawEllipse(QRectF(x, (height() - kDotSize) / 2.0, kDotSize, kDotSize));
+    if (hasFocus())
+        KeyboardTap::paintFrame(painter, rect(), height() / 2.0,
+                                QColor::fromRgba(KeyboardTap::kLightFrameColor));
+}
+
+void ReturnMeetingButton::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter presses it too, as on the other custom controls.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        KeyboardTap::isTapKey(*event) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 namespace app {
 
 // Brings a hidden embedded meeting back: a blue pill with a camera icon, the meeting's title on
-// one line and a small red dot.
+// one line and a small red dot. Enter or Space presses it when it has focus.
 class ReturnMeetingButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int titleWidth() const;

@@ -1,5 +1,6 @@
 #include "core/shell/side_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "core/shell/side_bar_item.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -21,6 +23,7 @@ SideBar::SideBar(QWidget* parent) : QWidget(parent) {
 
     avatar_ = new AvatarWidget(QString(), std::nullopt, kAvatarSize, AvatarShape::circle, this);
     avatar_->setCursor(Qt::PointingHandCursor);
+    avatar_->setFocusPolicy(Qt::StrongFocus);
     avatar_->installEventFilter(this);
     layout->addWidget(avatar_, 0, Qt::AlignHCenter);
     layout->addSpacing(kAvatarGap);
@@ -68,13 +71,35 @@ void SideBar::rebuildItems(const std::vector<shell::NavEntry>& tiles) {
         items_.push_back(item);
         branches_.push_back(branch);
     }
+    // Tab follows the column from the top: the avatar, the tiles, then the settings button.
+    QWidget* previous = avatar_;
+    for (SideBarItem* item : items_) {
+        setTabOrder(previous, item);
+        previous = item;
+    }
+    setTabOrder(previous, settings_);
 }
 
 bool SideBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == avatar_ && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) emit avatarTapped();
-        return true;
+    if (watched != avatar_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) emit avatarTapped();
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!KeyboardTap::isTapKey(*key) || key->isAutoRepeat()) break;
+            emit avatarTapped();
+            return true;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            update();  // the avatar's focus ring is drawn around it, on the bar
+            break;
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -82,6 +107,13 @@ bool SideBar::eventFilter(QObject* watched, QEvent* event) {
 void SideBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::color(kBackground));
+    if (avatar_->hasFocus()) {
+        const qreal ring = KeyboardTap::kFrameInset + KeyboardTap::kFrameWidth;
+        const QRectF around =
+            QRectF(avatar_->geometry()).adjusted(-2 * ring, -2 * ring, 2 * ring, 2 * ring);
+        KeyboardTap::paintFrame(painter, around, around.width() / 2,
+                                QColor::fromRgba(KeyboardTap::kLightFrameColor));
+    }
 }
 
 }  // namespace app

@@ -2,12 +2,14 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
 #include "core/shell/nav_badge.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -24,6 +26,8 @@ SideBarItem::SideBarItem(GlyphPainter::Glyph glyph, QString label, QWidget* pare
     setFixedSize(kTileSize, kTileSize);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(label_);
     tooltipTimer_.setSingleShot(true);
     tooltipTimer_.setInterval(kTooltipDelayMs);
     connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
@@ -35,6 +39,7 @@ SideBarItem::SideBarItem(GlyphPainter::Glyph glyph, QString label, QWidget* pare
 void SideBarItem::setLabel(const QString& label) {
     if (label_ == label) return;
     label_ = label;
+    setAccessibleName(label_);
     update();
 }
 
@@ -80,12 +85,23 @@ void SideBarItem::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.setFont(labelFont(label_, selected_));
     painter.drawText(QRectF(0, kLabelTop, width(), kLabelHeight), Qt::AlignCenter, label_);
+    if (hasFocus())
+        KeyboardTap::paintFrame(painter, rect(), kRadius,
+                                QColor::fromRgba(KeyboardTap::kLightFrameColor));
 }
 
 void SideBarItem::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit tapped();
     }
+}
+
+void SideBarItem::keyPressEvent(QKeyEvent* event) {
+    if (KeyboardTap::isTapKey(*event) && !event->isAutoRepeat()) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SideBarItem::enterEvent(QEnterEvent*) {

@@ -9,7 +9,7 @@
 namespace app {
 
 // One tile of the side bar: the icon (with its unread badge) over a one-line label. The label is
-// also the tooltip, shown after a short hover.
+// also the tooltip, shown after a short hover. It takes focus, and Enter or Space taps it.
 class SideBarItem : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +48,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;

@@ -1,14 +1,45 @@
 #include "shared/widgets/scroll_content.h"
 
+#include <QApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace app {
 
+namespace {
+// The controls under |root| that Tab reaches, in Tab order.
+QList<QWidget*> tabStops(QWidget* root) {
+    QList<QWidget*> stops;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(root) && !stops.contains(w)) {
+            stops.append(w);
+        }
+    }
+    return stops;
+}
+// What tells a row from the others across a rebuild: its kind and the name it is read out by;
+// empty when it has no name.
+QString keyOf(const QWidget* w) {
+    if (w->accessibleName().isEmpty()) return {};
+    return QLatin1String(w->metaObject()->className()) + QLatin1Char('/') + w->objectName() +
+           QLatin1Char('/') + w->accessibleName();
+}
+}  // namespace
+
 void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
     const int position = scroll->verticalScrollBar()->value();
+    qsizetype focusStop = -1;
+    QWidget* focus = QApplication::focusWidget();
+    QString focusKey;
+    if (QWidget* shown = scroll->widget(); shown && focus && shown->isAncestorOf(focus)) {
+        focusStop = tabStops(shown).indexOf(focus);
+        focusKey = keyOf(focus);
+    }
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -20,6 +51,21 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
         },
         Qt::QueuedConnection);
     scroll->setWidget(next);
+    if (focusStop < 0 || !next) return;
+    const QList<QWidget*> stops = tabStops(next);
+    if (stops.isEmpty()) return;
+    // The same row when it is still there (rows may have come or gone above it), else the row
+    // that took its place.
+    QWidget* same = stops[std::min(focusStop, stops.size() - 1)];
+    if (!focusKey.isEmpty()) {
+        for (QWidget* w : stops) {
+            if (keyOf(w) == focusKey) {
+                same = w;
+                break;
+            }
+        }
+    }
+    same->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace app

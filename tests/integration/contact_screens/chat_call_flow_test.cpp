@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, ChatCallFlowTest,
 
 // --- meeting invites: embedded or a page, password only when the invite says so ---------------
 
-enum class Answer { none, joinEmpty, joinTyped, cancel };
+enum class Answer { none, joinEmpty, joinTyped, enterTyped, cancel };
 
 struct InviteCase {
     const char* name;
@@ -110,11 +110,14 @@ TEST_P(ChatInviteFlowTest, OpensTheInvitedMeetingWhereTheWidthSays) {
     auto* dialog = window_->findChild<MeetingPasswordDialog*>();
     EXPECT_EQ(dialog != nullptr, c.answer != Answer::none);
     if (dialog) {
-        if (c.answer == Answer::joinTyped)
+        if (c.answer == Answer::joinTyped || c.answer == Answer::enterTyped)
             QTest::keyClicks(dialog->field(), QStringLiteral(" 12 34"));
-        QTest::mouseClick(
-            c.answer == Answer::cancel ? dialog->cancelButton() : dialog->joinButton(),
-            Qt::LeftButton);
+        if (c.answer == Answer::enterTyped)
+            QTest::keyClick(dialog->field(), Qt::Key_Return);
+        else
+            QTest::mouseClick(
+                c.answer == Answer::cancel ? dialog->cancelButton() : dialog->joinButton(),
+                Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
@@ -154,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         InviteCase{"emptyPasswordJoins", 899, "周例会", Answer::joinEmpty, true, QString()},
         InviteCase{"typedPasswordAsTyped", 900, "周例会", Answer::joinTyped, true,
+                   QStringLiteral(" 12 34")},
+        InviteCase{"enterInTheFieldJoins", 899, "周例会", Answer::enterTyped, true,
                    QStringLiteral(" 12 34")},
         InviteCase{"cancelJoinsNothing", 900, "周例会", Answer::cancel, false, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

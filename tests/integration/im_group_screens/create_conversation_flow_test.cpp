@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/i18n/i18n.h"
 #include "features/contact/providers/contact_notifier.h"
@@ -19,6 +21,7 @@
 #include "shared/widgets/dialog_button.h"
 #include "tests/integration/im_group_screens/group_screens_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/tap_keys.h"
 
 namespace app::testing {
 namespace {
@@ -93,6 +96,33 @@ TEST_F(CreateConversationFlow, TheNewGroupsOwnerRenamesItAndMutesEveryone) {
     click(settings->muteToggle());
     ASSERT_TRUE(waitUntil([&] { return server_.store().conversation(id)->muteAll; }));
     EXPECT_EQ(listed(id)->name, QStringLiteral("Trio 2"));
+}
+
+// The user tiles are Tab stops in list order; Enter or Space ticks and unticks the focused one.
+TEST_F(CreateConversationFlow, TilesArePickedByKeyboard) {
+    openCreate();
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    CreateConversationUserTile* bob = page()->tileFor(bob_);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(bob->focusPolicy() & Qt::TabFocus);
+    for (const auto& k : testing_support::kTapKeys) {
+        SCOPED_TRACE(k.name);
+        bob->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bob, k.key, k.modifiers);
+        EXPECT_TRUE(page()->tileFor(bob_)->isSelected());
+        QTest::keyClick(bob, k.key, k.modifiers);
+        EXPECT_FALSE(page()->tileFor(bob_)->isSelected());
+    }
+    // Tab goes from tile to tile.
+    QList<CreateConversationUserTile*> tiles = page()->findChildren<CreateConversationUserTile*>();
+    ASSERT_GE(tiles.size(), 2);
+    std::sort(tiles.begin(), tiles.end(), [](QWidget* a, QWidget* b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    tiles.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles.first(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tiles[1]);
 }
 
 TEST_F(CreateConversationFlow, BlankNameGivesPickedNamesAndTheSignedInUserIsNoMemberId) {

@@ -25,6 +25,7 @@
 #include "features/im/pages/chat_triple_layout_selection.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/tap_keys.h"
 
 namespace app::testing {
 namespace {
@@ -351,6 +352,60 @@ TEST_F(ContactScreensTest, WideSelectionMovesBetweenUsersAndGroups) {
     EXPECT_FALSE(container_->readState(selectedConvProvider).has_value());
     EXPECT_EQ(container_->readState(selectedContactProvider)->id, carol_);
     EXPECT_FALSE(itemNamed(layout->panel(), "Project Team")->isSelected());
+}
+
+// Rows and headers take focus by Tab and are tapped by Enter or Space; the list built anew after
+// a pick or a fold keeps the keyboard on the same row.
+TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild) {
+    ContactTripleLayout* layout = showLayout();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const std::pair<const char*, qint64> users[] = {{"Bob", bob_}, {"Carol", carol_}};
+    for (const auto& k : testing_support::kTapKeys) {
+        for (const auto& [name, id] : users) {
+            SCOPED_TRACE(std::string(k.name) + " on " + name);
+            ContactListItem* row = itemNamed(layout->panel(), QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr);
+            row->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(row, k.key, k.modifiers);
+            ASSERT_TRUE(
+                waitUntil([&] { return layout->details() && layout->details()->user().id == id; }));
+            QCoreApplication::processEvents();
+            auto* focused = qobject_cast<ContactListItem*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->name(), QString::fromLatin1(name));
+            EXPECT_TRUE(focused->isSelected());
+        }
+    }
+    testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_row");
+    // A group that comes in above moves the rows down; the keyboard stays with its user.
+    contacts().syncMyGroups({
+        {.id = 501, .type = 2, .name = QStringLiteral("Project Team"), .memberCount = 5},
+        {.id = 502, .type = 2, .name = QStringLiteral("午餐群"), .memberCount = 3},
+        {.id = 503, .type = 2, .name = QStringLiteral("Design"), .memberCount = 4},
+    });
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(layout->panel(), "Design") != nullptr; }));
+    auto* still = qobject_cast<ContactListItem*>(QApplication::focusWidget());
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->name(), QStringLiteral("Carol"));
+
+    // Tab goes on to the next row; a department header folds by keyboard and keeps the focus.
+    ExpandableHeader* hq = nullptr;
+    for (ExpandableHeader* h : rows<ExpandableHeader>(layout->panel()->content()))
+        if (h->title() == QStringLiteral("总部")) hq = h;
+    ASSERT_NE(hq, nullptr);
+    hq->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hq, Qt::Key_Tab);
+    EXPECT_NE(qobject_cast<ContactListItem*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), hq);
+    QTest::keyClick(hq, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(layout->panel(), "Alice") == nullptr; }));
+    auto* folded = qobject_cast<ExpandableHeader*>(QApplication::focusWidget());
+    ASSERT_NE(folded, nullptr);
+    EXPECT_EQ(folded->title(), QStringLiteral("总部"));
+    EXPECT_FALSE(folded->isExpanded());
+    testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_header");
 }
 
 TEST_F(ContactScreensTest, WideFoldsLastAsLongAsTheLayout) {

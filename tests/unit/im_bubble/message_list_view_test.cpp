@@ -162,6 +162,75 @@ TEST_F(MessageListViewTest, LongPressAndRightClickOnTheBubbleOnly) {
     EXPECT_EQ(menu.count(), 1);
 }
 
+// Up and Down go from bubble to bubble (notices and recalled messages are passed over), from the
+// newest bubble in sight at first; Enter or Space opens what the framed bubble holds, the menu key
+// or Shift+F10 asks for its actions.
+TEST_F(MessageListViewTest, TheKeyboardWalksTheBubblesOpensThemAndAsksForTheirActions) {
+    MessageModel notice = message(2, message_type::kSystemNotice, 0, QStringLiteral("Bob joined"));
+    MessageModel recalled = text(3, kOther, QStringLiteral("oops"));
+    recalled.revokedAt = fixedTime(6);
+    show({text(1, kOther, QStringLiteral("first")), notice, recalled, callRecord(4, kOther, 1),
+          invite(5, kOther), text(6, kMe, QStringLiteral("last"))});
+    QSignalSpy actions(&view, &MessageListView::longPressed);
+    QSignalSpy call(&view, &MessageListView::callTapped);
+    QSignalSpy join(&view, &MessageListView::inviteTapped);
+    QSignalSpy menu(&view, &MessageListView::contextMenuRequested);
+
+    enum Signal { none, actionsOf, callOf, joinOf };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        qint64 framed;  // the message the keyboard is on afterwards
+        Signal signal;
+    } steps[] = {
+        {"the menu key starts at the newest bubble", Qt::Key_Menu, {}, 6, actionsOf},
+        {"up", Qt::Key_Up, {}, 5, none},
+        {"Enter joins the invite", Qt::Key_Return, {}, 5, joinOf},
+        {"up", Qt::Key_Up, {}, 4, none},
+        {"Space calls back", Qt::Key_Space, {}, 4, callOf},
+        {"the keypad's Enter too", Qt::Key_Enter, Qt::KeypadModifier, 4, callOf},
+        {"up passes the recalled message and the notice", Qt::Key_Up, {}, 1, none},
+        {"up at the oldest stays", Qt::Key_Up, {}, 1, none},
+        {"Enter on text opens nothing", Qt::Key_Return, {}, 1, none},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, 1, actionsOf},
+        {"down", Qt::Key_Down, {}, 4, none},
+        {"F10 alone is no menu key", Qt::Key_F10, {}, 4, none},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const qsizetype before = actions.count() + call.count() + join.count();
+        QTest::keyClick(&view, s.key, s.modifiers);
+        EXPECT_EQ(view.keyMessageId(), s.framed);
+        const qsizetype raised = actions.count() + call.count() + join.count() - before;
+        ASSERT_EQ(raised, s.signal == none ? 0 : 1);
+        QSignalSpy* spy = s.signal == actionsOf ? &actions : s.signal == callOf ? &call : &join;
+        if (s.signal != none) EXPECT_EQ(spy->last().at(0).toLongLong(), s.framed);
+    }
+    // Asking for actions puts the sheet at the bubble, in sight.
+    const QPoint at = view.viewport()->mapFromGlobal(actions.last().at(1).toPoint());
+    EXPECT_TRUE(view.viewport()->rect().contains(at));
+    // The context-menu event that follows the menu key on some systems opens no second menu.
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &byKey);
+    EXPECT_EQ(menu.count(), 0);
+    // A press on a bubble moves the keyboard there.
+    click(pointOf(5, &MessageBubble::Layout::bubble));
+    EXPECT_EQ(view.keyMessageId(), 5);
+}
+
+TEST_F(MessageListViewTest, TheKeyboardScrollsTheFramedBubbleIntoSight) {
+    const auto history = longHistory(200);
+    show(history, {500, 400});
+    view.setFocus();
+    for (int i = 0; i < 60; ++i) QTest::keyClick(&view, Qt::Key_Up);
+    const qint64 framed = view.keyMessageId();
+    EXPECT_LT(framed, 200 - 50);
+    const auto rect = view.messageRect(framed);
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_TRUE(view.viewport()->rect().intersects(*rect));
+}
+
 TEST_F(MessageListViewTest, OnlyRowsInOrNearViewAreBuiltAndPainted) {
     const auto history = longHistory(5000);
     show(history, {500, 600});

@@ -72,6 +72,7 @@ TEST_F(ComposerTest, EnterSendsShiftEnterAndKeypadEnterBreakTheLine) {
         {"shift+enter breaks", "hi", Qt::Key_Return, Qt::ShiftModifier, 0, "hi\n"},
         {"keypad enter breaks", "hi", Qt::Key_Enter, Qt::KeypadModifier, 0, "hi\n"},
         {"blank is not sent but the key is used", "   ", Qt::Key_Return, Qt::NoModifier, 0, "   "},
+        {"tab moves on and types nothing", "hi", Qt::Key_Tab, Qt::NoModifier, 0, "hi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +159,59 @@ TEST_F(ComposerTest, MentionPickerLoadsMembersAndInsertsTheChosenName) {
     ASSERT_TRUE(waitUntil([&] { return composer_->isMentionOpen(); }));
     emit popup->chosen(popup->shown().first());
     EXPECT_EQ(chat(kGroup).state().atUserIds, QList<qint64>{kLi});
+}
+
+// While the picker is open, Up and Down move its highlight (stopping at the ends), Enter picks the
+// highlighted member and Escape closes it; with nobody to pick, Enter sends as always.
+TEST_F(ComposerTest, MentionPickerIsDrivenByTheKeyboard) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QList<Qt::Key> keys;
+        int picked;  // the row picked, -1: none
+        bool open;   // the picker afterwards
+        int sends;
+    };
+    const Case cases[] = {
+        {"Enter picks the first", "@", {Qt::Key_Return}, 0, false, 0},
+        {"Down, Enter picks the second", "@", {Qt::Key_Down, Qt::Key_Return}, 1, false, 0},
+        {"Down stops at the last",
+         "@",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter},
+         1,
+         false,
+         0},
+        {"Up stops at the first",
+         "@",
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return},
+         0,
+         false,
+         0},
+        {"Escape closes and keeps the text", "@", {Qt::Key_Down, Qt::Key_Escape}, -1, false, 0},
+        {"arrows only move", "@", {Qt::Key_Down}, -1, true, 0},
+        {"with no match Enter sends", "@zz", {Qt::Key_Return}, -1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composer_->reset();
+        open(kGroup, true);
+        const int before = sentTexts();
+        type(c.typed);
+        ASSERT_TRUE(waitUntil([&] { return composer_->isMentionOpen(); }));
+        const QList<ConversationMemberModel> shown = composer_->mentionPopup()->shown();
+        ASSERT_EQ(shown.size(), c.typed == "@" ? 2 : 0);
+        for (Qt::Key key : c.keys) QTest::keyClick(composer_->input(), key);
+        EXPECT_EQ(composer_->isMentionOpen(), c.open);
+        EXPECT_EQ(sentTexts() - before, c.sends);
+        if (c.picked >= 0) {
+            EXPECT_TRUE(composer_->input()->toPlainText().startsWith(
+                QLatin1Char('@') + shown[c.picked].displayName()));
+            EXPECT_TRUE(chat(kGroup).state().atUserIds.contains(shown[c.picked].userId));
+        } else if (c.sends == 0) {
+            EXPECT_EQ(composer_->input()->toPlainText(), c.typed);
+        }
+        if (c.open) EXPECT_EQ(composer_->mentionPopup()->index(), 1);
+    }
 }
 
 TEST_F(ComposerTest, MentionPickerNeverOpensOutsideGroupsOrAfterAWord) {

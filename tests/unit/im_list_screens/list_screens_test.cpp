@@ -8,14 +8,15 @@
 #include "core/navigation/root_navigator.h"
 #include "engine/router/router.h"
 #include "features/im/pages/chat_triple_layout.h"
-#include "features/im/pages/create_menu.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
+#include "features/im/pages/create_menu.h"
 #include "features/im/pages/im_page.h"
 #include "features/im/widgets/conversation_list_model.h"
 #include "features/im/widgets/conversation_list_panel.h"
 #include "features/im/widgets/conversation_list_view.h"
 #include "tests/support/await.h"
 #include "tests/support/placeholder_texts.h"
+#include "tests/support/tap_keys.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -280,6 +281,41 @@ TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {
     container_->read(selectedConvProvider).clear();
     EXPECT_TRUE(layout.showsEmptyState());
     EXPECT_EQ(layout.panel()->selectedId(), 0);
+}
+
+// Down and Up move the current row, Enter or Space opens it, in both row styles; a change of the
+// list that moves the current conversation keeps the keyboard on it.
+TEST_F(ListScreensTest, TheKeyboardMovesThroughTheRowsAndOpensTheCurrentOne) {
+    for (auto style :
+         {ConversationListView::RowStyle::narrow, ConversationListView::RowStyle::wide}) {
+        for (const auto& k : testing_support::kTapKeys) {
+            SCOPED_TRACE(std::string(style == ConversationListView::RowStyle::narrow ? "narrow, "
+                                                                                     : "wide, ") +
+                         k.name);
+            QList<ConversationModel> list = listState().list;
+            ASSERT_EQ(idsOf(list), (QList<qint64>{kBobChat, kTeam, kTeamwork}));
+            ConversationListView view(style);
+            view.resize(360, 400);
+            view.setConversations(list);
+            view.show();
+            QList<qint64> opened;
+            QObject::connect(&view, &ConversationListView::conversationTapped, &view,
+                             [&](const ConversationModel& c) { opened << c.id; });
+            QTest::keyClick(&view, Qt::Key_Down);  // the first row
+            QTest::keyClick(&view, Qt::Key_Down);
+            QTest::keyClick(&view, Qt::Key_Down);
+            QTest::keyClick(&view, Qt::Key_Up);
+            QTest::keyClick(&view, k.key, k.modifiers);
+            EXPECT_EQ(opened, QList<qint64>{kTeam});
+
+            // A new message moves the team to the bottom: the keyboard goes with it.
+            list.move(1, 2);
+            view.setConversations(list);
+            EXPECT_EQ(view.currentIndex().row(), 2);
+            QTest::keyClick(&view, k.key, k.modifiers);
+            EXPECT_EQ(opened, (QList<qint64>{kTeam, kTeam}));
+        }
+    }
 }
 
 TEST_F(ListScreensTest, ListIsVirtualised) {

@@ -92,6 +92,21 @@ TEST_F(ListScreensPng, ConversationRows) {
     save(wide, "conversation_rows_wide");
 }
 
+// The keyboard's current row carries the focus frame while the list has focus.
+TEST_F(ListScreensPng, ConversationRowsWithTheKeyboardOnOne) {
+    ConversationListView narrow(ConversationListView::RowStyle::narrow);
+    narrow.setClock(&ListScreensPng::now);
+    narrow.resize(380, 5 * 72);
+    narrow.setConversations(sample());
+    narrow.show();
+    QApplication::setActiveWindow(&narrow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&narrow));
+    narrow.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&narrow, Qt::Key_Down);
+    ASSERT_EQ(narrow.currentIndex().row(), 1);
+    save(narrow, "conversation_items_keyboard");
+}
+
 TEST_F(ListScreensPng, MessagesScreen) {
     remote_->conversations = sample();
     await(list().refresh());

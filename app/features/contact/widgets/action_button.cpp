@@ -10,6 +10,7 @@ namespace app {
 
 ActionButton::ActionButton(ContactGlyph::Kind icon, const QString& label, QWidget* parent)
     : TapRow(parent), label_(label) {
+    setAccessibleName(label);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(8, 0, 8, 0);
     l->setSpacing(6);

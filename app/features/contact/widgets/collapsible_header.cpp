@@ -19,6 +19,7 @@ CollapsibleHeader::CollapsibleHeader(const QString& title, int count, const QStr
                                      bool expanded, QWidget* parent)
     : TapRow(parent), expanded_(expanded) {
     setObjectName(QStringLiteral("collapsibleHeader"));
+    setAccessibleName(title);
     setFixedHeight(kHeight);
     setBackground(QColor::fromRgba(AppTheme::kPageBackground));
     auto* l = new QHBoxLayout(this);

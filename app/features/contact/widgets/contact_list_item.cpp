@@ -14,6 +14,7 @@ ContactListItem::ContactListItem(const QString& name, const QString& avatarUrl,
                                  const QString& subtitle, bool selected, QWidget* parent)
     : TapRow(parent), name_(name), selected_(selected) {
     setObjectName(QStringLiteral("contactListItem"));
+    setAccessibleName(name);
     setFixedHeight(kHeight);
     if (selected) setBackground(QColor::fromRgba(AppTheme::kSelectedBackground));
     auto* l = new QHBoxLayout(this);

@@ -18,6 +18,7 @@ ExpandableHeader::ExpandableHeader(const QString& title, int count, bool expande
                                    QWidget* parent)
     : TapRow(parent), title_(title), count_(count), expanded_(expanded) {
     setObjectName(QStringLiteral("expandableHeader"));
+    setAccessibleName(title);
     setFixedHeight(kHeight);
     setBackground(QColor::fromRgba(kBand));
     auto* l = new QHBoxLayout(this);

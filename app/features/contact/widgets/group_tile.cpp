@@ -14,6 +14,7 @@ namespace app {
 GroupTile::GroupTile(ConversationModel group, QWidget* parent)
     : TapRow(parent), group_(std::move(group)) {
     setObjectName(QStringLiteral("groupTile"));
+    setAccessibleName(group_.name);
     setFixedHeight(kHeight);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(16, 0, 16, 0);

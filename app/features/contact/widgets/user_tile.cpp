@@ -29,6 +29,7 @@ QString UserTile::subtitleOf(const ContactUserModel& user) {
 UserTile::UserTile(ContactUserModel user, QWidget* parent)
     : TapRow(parent), user_(std::move(user)) {
     setObjectName(QStringLiteral("userTile"));
+    setAccessibleName(user_.displayName());
     setFixedHeight(kHeight);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(16, 0, 16, 0);

@@ -1,6 +1,7 @@
 #include "features/im/pages/create_conversation_user_tile.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -56,6 +58,8 @@ CreateConversationUserTile::CreateConversationUserTile(const ContactUserModel& u
     setObjectName(QStringLiteral("userTile_%1").arg(user.id));
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(user.displayName());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPaddingH, 0, kPaddingH + kCheckSize + kGap, 0);
@@ -139,11 +143,20 @@ void CreateConversationUserTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor::fromRgba(AppTheme::kDivider), 1));
     const int x = kPaddingH + kAvatarSize + kGap;
     p.drawLine(QPointF(x, height() - 0.5), QPointF(width(), height() - 0.5));
+    if (hasFocus()) KeyboardTap::paintFrame(p, rect(), kFocusRadius);
 }
 
 void CreateConversationUserTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit tapped();
+}
+
+void CreateConversationUserTile::keyPressEvent(QKeyEvent* event) {
+    if (KeyboardTap::isTapKey(*event) && !event->isAutoRepeat()) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace app

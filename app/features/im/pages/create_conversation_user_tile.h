@@ -9,8 +9,8 @@ namespace app {
 class ElidedLabel;
 
 // One directory row of the new-conversation picker: avatar (greyed dot when the user is not in
-// normal standing), name with a "me" tag, role or department, and a check circle. A tap emits
-// tapped().
+// normal standing), name with a "me" tag, role or department, and a check circle. A tap, or
+// Enter or Space while it has focus (a frame shows it), emits tapped().
 class CreateConversationUserTile : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +20,7 @@ public:
     static constexpr int kCheckSize = 22;
     static constexpr int kNameSize = 15;
     static constexpr int kDetailSize = 13;
+    static constexpr qreal kFocusRadius = 6;
     static constexpr QRgb kMeTagBackground = 0xFFE8F0FF;
     static constexpr QRgb kStatusDotColor = 0xFFB0B3B8;
     static constexpr QRgb kCheckOutline = 0xFFC0C4CC;
@@ -38,6 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRect checkRect() const;

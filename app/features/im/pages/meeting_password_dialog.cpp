@@ -35,9 +35,13 @@ MeetingPasswordDialog::MeetingPasswordDialog(const QString& meetingTitle, QWidge
     join_ = new QPushButton(QStringLiteral("加入"), this);
     row->addWidget(cancel_);
     row->addWidget(join_);
+    // Enter presses the focused button, as Space does.
+    cancel_->setAutoDefault(true);
+    join_->setAutoDefault(true);
     l->addLayout(row);
     connect(cancel_, &QPushButton::clicked, this, &MeetingPasswordDialog::cancelled);
     connect(join_, &QPushButton::clicked, this, [this] { emit joined(field_->text()); });
+    connect(field_, &QLineEdit::returnPressed, join_, &QPushButton::click);
 }
 
 QCoro::Task<std::optional<QString>> MeetingPasswordDialog::ask(QWidget* context,

@@ -11,7 +11,7 @@ class QPushButton;
 namespace app {
 
 // Asks for a shared meeting's password: "加入" gives the field exactly as typed (possibly empty),
-// "取消" or any other way out gives nothing.
+// "取消" or any other way out gives nothing. Enter in the field joins.
 class MeetingPasswordDialog : public QWidget {
     Q_OBJECT
 public:

@@ -107,6 +107,8 @@ ChatComposer::ChatComposer(QWidget* parent) : QWidget(parent) {
     input_ = new QPlainTextEdit(this);
     input_->setObjectName(QStringLiteral("chatInput"));
     input_->setFrameShape(QFrame::NoFrame);
+    // Tab moves on to the next control rather than typing a tab: the input is no keyboard trap.
+    input_->setTabChangesFocus(true);
     input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:white;font-size:14px;"
                                          "padding:0 8px;}"));
     input_->installEventFilter(this);
@@ -376,10 +378,37 @@ void ChatComposer::dismissMention() {
     mentionIndex_ = 0;
 }
 
+bool ChatComposer::mentionKey(const QKeyEvent& key) {
+    if (key.modifiers() & ~(Qt::KeypadModifier)) return false;
+    switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!popup_->moveHighlight(key.key() == Qt::Key_Up ? -1 : 1)) return false;
+            mentionIndex_ = popup_->index();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The highlighted member is picked; with nobody to pick, Enter sends as always.
+            if (key.isAutoRepeat()) return true;
+            if (const auto member = popup_->highlighted()) {
+                selectMember(*member);
+                return true;
+            }
+            return false;
+        case Qt::Key_Escape:
+            dismissMention();
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool ChatComposer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (locked() || key->isAutoRepeat()) return false;
+        if (locked()) return false;
+        if (isMentionOpen() && mentionKey(*key)) return true;
+        if (key->isAutoRepeat()) return false;
         // The keypad's Enter is Qt::Key_Enter and inserts a line break like any other key.
         if (key->key() == Qt::Key_Return && !(key->modifiers() & Qt::ShiftModifier)) {
             send();

@@ -9,6 +9,7 @@
 
 #include "features/im/models/conversation_member_model.h"
 
+class QKeyEvent;
 class QPlainTextEdit;
 class QToolButton;
 class QPushButton;
@@ -27,7 +28,8 @@ struct ChatState;
 
 // The lower part of the chat screen: the reply strip, a resize strip, the multi-line input
 // (Enter sends, Shift+Enter breaks the line), the attachment buttons and the send button, and the
-// mention picker that "@" opens in a group.
+// mention picker that "@" opens in a group (Up and Down move its highlight, Enter picks, Escape
+// closes it).
 class ChatComposer : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,8 @@ protected:
 private:
     void onTextChanged();
     void checkMentionTrigger();
+    // Up, Down, Enter and Escape while the mention picker is open; true when the key was used.
+    bool mentionKey(const QKeyEvent& key);
     void showMentionPopup();
     QCoro::Task<void> loadMembersThenShow();
     void placeMentionPopup();

@@ -6,6 +6,7 @@
 #include "features/im/widgets/conversation_list_model.h"
 #include "features/im/widgets/conversation_list_row.h"
 #include "features/im/widgets/conversation_list_view.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -25,6 +26,8 @@ void ConversationListDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         ConversationListRow::paint(*painter, option.rect, *conversation, avatar,
                                    conversation->id == view_->selectedId(), hovered, view_->now());
     }
+    // The keyboard's current row, while the list has focus.
+    if (option.state & QStyle::State_HasFocus) KeyboardTap::paintFrame(*painter, option.rect, 6);
 }
 
 QSize ConversationListDelegate::sizeHint(const QStyleOptionViewItem& option,

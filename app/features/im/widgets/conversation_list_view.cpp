@@ -1,6 +1,7 @@
 #include "features/im/widgets/conversation_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include "features/im/widgets/conversation_list_delegate.h"
 #include "features/im/widgets/conversation_list_model.h"
 #include "shared/widgets/image_cache.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -36,7 +38,15 @@ void ConversationListView::setConversations(QList<ConversationModel> conversatio
     // A reset (rows added or removed) would jump to the top: keep where the user was.
     const int scroll = verticalScrollBar()->value();
     pressedRow_ = -1;
+    // The keyboard stays on its conversation wherever the change moves it.
+    const ConversationModel* current =
+        currentIndex().isValid() ? model_->at(currentIndex().row()) : nullptr;
+    const qint64 currentId = current ? current->id : 0;
     model_->setConversations(std::move(conversations));
+    if (currentId != 0 && !currentIndex().isValid()) {
+        if (const int row = model_->rowOf(currentId); row >= 0)
+            selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+    }
     verticalScrollBar()->setValue(scroll);
     viewport()->update();
 }
@@ -120,12 +130,31 @@ void ConversationListView::leaveEvent(QEvent* event) {
 }
 
 void ConversationListView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(event->pos());
-    const ConversationModel* conversation = model_->at(index.row());
-    if (!index.isValid() || !conversation) return;
+    // From the keyboard, the menu is the current row's, at that row.
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = byKey ? currentIndex() : indexAt(event->pos());
+    const ConversationModel* conversation = index.isValid() ? model_->at(index.row()) : nullptr;
+    if (!conversation) return;
     const ConversationModel target = *conversation;
-    emit conversationContextRequested(target, event->globalPos());
+    const QPoint at =
+        byKey ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos();
+    emit conversationContextRequested(target, at);
     event->accept();
+}
+
+void ConversationListView::keyPressEvent(QKeyEvent* event) {
+    if (!KeyboardTap::isTapKey(*event)) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex index = currentIndex();
+    if (event->isAutoRepeat() || !index.isValid()) return;
+    // A copy: the handler may change the list.
+    if (const ConversationModel* conversation = model_->at(index.row())) {
+        const ConversationModel tapped = *conversation;
+        emit conversationTapped(tapped);
+    }
 }
 
 }  // namespace app

@@ -16,7 +16,8 @@ class ConversationListModel;
 
 // A virtualised list of conversations: rows are painted (narrow rows by ConversationItem, wide
 // rows by ConversationListRow), never built as widgets, so a thousand conversations cost a
-// thousand records and the rows on screen.
+// thousand records and the rows on screen. The keyboard moves through the rows with the arrow
+// keys (the current row carries a focus frame) and opens the current one with Enter or Space.
 class ConversationListView : public QListView {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void loadAvatar(const QString& url) const;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/i18n/i18n.h"
 #include "features/im/widgets/mention_member_tile.h"
@@ -58,6 +59,23 @@ void MentionPopup::setQuery(const QString& query, int index) {
     query_ = query;
     index_ = index;
     rebuild();
+}
+
+bool MentionPopup::moveHighlight(int step) {
+    if (shown_.isEmpty()) return false;
+    index_ = std::clamp(index_ + step, 0, int(shown_.size()) - 1);
+    showHighlight();
+    return true;
+}
+
+std::optional<ConversationMemberModel> MentionPopup::highlighted() const {
+    if (index_ < 0 || index_ >= shown_.size()) return std::nullopt;
+    return shown_[index_];
+}
+
+void MentionPopup::showHighlight() {
+    for (int k = 0; k < tiles_.size(); ++k) tiles_[k]->setSelected(k == index_);
+    if (index_ >= 0 && index_ < tiles_.size()) scroll_->ensureWidgetVisible(tiles_[index_], 0, 0);
 }
 
 QString MentionPopup::notice() const { return shown_.isEmpty() ? notice_->text() : QString(); }

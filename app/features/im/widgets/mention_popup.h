@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <optional>
 
 #include "features/im/models/conversation_member_model.h"
 
@@ -14,7 +15,8 @@ namespace app {
 class MentionMemberTile;
 
 // The mention picker's box: the candidates filtered by the query, one highlighted, or a notice
-// when none is left. The composer places it above the input and closes it.
+// when none is left. The composer places it above the input, passes it the keys that move the
+// highlight, and closes it.
 class MentionPopup : public QFrame {
     Q_OBJECT
 public:
@@ -29,12 +31,17 @@ public:
     QList<ConversationMemberModel> shown() const { return shown_; }
     int index() const { return index_; }
     QString notice() const;
+    // Moves the highlight |step| rows, stopping at the first and the last; false with no rows.
+    bool moveHighlight(int step);
+    // The highlighted candidate, none when no candidate is shown.
+    std::optional<ConversationMemberModel> highlighted() const;
 
 signals:
     void chosen(const app::ConversationMemberModel& member);
 
 private:
     void rebuild();
+    void showHighlight();
 
     QList<ConversationMemberModel> candidates_;
     QList<ConversationMemberModel> shown_;

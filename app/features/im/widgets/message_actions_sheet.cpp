@@ -22,16 +22,20 @@ MessageActionsSheet::MessageActionsSheet(const QList<MessageAction>& actions, QW
         auto* row = new QPushButton(message_actions::label(a), this);
         row->setObjectName(QStringLiteral("sheet_") + value);
         row->setFlat(true);
+        row->setAutoDefault(true);  // Enter picks the focused row, as Space does
         row->setFixedHeight(kRowHeight);
         row->setCursor(Qt::PointingHandCursor);
         const QColor color = message_actions::isDanger(a) ? QColor(AppTheme::kError)
                                                           : QColor(AppTheme::kTextPrimary);
-        row->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:left;padding:0 24px;"
-                                          "font-size:15px;color:%1;}"
-                                          "QPushButton:hover{background:#E9ECEF;}")
-                               .arg(color.name()));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;text-align:left;padding:0 24px;"
+                           "font-size:15px;color:%1;}"
+                           "QPushButton:hover,QPushButton:focus{background:#E9ECEF;}")
+                .arg(color.name()));
         l->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, value] { emit chosen(value); });
+        // The keyboard starts on the first action.
+        if (!focusProxy()) setFocusProxy(row);
     }
 }
 

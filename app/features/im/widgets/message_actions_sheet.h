@@ -8,7 +8,8 @@
 
 namespace app {
 
-// The long-press sheet of one message: a row per offered action.
+// The long-press sheet of one message: a row per offered action. It opens with the keyboard on
+// the first row; Tab moves down the rows, Enter or Space picks, Escape closes.
 class MessageActionsSheet : public QWidget {
     Q_OBJECT
 public:

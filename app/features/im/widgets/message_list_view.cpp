@@ -1,6 +1,7 @@
 #include "features/im/widgets/message_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "features/im/widgets/bubble_images.h"
 #include "shared/widgets/image_cache.h"
 #include "shared/widgets/image_viewer_page.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 #include "shared/widgets/video_player_page.h"
 
@@ -506,6 +508,7 @@ void MessageListView::paintEvent(QPaintEvent*) {
     }
 
     int painted = 0;
+    const int framed = hasFocus() ? keyRow() : -1;
     if (!rows_.isEmpty()) {
         int i = qMax(0, firstRowBelow(offset));
         for (; i < rows_.size(); ++i) {
@@ -515,6 +518,12 @@ void MessageListView::paintEvent(QPaintEvent*) {
             p.save();
             p.translate(0, top);
             MessageBubble::paint(p, *rows_[i].layout, rows_[i].inputs, ctx);
+            if (i == framed) {
+                const qreal out = KeyboardTap::kFrameInset + KeyboardTap::kFrameWidth + 1;
+                KeyboardTap::paintFrame(
+                    p, QRectF(rows_[i].layout->bubble).adjusted(-out, -out, out, out),
+                    MessageBubble::kRadius + 1);
+            }
             p.restore();
             ++painted;
         }
@@ -562,6 +571,9 @@ void MessageListView::mousePressEvent(QMouseEvent* event) {
     pressPos_ = event->position().toPoint();
     pressGlobal_ = event->globalPosition().toPoint();
     pressRow_ = rowAtContentY(pressPos_.y() + scrollOffset());
+    // The keyboard goes on from the bubble last pressed.
+    if (pressRow_ >= 0 && isBubbleRow(pressRow_))
+        keyMessageId_ = rows_[pressRow_].inputs.message.id;
     longPressFired_ = false;
     if (pressRow_ >= 0) longPressTimer_.start();
 }
@@ -594,6 +606,11 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key's own press already asked for the framed bubble's actions.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
     const QPoint pos = event->pos();
     const int index = rowAtContentY(pos.y() + scrollOffset());
     if (index < 0 || !rows_[index].layout) return;
@@ -602,6 +619,94 @@ void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
     if (layout.kind != MessageBubble::RowKind::bubble || !layout.bubble.contains(local)) return;
     event->accept();
     emit contextMenuRequested(rows_[index].inputs.message.id, event->globalPos());
+}
+
+void MessageListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            return QAbstractScrollArea::keyPressEvent(event);
+        moveKeyRow(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    const bool menu = KeyboardTap::isMenuKey(*event);
+    if (!menu && !KeyboardTap::isTapKey(*event)) return QAbstractScrollArea::keyPressEvent(event);
+    event->accept();
+    const int index = keyRow();
+    if (index < 0 || event->isAutoRepeat()) return;
+    keyMessageId_ = rows_[index].inputs.message.id;
+    if (!rows_[index].layout) measure(index);
+    viewport()->update();
+    if (!menu) {
+        activate(index, keyPart(index));
+        return;
+    }
+    const QRect bubble = rows_[index].layout->bubble.translated(0, rowTop(index) - scrollOffset());
+    emit longPressed(keyMessageId_, viewport()->mapToGlobal(bubble.center()));
+}
+
+void MessageListView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void MessageListView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool MessageListView::isBubbleRow(int index) const {
+    const MessageModel& m = rows_[index].inputs.message;
+    return m.type != message_type::kSystemNotice && !m.revokedAt;
+}
+
+int MessageListView::keyRow() const {
+    if (const auto it = indexById_.constFind(keyMessageId_); it != indexById_.constEnd()) {
+        if (isBubbleRow(*it)) return *it;
+    }
+    if (rows_.isEmpty()) return -1;
+    const int bottom = scrollOffset() + viewport()->height() - 1;
+    int i = qMin(firstRowBelow(bottom), int(rows_.size()) - 1);
+    for (; i >= 0; --i)
+        if (isBubbleRow(i)) return i;
+    return -1;
+}
+
+void MessageListView::moveKeyRow(int step) {
+    const int from = keyRow();
+    if (from < 0) return;
+    int to = from;
+    for (int i = from + step; i >= 0 && i < rows_.size(); i += step) {
+        if (isBubbleRow(i)) {
+            to = i;
+            break;
+        }
+    }
+    keyMessageId_ = rows_[to].inputs.message.id;
+    const int top = rowTop(to) - scrollOffset();
+    if (top < 0)
+        scrollToMessage(keyMessageId_, 0, 0);
+    else if (top + rows_[to].height > viewport()->height())
+        scrollToMessage(keyMessageId_, 1, 0);
+    viewport()->update();
+}
+
+BubblePart MessageListView::keyPart(int index) {
+    if (!rows_[index].layout) measure(index);
+    const MessageBubble::Layout& layout = *rows_[index].layout;
+    const MessageBubble::Inputs& inputs = rows_[index].inputs;
+    if (inputs.canInviteTap && !layout.inviteButton.isEmpty())
+        return MessageBubble::hitTest(layout, inputs, layout.inviteButton.center());
+    const BubblePart part = MessageBubble::hitTest(layout, inputs, layout.body.center());
+    switch (part) {
+        case BubblePart::image:
+        case BubblePart::video:
+        case BubblePart::file:
+        case BubblePart::call:
+            return part;
+        default:
+            return BubblePart::none;
+    }
 }
 
 void MessageListView::activate(int index, BubblePart part) {

@@ -25,7 +25,9 @@ class BubbleImages;
 
 // The chat's messages, oldest at the top, painted row by row: only the rows in or near the visible
 // part are laid out ("built") and painted; the others keep a cached or estimated height. Taps,
-// long presses and right clicks are found on the painted geometry of each row.
+// long presses and right clicks are found on the painted geometry of each row. For the keyboard,
+// Up and Down move a focus frame from bubble to bubble, Enter or Space opens what the framed
+// bubble holds, and the context-menu key or Shift+F10 asks for its actions, as a long press does.
 class MessageListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -73,6 +75,9 @@ public:
     int lastPaintedRowCount() const { return lastPaintedRows_; }
     int totalPaintedRowCount() const { return totalPaintedRows_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
+    // The message whose bubble the keyboard last acted on; 0 before the first key (the frame is on
+    // the lowest bubble in sight then).
+    qint64 keyMessageId() const { return keyMessageId_; }
     // The files the list opens go through this (tests swap its download and launch).
     BubbleFileOpener& fileOpener() { return *fileOpener_; }
 
@@ -94,6 +99,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -127,6 +135,12 @@ private:
     void stopAnimation();
     void onImageChanged(const QString& url);
     void activate(int index, BubblePart part);
+    bool isBubbleRow(int index) const;
+    // The row of keyMessageId_, else the lowest bubble in sight (-1: no bubble at all).
+    int keyRow() const;
+    void moveKeyRow(int step);
+    // What Enter opens in a bubble: its picture, video, file, call or invite.
+    BubblePart keyPart(int index);
     void showNotice(const QString& text, int durationMs, bool error);
     void hideNotice();
 
@@ -159,6 +173,7 @@ private:
     QPoint pressPos_;
     QPoint pressGlobal_;
     bool longPressFired_ = false;
+    qint64 keyMessageId_ = 0;
     QTimer longPressTimer_;
 
     BubbleImages* images_ = nullptr;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QKeyEvent;
+class QPainter;
+
+namespace app {
+
+// What the custom-drawn rows, tiles and buttons do for the keyboard, the way QAbstractButton
+// does: with a strong focus policy they take focus by Tab and click, Enter or Space taps the
+// focused one, and a frame marks it.
+class KeyboardTap {
+public:
+    static constexpr QRgb kFrameColor = 0xFF2F6BFF;       // on light surfaces
+    static constexpr QRgb kLightFrameColor = 0xFFFFFFFF;  // on dark or primary surfaces
+    static constexpr qreal kFrameWidth = 2;
+    static constexpr qreal kFrameInset = 2;
+
+    KeyboardTap() = delete;
+
+    // Return, the keypad's Enter or Space, without Ctrl, Alt or Meta.
+    static bool isTapKey(const QKeyEvent& event);
+    // The context-menu key, or Shift+F10.
+    static bool isMenuKey(const QKeyEvent& event);
+    // The focus frame just inside |area|, its corners rounded by |radius|.
+    static void paintFrame(QPainter& painter, const QRectF& area, qreal radius,
+                           QColor color = QColor::fromRgba(kFrameColor));
+};
+
+}  // namespace app
