@@ -4,6 +4,7 @@ import (
 	"net/http"
 	"net/http/httptest"
 	"strings"
+	"sync"
 	"sync/atomic"
 	"testing"
 	"time"
@@ -24,7 +25,13 @@ type testServer struct {
 
 func startServer(t *testing.T) *testServer {
 	t.Helper()
-	srv, err := newServer(apiKeys{key: "test-key", secret: "test-secret-0123456789"})
+	return startServerICE(t, false)
+}
+
+// startServerICE starts the server with a full ICE agent, or an ICE lite one.
+func startServerICE(t *testing.T, iceLite bool) *testServer {
+	t.Helper()
+	srv, err := newServer(apiKeys{key: "test-key", secret: "test-secret-0123456789"}, iceLite)
 	if err != nil {
 		t.Fatal(err)
 	}
@@ -35,6 +42,7 @@ func startServer(t *testing.T) *testServer {
 
 type signalClient struct {
 	t        *testing.T
+	writeMu  sync.Mutex // candidates are sent from pion's goroutines
 	conn     *websocket.Conn
 	messages chan *livekitpb.SignalResponse
 	join     *livekitpb.JoinResponse
