@@ -237,6 +237,19 @@ func TestPublisherIsToldWhichQualitiesAreReceived(t *testing.T) {
 			t.Errorf("told %v on resume, want %v", got, all)
 		}
 	})
+	t.Run("a viewer asking for quality OFF counts as not watching", func(t *testing.T) {
+		track, _ := publishedFixture(t)
+		a := subscribe(t, track, "a", true)
+		a.setSettings(false, livekitpb.VideoQuality_OFF, 0, 0)
+		settle()
+		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], none) {
+			t.Errorf("told %v, want %v", got, none)
+		}
+		a.setSettings(false, livekitpb.VideoQuality_LOW, 0, 0)
+		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], low) {
+			t.Errorf("told %v when it asked for low again, want %v", got, low)
+		}
+	})
 	t.Run("a step down and back up within the delay tells nothing", func(t *testing.T) {
 		track, _ := publishedFixture(t)
 		a := subscribe(t, track, "a", true)
@@ -313,6 +326,30 @@ func (c *signalClient) send(req *livekitpb.SignalRequest) {
 	if err := c.conn.WriteMessage(2 /* binary */, b); err != nil {
 		c.t.Fatal(err)
 	}
+}
+
+// answer answers a subscriber offer from a peer connection of the client's own.
+func (c *signalClient) answer(offer *livekitpb.SessionDescription) {
+	c.t.Helper()
+	if c.pc == nil {
+		pc, err := fullAgentAPI().NewPeerConnection(webrtc.Configuration{})
+		if err != nil {
+			c.t.Fatal(err)
+		}
+		c.t.Cleanup(func() { _ = pc.Close() })
+		c.pc = pc
+	}
+	if err := c.pc.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
+		c.t.Fatal(err)
+	}
+	answer, err := c.pc.CreateAnswer(nil)
+	if err == nil {
+		err = c.pc.SetLocalDescription(answer)
+	}
+	if err != nil {
+		c.t.Fatal(err)
+	}
+	c.sendAnswer(answer.SDP)
 }
 
 func (c *signalClient) sendAnswer(sdp string) {

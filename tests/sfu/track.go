@@ -120,30 +120,18 @@ func (t *publishedTrack) isSimulcast() bool {
 
 func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
 	l := &layer{rid: remote.RID(), ssrc: uint32(remote.SSRC()), remote: remote}
-	t.mu.Lock()
-	t.layers[l.rid] = l
+	var levelExt uint8
 	if t.kind == webrtc.RTPCodecTypeAudio {
 		for _, ext := range receiver.GetParameters().HeaderExtensions {
 			if ext.URI == sdp.AudioLevelURI {
-				t.levelExt = uint8(ext.ID)
+				levelExt = uint8(ext.ID)
 			}
 		}
 	}
-	// pion reports each rid of a simulcast track from its own goroutine: the first one to get
-	// here starts the watch.
-	watch := l.rid != "" && !t.watching
-	if watch {
-		t.watching = true
-	}
-	downs := t.downTrackList()
-	t.mu.Unlock()
-	for _, d := range downs {
-		d.chooseLayer()
-	}
-	go t.readLoop(l)
-	if watch {
+	if t.registerLayer(l, levelExt) {
 		go t.watchLayers()
 	}
+	go t.readLoop(l)
 	go func(rid string) {
 		// Reports from the publisher are not used; reading them keeps the interceptors going.
 		for {
@@ -158,6 +146,27 @@ func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.R
 			}
 		}
 	}(l.rid)
+}
+
+// registerLayer adds a layer and moves subscribers to it where it suits them better. It says
+// whether the caller starts the layer watch: pion reports each rid of a simulcast track from its
+// own goroutine, and the first one to get here starts it.
+func (t *publishedTrack) registerLayer(l *layer, levelExt uint8) (startWatch bool) {
+	t.mu.Lock()
+	t.layers[l.rid] = l
+	if levelExt != 0 {
+		t.levelExt = levelExt
+	}
+	startWatch = l.rid != "" && !t.watching
+	if startWatch {
+		t.watching = true
+	}
+	downs := t.downTrackList()
+	t.mu.Unlock()
+	for _, d := range downs {
+		d.chooseLayer()
+	}
+	return startWatch
 }
 
 func (t *publishedTrack) readLoop(l *layer) {
