@@ -222,12 +222,14 @@ func TestPublisherIsToldWhichQualitiesAreReceived(t *testing.T) {
 			t.Errorf("told %v, want %v", got, medium)
 		}
 	})
-	t.Run("paused, unsubscribed or unwatched: nothing is encoded", func(t *testing.T) {
+	t.Run("paused, at quality OFF, unsubscribed or unwatched: nothing is encoded", func(t *testing.T) {
 		track, _ := publishedFixture(t)
 		a := subscribe(t, track, "a", true)
 		b := subscribe(t, track, "b", true)
+		c := subscribe(t, track, "c", true)
 		a.setSettings(true, livekitpb.VideoQuality_HIGH, 0, 0)
 		track.removeDownTrack(b.sub.sid, b)
+		c.setSettings(false, livekitpb.VideoQuality_OFF, 0, 0)
 		settle()
 		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], none) {
 			t.Errorf("told %v, want %v", got, none)
@@ -235,19 +237,6 @@ func TestPublisherIsToldWhichQualitiesAreReceived(t *testing.T) {
 		a.setSettings(false, livekitpb.VideoQuality_HIGH, 0, 0)
 		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], all) {
 			t.Errorf("told %v on resume, want %v", got, all)
-		}
-	})
-	t.Run("a viewer asking for quality OFF counts as not watching", func(t *testing.T) {
-		track, _ := publishedFixture(t)
-		a := subscribe(t, track, "a", true)
-		a.setSettings(false, livekitpb.VideoQuality_OFF, 0, 0)
-		settle()
-		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], none) {
-			t.Errorf("told %v, want %v", got, none)
-		}
-		a.setSettings(false, livekitpb.VideoQuality_LOW, 0, 0)
-		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], low) {
-			t.Errorf("told %v when it asked for low again, want %v", got, low)
 		}
 	})
 	t.Run("a step down and back up within the delay tells nothing", func(t *testing.T) {

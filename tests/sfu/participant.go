@@ -453,9 +453,7 @@ func (p *participant) negotiateSubscriber(iceRestart bool) {
 	p.negotiating = true
 	p.negotiation++
 	negotiation := p.negotiation
-	if p.negotiationTimer != nil {
-		p.negotiationTimer.Stop()
-	}
+	stopTimer(&p.negotiationTimer)
 	p.negotiationTimer = time.AfterFunc(negotiationTimeout, func() { p.negotiationTimedOut(negotiation) })
 	p.mu.Unlock()
 	offer, err := p.sub.CreateOffer(&webrtc.OfferOptions{ICERestart: iceRestart})
@@ -466,7 +464,7 @@ func (p *participant) negotiateSubscriber(iceRestart bool) {
 		log.Printf("%s: subscriber offer: %v", p.identity, err)
 		p.mu.Lock()
 		p.negotiating = false
-		p.stopNegotiationTimer()
+		stopTimer(&p.negotiationTimer)
 		p.mu.Unlock()
 		return
 	}
@@ -485,7 +483,7 @@ func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
 	candidates := p.subCandidates
 	p.subCandidates = nil
 	p.negotiating = false
-	p.stopNegotiationTimer()
+	stopTimer(&p.negotiationTimer)
 	again := p.renegotiate
 	p.renegotiate = false
 	p.mu.Unlock()
@@ -494,14 +492,6 @@ func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
 	}
 	if again {
 		p.negotiateSubscriber(false)
-	}
-}
-
-// stopNegotiationTimer is called with p.mu held.
-func (p *participant) stopNegotiationTimer() {
-	if p.negotiationTimer != nil {
-		p.negotiationTimer.Stop()
-		p.negotiationTimer = nil
 	}
 }
 
@@ -886,7 +876,7 @@ func (p *participant) close(reason livekitpb.DisconnectReason, sendLeave bool) {
 		return
 	}
 	p.closed = true
-	p.stopNegotiationTimer()
+	stopTimer(&p.negotiationTimer)
 	conn := p.conn
 	p.conn = nil
 	subscriptions := p.subscriptions

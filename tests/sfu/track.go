@@ -297,9 +297,9 @@ func (t *publishedTrack) decideQuality(dropNow bool) {
 	told := t.toldQuality
 	switch {
 	case wanted == told:
-		t.stopQualityDrop()
+		stopTimer(&t.qualityTimer)
 	case wanted > told:
-		t.stopQualityDrop()
+		stopTimer(&t.qualityTimer)
 		t.toldQuality = wanted
 		t.tellQualities(wanted)
 	case dropNow:
@@ -312,10 +312,11 @@ func (t *publishedTrack) decideQuality(dropNow bool) {
 	}
 }
 
-func (t *publishedTrack) stopQualityDrop() {
-	if t.qualityTimer != nil {
-		t.qualityTimer.Stop()
-		t.qualityTimer = nil
+// stopTimer stops the timer, if there is one, and forgets it.
+func stopTimer(timer **time.Timer) {
+	if *timer != nil {
+		(*timer).Stop()
+		*timer = nil
 	}
 }
 
