@@ -315,19 +315,20 @@ int main(int argc, char** argv) {
         return bench_support::kFailed;
     }
 
-    // Joins: the host publishes a camera, a member joins again and again.
-    const qint64 host = server.addUser("host", "Host", kPassword);
-    const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
-    QList<qint64> joinMembers{host};
-    for (int i = 1; i <= joins; ++i)
-        joinMembers.append(server.addUser(QStringLiteral("joiner%1").arg(i), "Joiner", kPassword));
-    const qint64 joinMeeting = addMeeting(server, 8001, joinMembers);
     bool sdkUnreachable = false;
     const QString sdkMissing = SdkPeer::unavailableReason(&sdkUnreachable);
     if (!sdkMissing.isEmpty())
         std::fprintf(stderr, "meeting_join_bench: no SDK figure: %s\n", qPrintable(sdkMissing));
+    // Joins: the host publishes a camera, a member joins again and again; each ICE mode in a
+    // meeting of its own, so that the second starts as fresh as the first.
+    const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
     std::vector<JoinFigures> rounds;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        const int round = int(rounds.size());
+        QList<qint64> joinMembers{server.addUser(QStringLiteral("host%1").arg(round), "Host", kPassword)};
+        for (int i = 1; i <= joins; ++i)
+            joinMembers.append(server.addUser(QStringLiteral("joiner%1-%2").arg(round).arg(i), "Joiner", kPassword));
+        const qint64 joinMeeting = addMeeting(server, 8001 + 10 * round, joinMembers);
         rounds.emplace_back();
         if (!joinRound(server, ice, joinMeeting, joinMembers, sdkMissing, &rounds.back()))
             return bench_support::kFailed;

@@ -306,8 +306,8 @@ bool line(const char* label, double value, const char* unit, const char* relatio
 
 // Prints one ICE mode's cases beside their targets; whether every target was met.
 bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
-            const std::optional<Figures>& twentyFive) {
-    bool met = nine && twentyFive;
+            const std::optional<Figures>& twentyFive, bool twentyFiveRan) {
+    bool met = nine && (twentyFive || !twentyFiveRan);
     std::printf("meeting video area, %s, remote synthetic simulcast cameras, window %dx%d, %.0f s "
                 "each, load average %s\n",
                 sfuIceName(ice), kWindow.width(), kWindow.height(), measure, qPrintable(loadAverage()));
@@ -345,7 +345,7 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
         met &= line("layout switch, slowest", twentyFive->switchMaxMs, "ms", "<", kSwitchMs,
                     twentyFive->switchMaxMs < kSwitchMs);
     } else {
-        std::printf(" 25 cameras: could not run\n");
+        std::printf(twentyFiveRan ? " 25 cameras: could not run\n" : " 25 cameras: not run in the short mode\n");
     }
     std::fflush(stdout);
     return met;
@@ -365,10 +365,14 @@ int main(int argc, char** argv) {
     const double measure = shortRun ? 3 : 10;
     bool ran = true, met = true;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        // The short run fits in its time with the 25 cameras in the default mode only.
+        const bool withTwentyFive = !shortRun || ice == SfuIce::Full;
         const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice);
-        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice);
-        ran = ran && nine && twentyFive;
-        met = report(ice, measure, nine, twentyFive) && met;
+        const auto twentyFive = withTwentyFive
+                                    ? runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice)
+                                    : std::nullopt;
+        ran = ran && nine && (twentyFive || !withTwentyFive);
+        met = report(ice, measure, nine, twentyFive, withTwentyFive) && met;
     }
     return bench_support::exitCode(ran, met);
 }
