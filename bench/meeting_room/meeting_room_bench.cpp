@@ -1,5 +1,6 @@
 // The meeting's video area with 9 and with 25 remote synthetic cameras through the test server,
-// once with the server's full ICE agent (a default deployment) and once with ICE lite: the time
+// once with the server's full ICE agent (a default deployment) and once with ICE lite (the short
+// run: full ICE only): the time
 // from connect to the first remote frame and to every tile playing, frames drawn per second per
 // tile, the client's CPU and RSS while they play, and the time to switch layouts, each beside its
 // target. The cameras are published by this program started
@@ -306,8 +307,8 @@ bool line(const char* label, double value, const char* unit, const char* relatio
 
 // Prints one ICE mode's cases beside their targets; whether every target was met.
 bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
-            const std::optional<Figures>& twentyFive, bool twentyFiveRan) {
-    bool met = nine && (twentyFive || !twentyFiveRan);
+            const std::optional<Figures>& twentyFive) {
+    bool met = nine && twentyFive;
     std::printf("meeting video area, %s, remote synthetic simulcast cameras, window %dx%d, %.0f s "
                 "each, load average %s\n",
                 sfuIceName(ice), kWindow.width(), kWindow.height(), measure, qPrintable(loadAverage()));
@@ -345,7 +346,7 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
         met &= line("layout switch, slowest", twentyFive->switchMaxMs, "ms", "<", kSwitchMs,
                     twentyFive->switchMaxMs < kSwitchMs);
     } else {
-        std::printf(twentyFiveRan ? " 25 cameras: could not run\n" : " 25 cameras: not run in the short mode\n");
+        std::printf(" 25 cameras: could not run\n");
     }
     std::fflush(stdout);
     return met;
@@ -365,14 +366,12 @@ int main(int argc, char** argv) {
     const double measure = shortRun ? 3 : 10;
     bool ran = true, met = true;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
-        // The short run fits in its time with the 25 cameras in the default mode only.
-        const bool withTwentyFive = !shortRun || ice == SfuIce::Full;
+        // The short run fits in its time with the default mode only.
+        if (shortRun && ice == SfuIce::Lite) break;
         const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice);
-        const auto twentyFive = withTwentyFive
-                                    ? runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice)
-                                    : std::nullopt;
-        ran = ran && nine && (twentyFive || !withTwentyFive);
-        met = report(ice, measure, nine, twentyFive, withTwentyFive) && met;
+        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice);
+        ran = ran && nine && twentyFive;
+        met = report(ice, measure, nine, twentyFive) && met;
     }
     return bench_support::exitCode(ran, met);
 }
