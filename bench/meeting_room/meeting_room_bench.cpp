@@ -1,11 +1,10 @@
 // The meeting's video area with 9 and with 25 remote synthetic cameras through the test server,
 // once with the server's full ICE agent (a default deployment) and once with ICE lite (the short
-// run: full ICE only): the time
-// from connect to the first remote frame and to every tile playing, frames drawn per second per
-// tile, the client's CPU and RSS while they play, and the time to switch layouts, each beside its
-// target. The cameras are published by this program started
-// again with --publish (one process, one media room per camera), which reads its join tokens
-// from stdin, says "ready" when every camera is published and leaves when stdin closes.
+// run: full ICE only): the time from connect to the first remote frame and to every tile playing,
+// frames drawn per second per tile, the client's CPU and RSS while they play, and the time to
+// switch layouts, each beside its target. The cameras are published by this program started again
+// with --publish (one process, one media room per camera), which reads its join tokens from stdin,
+// says "ready" when every camera is published and leaves when stdin closes.
 #include "bench/support/bench_run.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/local_participant.h"
