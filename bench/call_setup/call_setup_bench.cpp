@@ -1,4 +1,5 @@
-// From the callee's answer to the first frame of the other side's camera on both clients.
+// From the callee's answer to the first frame of the other side's camera on both clients, once
+// against a media server with a full ICE agent (a default deployment) and once with ICE lite.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,22 +70,22 @@ double oneCall(CallClient& alice, CallClient& bob, qint64 aliceId, qint64 bobId)
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bench_support::limitShortRun("call_setup_bench", bench_support::kShortRunLimitSeconds);
-    CallSfu sfu;
-    if (!sfu.isRunning()) {
-        std::fprintf(stderr, "call_setup_bench: %s\n", qPrintable(sfu.error()));
-        return bench_support::kFailed;
-    }
     testserver::TestServer server;
     server.listen();
-    server.setMediaRoom(sfu.settings());
     const qint64 aliceId = server.addUser("alice", "Alice", "pw-alice");
     const qint64 bobId = server.addUser("bob", "Bob", "pw-bob");
     auto prefs = engine::PreferenceStore::inMemory();
     app::testing::startAppStores(prefs, true);
     testing_support::await(app::ServerConfig::instance().setHost(server.hostWithPort()));
 
-    double median = -1;
-    {
+    std::vector<std::pair<SfuIce, double>> medians;
+    for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        CallSfu sfu(ice);
+        if (!sfu.isRunning()) {
+            std::fprintf(stderr, "call_setup_bench: %s\n", qPrintable(sfu.error()));
+            return bench_support::kFailed;
+        }
+        server.setMediaRoom(sfu.settings());
         CallClient alice("alice", "pw-alice");
         CallClient bob("bob", "pw-bob");
         if (!alice.signIn() || !bob.signIn()) {
@@ -96,25 +97,31 @@ int main(int argc, char** argv) {
         for (int i = 0; i < calls; ++i) {
             const double ms = oneCall(alice, bob, aliceId, bobId);
             std::printf(
-                "call %2d: %s\n", i + 1,
+                "%s, call %2d: %s\n", sfuIceName(ice), i + 1,
                 ms < 0 ? "no frames" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
             if (ms >= 0) times.push_back(ms);
         }
+        double median = -1;
         if (!times.empty()) {
             std::sort(times.begin(), times.end());
             median = times[times.size() / 2];
         }
+        medians.emplace_back(ice, median);
     }
-    const int width = 40;
+    const int width = 52;
     std::printf("\n%-*s %12s %12s  %s\n", width, "case", "measured", "target", "result");
-    const bool met = median >= 0 && median < kTargetMs;
-    if (median < 0)
-        std::printf("%-*s %12s %9.1f ms  %s\n", width, "call setup, answer to both frames (median)",
-                    "-", kTargetMs, "not run");
-    else
-        std::printf("%-*s %9.1f ms %9.1f ms  %s\n", width,
-                    "call setup, answer to both frames (median)", median, kTargetMs,
-                    met ? "met" : "MISSED");
+    bool ran = true, met = true;
+    for (const auto& [ice, median] : medians) {
+        const QString label = QStringLiteral("call setup, %1, answer to both frames (median)").arg(QLatin1String(sfuIceName(ice)));
+        const bool caseMet = median >= 0 && median < kTargetMs;
+        ran = ran && median >= 0;
+        met = met && caseMet;
+        if (median < 0)
+            std::printf("%-*s %12s %9.1f ms  %s\n", width, qPrintable(label), "-", kTargetMs, "not run");
+        else
+            std::printf("%-*s %9.1f ms %9.1f ms  %s\n", width, qPrintable(label), median, kTargetMs,
+                        caseMet ? "met" : "MISSED");
+    }
     std::fflush(stdout);
-    return bench_support::exitCode(median >= 0, met);
+    return bench_support::exitCode(ran, met);
 }

@@ -1,7 +1,8 @@
 // From connect to the first decoded remote frame: the project's client beside the official
-// LiveKit Node SDK, measured in one run against one test server. A client publishes its
-// 1280x720 simulcast camera; then each client joins in turn, times its first frame and leaves.
-// Prints the median of each beside the target. Then the encoder CPU of one such publisher whose
+// LiveKit Node SDK, measured in one run against one test server, once with the server's full ICE
+// agent (a default deployment) and once with ICE lite. A client publishes its 1280x720 simulcast
+// camera; then each client joins in turn, times its first frame and leaves. Prints the median of
+// each beside the target, for each ICE mode. Then the encoder CPU of one such publisher whose
 // two viewers both take the low layer, without and with dynacast (the server's word on which
 // layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
 // when a case gives no figure; where npm could not be reached to install the SDK, it exits 77
@@ -201,6 +202,60 @@ void print(const char* label, const std::vector<double>& ms, int tries) {
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
+// The first frames of the client's and the SDK's joins against one server.
+struct FirstFrames {
+    SfuIce ice = SfuIce::Full;
+    int joins = 0;
+    std::vector<double> client, sdk;
+
+    bool complete() const { return int(client.size()) == joins && int(sdk.size()) == joins; }
+    std::optional<double> clientMedian() const { return client.empty() ? std::nullopt : std::optional(median(client)); }
+    std::optional<double> sdkMedian() const { return sdk.empty() ? std::nullopt : std::optional(median(sdk)); }
+    bool met() const { return complete() && *clientMedian() <= kFirstFrameTargetMs && *clientMedian() <= *sdkMedian(); }
+};
+
+// A server of its own with that ICE, a publisher, and the joins, the two clients taking turns.
+std::optional<FirstFrames> firstFrames(SfuIce ice, int joins, QString* error) {
+    SfuProcess sfu(ice);
+    if (sfu.url().isEmpty()) {
+        *error = sfu.error();
+        return std::nullopt;
+    }
+    auto publisherEngine = makeEngine();
+    auto publisher = publisherEngine->createRoom(roomOptions());
+    try {
+        testing_support::await(
+            publisher->connect(sfu.url(), sfu.token(kRoom, QStringLiteral("publisher"))));
+        testing_support::await(publisher->localParticipant()->setCameraEnabled(true));
+    } catch (const std::exception& e) {
+        *error = QStringLiteral("the publisher could not start: ") + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    QTest::qWait(1000);  // the publisher's layers reach the server
+
+    // One engine for the joining client, as the application keeps one for its rooms.
+    auto engine = makeEngine();
+    FirstFrames figures;
+    figures.ice = ice;
+    figures.joins = joins;
+    for (int n = 0; n < joins; ++n) {
+        // Alternate who goes first, so that neither always meets a warmer server.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool sdkTurn = (turn == 0) == (n % 2 == 1);
+            auto ms = sdkTurn ? sdkJoin(sfu, n) : clientJoin(sfu, *engine, n);
+            if (ms) (sdkTurn ? figures.sdk : figures.client).push_back(*ms);
+            QTest::qWait(300);  // the leave settles
+        }
+    }
+    publisher->dispose();
+    std::printf("connect to first decoded remote frame, %s (publisher: 1280x720 simulcast camera, %d "
+                "joins each)\n",
+                sfuIceName(ice), joins);
+    print("project's client", figures.client, joins);
+    print("LiveKit Node SDK", figures.sdk, joins);
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,68 +272,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "media_interop_bench: skipped: %s\n", qPrintable(why));
         return kSkipped;
     }
+    const int joins = shortRun ? kShortJoins : kJoins;
+    std::vector<FirstFrames> modes;
+    for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        QString error;
+        const auto figures = firstFrames(ice, joins, &error);
+        if (!figures) return fail(error);
+        modes.push_back(*figures);
+    }
+
     SfuProcess sfu;
     if (sfu.url().isEmpty()) return fail(sfu.error());
-
-    auto publisherEngine = makeEngine();
-    auto publisher = publisherEngine->createRoom(roomOptions());
-    try {
-        testing_support::await(
-            publisher->connect(sfu.url(), sfu.token(kRoom, QStringLiteral("publisher"))));
-        testing_support::await(publisher->localParticipant()->setCameraEnabled(true));
-    } catch (const std::exception& e) {
-        return fail(QStringLiteral("the publisher could not start: ") +
-                    QString::fromUtf8(e.what()));
-    }
-    QTest::qWait(1000);  // the publisher's layers reach the server
-
-    // One engine for the joining client, as the application keeps one for its rooms.
-    auto engine = makeEngine();
-    const int joins = shortRun ? kShortJoins : kJoins;
-    std::vector<double> clientMs, sdkMs;
-    for (int n = 0; n < joins; ++n) {
-        // Alternate who goes first, so that neither always meets a warmer server.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool sdkTurn = (turn == 0) == (n % 2 == 1);
-            auto ms = sdkTurn ? sdkJoin(sfu, n) : clientJoin(sfu, *engine, n);
-            if (ms) (sdkTurn ? sdkMs : clientMs).push_back(*ms);
-            QTest::qWait(300);  // the leave settles
-        }
-    }
-    publisher->dispose();
-
-    std::printf(
-        "connect to first decoded remote frame (publisher: 1280x720 simulcast camera, %d joins "
-        "each)\n",
-        joins);
-    print("project's client", clientMs, joins);
-    print("LiveKit Node SDK", sdkMs, joins);
-    const bool complete = int(clientMs.size()) == joins && int(sdkMs.size()) == joins;
-
     // The two publishers one after the other, so that neither encodes beside the other.
     const auto plainCpu = lowViewersEncoderCpu(sfu, false);
     const auto dynacastCpu = lowViewersEncoderCpu(sfu, true);
 
-    const double clientMedian = clientMs.empty() ? -1 : median(clientMs);
-    const double sdkMedian = sdkMs.empty() ? -1 : median(sdkMs);
-    const bool firstFrameMet = complete && clientMedian <= kFirstFrameTargetMs && clientMedian <= sdkMedian;
     const bool cpuMet = plainCpu && dynacastCpu && *dynacastCpu <= *plainCpu * kDynacastCpuTargetShare;
     auto cell = [](std::optional<double> v, const char* unit, double scale) {
         return v ? QStringLiteral("%1 %2").arg(*v * scale, 0, 'f', 0).arg(QLatin1String(unit)) : QStringLiteral("-");
     };
     std::printf("\n%-58s %12s %26s  %s\n", "case", "measured", "target", "result");
-    std::printf("%-58s %12s %26s  %s\n", "client: connect to first remote frame (median)",
-                qPrintable(cell(clientMs.empty() ? std::nullopt : std::optional(clientMedian), "ms", 1)),
-                qPrintable(QStringLiteral("<= %1 ms and <= SDK %2").arg(kFirstFrameTargetMs).arg(cell(sdkMs.empty() ? std::nullopt : std::optional(sdkMedian), "ms", 1))),
-                firstFrameMet ? "met" : "MISSED");
-    std::printf("%-58s %12s %26s\n", "  SDK of the same run (median)",
-                qPrintable(cell(sdkMs.empty() ? std::nullopt : std::optional(sdkMedian), "ms", 1)), "");
+    bool firstFrameMet = true, ran = true;
+    for (const FirstFrames& f : modes) {
+        firstFrameMet = firstFrameMet && f.met();
+        ran = ran && f.clientMedian() && f.sdkMedian();
+        const QString label = QStringLiteral("client, %1: connect to first remote frame (median)").arg(QLatin1String(sfuIceName(f.ice)));
+        std::printf("%-58s %12s %26s  %s\n", qPrintable(label), qPrintable(cell(f.clientMedian(), "ms", 1)),
+                    qPrintable(QStringLiteral("<= %1 ms and <= SDK %2").arg(kFirstFrameTargetMs).arg(cell(f.sdkMedian(), "ms", 1))),
+                    f.met() ? "met" : "MISSED");
+        std::printf("%-58s %12s %26s\n", "  SDK of the same run (median)", qPrintable(cell(f.sdkMedian(), "ms", 1)), "");
+    }
     std::printf("%-58s %12s %26s\n", "720p simulcast publisher, 2 viewers at LOW: encoder CPU",
                 qPrintable(cell(plainCpu, "%", 100)), "without dynacast");
     std::printf("%-58s %12s %26s  %s\n", "  the same with dynacast",
                 qPrintable(cell(dynacastCpu, "%", 100)),
                 qPrintable(QStringLiteral("<= %1 % of without").arg(kDynacastCpuTargetShare * 100, 0, 'f', 0)),
                 cpuMet ? "met" : "MISSED");
-    const bool ran = !clientMs.empty() && !sdkMs.empty() && plainCpu && dynacastCpu;
+    ran = ran && plainCpu && dynacastCpu;
     return bench_support::exitCode(ran, firstFrameMet && cpuMet);
 }

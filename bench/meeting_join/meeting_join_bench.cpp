@@ -1,6 +1,7 @@
 // From opening a meeting's room to the first decoded frame of a member's camera, beside the
-// official LiveKit Node SDK joining the same media room in the same run, and one client's CPU
-// while it receives eight cameras at the tiles' low quality.
+// official LiveKit Node SDK joining the same media room in the same run, once against a media
+// server with a full ICE agent (a default deployment) and once with ICE lite; and one client's
+// CPU while it receives eight cameras at the tiles' low quality.
 
 #include <sys/resource.h>
 
@@ -242,6 +243,58 @@ double receiveCores(testserver::TestServer& server, qint64 meetingId, qint64 rec
     return cores;
 }
 
+// The joins against one media server: the client's and the SDK's first frames, in ms.
+struct JoinFigures {
+    SfuIce ice = SfuIce::Full;
+    std::vector<double> client, sdk;
+};
+
+// A media server of its own with that ICE for the meeting; the host publishes a camera and
+// the joiners join in turn, each beside an SDK join. False when the server did not start.
+bool joinRound(testserver::TestServer& server, SfuIce ice, qint64 meeting, const QList<qint64>& members,
+               const QString& sdkMissing, JoinFigures* figures) {
+    figures->ice = ice;
+    SfuProcess sfu(ice);
+    if (sfu.url().isEmpty()) {
+        std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));
+        return false;
+    }
+    server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()), QString::fromLatin1(sfu.apiSecret())});
+    std::printf("%s:\n", sfuIceName(ice));
+    MeetingMember publisher(
+        server, members.first(),
+        MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
+    if (!publisher.online() || !publisher.open(meeting)) {
+        std::fprintf(stderr, "meeting_join_bench: the publisher did not join\n");
+        return true;
+    }
+    await(publisher.room().toggleCam());
+    const QString mediaRoom = mediaRoomOf(sfu, publisher.identity());
+    for (int i = 0; i + 1 < members.size(); ++i) {
+        // Alternate who goes first, so that neither always meets a warmer server.
+        const bool sdkFirst = i % 2 == 1;
+        auto sdkTurn = [&] {
+            if (!sdkMissing.isEmpty() || mediaRoom.isEmpty()) return;
+            const double ms = sdkJoin(sfu, mediaRoom, i);
+            std::printf("join %2d: SDK %s\n", i + 1,
+                        ms < 0 ? "no frame" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
+            if (ms >= 0) figures->sdk.push_back(ms);
+        };
+        if (sdkFirst) sdkTurn();
+        JoinPhases phases;
+        const double ms = oneJoin(server, meeting, members[i + 1], publisher.identity(), &phases);
+        std::printf("join %2d: %s (media room at %lld ms, camera track at %lld ms)\n", i + 1,
+                    ms < 0 ? "no frame" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)),
+                    static_cast<long long>(phases.roomMs), static_cast<long long>(phases.trackMs));
+        std::fflush(stdout);
+        if (ms >= 0) figures->client.push_back(ms);
+        if (!sdkFirst) sdkTurn();
+    }
+    publisher.close();
+    QTest::qWait(300);  // the host's leave reaches both servers
+    return true;
+}
+
 void printRow(const char* label, double measured, double target, const char* unit, bool met) {
     const int width = 52;
     if (measured < 0)
@@ -256,67 +309,38 @@ void printRow(const char* label, double measured, double target, const char* uni
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench_support::limitShortRun("meeting_join_bench", bench_support::kShortRunLimitSeconds);
-    SfuProcess sfu;
-    if (sfu.url().isEmpty()) {
-        std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));
-        return bench_support::kFailed;
-    }
     testserver::TestServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "meeting_join_bench: the test server did not start\n");
         return bench_support::kFailed;
     }
-    server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()),
-                         QString::fromLatin1(sfu.apiSecret())});
 
-    // Joins: the host publishes a camera, a member joins again and again.
-    const qint64 host = server.addUser("host", "Host", kPassword);
-    const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
-    QList<qint64> joinMembers{host};
-    for (int i = 1; i <= joins; ++i)
-        joinMembers.append(server.addUser(QStringLiteral("joiner%1").arg(i), "Joiner", kPassword));
-    const qint64 joinMeeting = addMeeting(server, 8001, joinMembers);
-    std::vector<double> times, sdkTimes;
     bool sdkUnreachable = false;
     const QString sdkMissing = SdkPeer::unavailableReason(&sdkUnreachable);
     if (!sdkMissing.isEmpty())
         std::fprintf(stderr, "meeting_join_bench: no SDK figure: %s\n", qPrintable(sdkMissing));
-    {
-        MeetingMember publisher(
-            server, host,
-            MeetingMember::syntheticOptions(LiveKitEngineOptions::AudioInput::SyntheticTone));
-        if (publisher.online() && publisher.open(joinMeeting)) {
-            await(publisher.room().toggleCam());
-            const QString mediaRoom = mediaRoomOf(sfu, publisher.identity());
-            for (int i = 0; i < joins; ++i) {
-                // Alternate who goes first, so that neither always meets a warmer server.
-                const bool sdkFirst = i % 2 == 1;
-                auto sdkTurn = [&] {
-                    if (!sdkMissing.isEmpty() || mediaRoom.isEmpty()) return;
-                    const double ms = sdkJoin(sfu, mediaRoom, i);
-                    std::printf("join %2d: SDK %s\n", i + 1,
-                                ms < 0 ? "no frame" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
-                    if (ms >= 0) sdkTimes.push_back(ms);
-                };
-                if (sdkFirst) sdkTurn();
-                JoinPhases phases;
-                const double ms =
-                    oneJoin(server, joinMeeting, joinMembers[i + 1], publisher.identity(), &phases);
-                std::printf("join %2d: %s (media room at %lld ms, camera track at %lld ms)\n",
-                            i + 1,
-                            ms < 0 ? "no frame"
-                                   : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)),
-                            static_cast<long long>(phases.roomMs),
-                            static_cast<long long>(phases.trackMs));
-                std::fflush(stdout);
-                if (ms >= 0) times.push_back(ms);
-                if (!sdkFirst) sdkTurn();
-            }
-        } else {
-            std::fprintf(stderr, "meeting_join_bench: the publisher did not join\n");
-        }
+    // Joins: the host publishes a camera, a member joins again and again; each ICE mode in a
+    // meeting of its own, so that the second starts as fresh as the first.
+    const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
+    std::vector<JoinFigures> rounds;
+    for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        const int round = int(rounds.size());
+        QList<qint64> joinMembers{server.addUser(QStringLiteral("host%1").arg(round), "Host", kPassword)};
+        for (int i = 1; i <= joins; ++i)
+            joinMembers.append(server.addUser(QStringLiteral("joiner%1-%2").arg(round).arg(i), "Joiner", kPassword));
+        const qint64 joinMeeting = addMeeting(server, 8001 + 10 * round, joinMembers);
+        rounds.emplace_back();
+        if (!joinRound(server, ice, joinMeeting, joinMembers, sdkMissing, &rounds.back()))
+            return bench_support::kFailed;
     }
-    const double median = medianOf(times);
+
+    SfuProcess sfu;
+    if (sfu.url().isEmpty()) {
+        std::fprintf(stderr, "meeting_join_bench: %s\n", qPrintable(sfu.error()));
+        return bench_support::kFailed;
+    }
+    server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()),
+                         QString::fromLatin1(sfu.apiSecret())});
 
     // Receiving: eight cameras in processes of their own.
     const qint64 viewer = server.addUser("viewer", "Viewer", kPassword);
@@ -332,19 +356,25 @@ int main(int argc, char** argv) {
     const double cores = receiveCores(server, receiveMeeting, viewer, publishers, &fps);
 
     std::printf("\n%-52s %12s %12s  %s\n", "case", "measured", "target", "result");
-    const double sdkMedian = medianOf(sdkTimes);
-    const bool joinMet = median >= 0 && median <= kJoinTargetMs && (sdkMedian < 0 || median <= sdkMedian);
-    printRow("meeting join, open to first remote frame (median)", median, kJoinTargetMs, "ms",
-             joinMet);
-    if (sdkMedian < 0)
-        std::printf("%-52s %12s\n", "  SDK of the same run, connect to first frame", "-");
-    else
-        std::printf("%-52s %9.2f ms %12s  %s\n", "  SDK of the same run, connect to first frame", sdkMedian,
-                    "client <=", median <= sdkMedian ? "met" : "MISSED");
+    bool joinMet = true, joinRan = true;
+    for (const JoinFigures& round : rounds) {
+        const double median = medianOf(round.client);
+        const double sdkMedian = medianOf(round.sdk);
+        const bool met = median >= 0 && median <= kJoinTargetMs && (sdkMedian < 0 || median <= sdkMedian);
+        joinMet = joinMet && met;
+        joinRan = joinRan && median >= 0;
+        printRow(qPrintable(QStringLiteral("meeting join, %1, open to first frame (median)").arg(QLatin1String(sfuIceName(round.ice)))),
+                 median, kJoinTargetMs, "ms", met);
+        if (sdkMedian < 0)
+            std::printf("%-52s %12s\n", "  SDK of the same run, connect to first frame", "-");
+        else
+            std::printf("%-52s %9.2f ms %12s  %s\n", "  SDK of the same run, connect to first frame", sdkMedian,
+                        "client <=", median >= 0 && median <= sdkMedian ? "met" : "MISSED");
+    }
     const bool receiveMet = cores >= 0 && cores < kReceiveTargetCores;
     printRow("CPU receiving 8 cameras at low quality", cores, kReceiveTargetCores, "cores",
              receiveMet);
     if (cores >= 0) std::printf("  (%.0f frames/s decoded over the 8 cameras)\n", fps);
     std::fflush(stdout);
-    return bench_support::exitCode(median >= 0 && cores >= 0, joinMet && receiveMet);
+    return bench_support::exitCode(joinRan && cores >= 0, joinMet && receiveMet);
 }

@@ -1,8 +1,10 @@
-// The meeting's video area with 9 and with 25 remote synthetic cameras through the test server:
+// The meeting's video area with 9 and with 25 remote synthetic cameras through the test server,
+// once with the server's full ICE agent (a default deployment) and once with ICE lite (the short
+// run: full ICE only): the time from connect to the first remote frame and to every tile playing,
 // frames drawn per second per tile, the client's CPU and RSS while they play, and the time to
-// switch layouts, each beside its target. The cameras are published by this program started
-// again with --publish (one process, one media room per camera), which reads its join tokens
-// from stdin, says "ready" when every camera is published and leaves when stdin closes.
+// switch layouts, each beside its target. The cameras are published by this program started again
+// with --publish (one process, one media room per camera), which reads its join tokens from stdin,
+// says "ready" when every camera is published and leaves when stdin closes.
 #include "bench/support/bench_run.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/local_participant.h"
@@ -47,6 +49,7 @@ constexpr double kCores9 = 1.5;
 constexpr double kRssMb9 = 350;
 constexpr double kCores25 = 2.5;
 constexpr double kSwitchMs = 50;
+constexpr double kFirstFrameMs = 600;
 
 // The publishers' cameras: a meeting camera's shape at a modest size, simulcast as the room
 // publishes, so that LOW exists. The 25 cameras are lighter, or one publishing process could
@@ -147,6 +150,8 @@ struct Figures {
     double rss = 0;
     double switchMedianMs = 0;
     double switchMaxMs = 0;
+    double firstFrameMs = -1;  // from connect to the first frame of a remote tile
+    double allPlayingMs = -1;  // and to every tile playing
     QString quality;
 };
 
@@ -161,9 +166,9 @@ app::ParticipantModel member(qint64 id) {
 }
 
 std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QString& layoutId,
-                               double measureSeconds) {
+                               double measureSeconds, SfuIce ice) {
     // A server of its own: the figures of one case never carry what the other left behind.
-    SfuProcess sfu;
+    SfuProcess sfu(ice);
     if (sfu.url().isEmpty()) {
         std::fprintf(stderr, "meeting_room_bench: %s\n", qPrintable(sfu.error()));
         return std::nullopt;
@@ -188,7 +193,10 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
 
     LiveKitMediaEngine engine(engineOptions());
     auto room = engine.createRoom(app::meeting_media::roomOptions({}));
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
     await(room->connect(sfu.url(), sfu.token(roomName, QStringLiteral("u-1"))));
+    Figures f;
 
     app::VideoSubscriptionManager subscriptions;
     app::MeetingVideoArea area(subscriptions, [](std::optional<qint64>, bool) {});
@@ -221,15 +229,16 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
                 tiles.push_back(t);
         return tiles;
     };
+    const auto plays = [](app::VideoTile* t) { return t->videoView() && t->videoView()->framesReceived() > 0; };
     const bool playing = waitUntil(
         [&] {
             const auto tiles = remoteTiles();
-            return int(tiles.size()) == cameras &&
-                   std::all_of(tiles.begin(), tiles.end(), [](app::VideoTile* t) {
-                       return t->videoView() && t->videoView()->framesReceived() > 0;
-                   });
+            if (f.firstFrameMs < 0 && std::any_of(tiles.begin(), tiles.end(), plays))
+                f.firstFrameMs = sinceConnect.nsecsElapsed() / 1e6;
+            return int(tiles.size()) == cameras && std::all_of(tiles.begin(), tiles.end(), plays);
         },
         kVideoTimeout);
+    f.allPlayingMs = sinceConnect.nsecsElapsed() / 1e6;
     if (!playing) {
         std::fprintf(stderr, "meeting_room_bench: %d cameras: not every tile plays (%zu tiles)\n",
                      cameras, remoteTiles().size());
@@ -238,7 +247,6 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
     }
     QTest::qWait(1000);  // past the first key frames
 
-    Figures f;
     const auto tiles = remoteTiles();
     f.tiles = int(tiles.size());
     const auto wanted = subscriptions.wantedQuality(QStringLiteral("u-2"));
@@ -296,28 +304,19 @@ bool line(const char* label, double value, const char* unit, const char* relatio
     return met;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc >= 6 && std::string(argv[1]) == "--publish") {
-        QCoreApplication app(argc, argv);
-        return publish(QString::fromLocal8Bit(argv[2]),
-                       {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
-    }
-    QApplication app(argc, argv);
-    bench_support::limitShortRun("meeting_room_bench", bench_support::kShortRunLimitSeconds);
-    const bool shortRun = bench_support::shortMode();
-    const double measure = shortRun ? 3 : 10;
-    const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure);
-    const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure);
-
+// Prints one ICE mode's cases beside their targets; whether every target was met.
+bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
+            const std::optional<Figures>& twentyFive) {
     bool met = nine && twentyFive;
-    std::printf("meeting video area, remote synthetic simulcast cameras, window %dx%d, %.0f s each, "
-                "load average %s\n",
-                kWindow.width(), kWindow.height(), measure, qPrintable(loadAverage()));
+    std::printf("meeting video area, %s, remote synthetic simulcast cameras, window %dx%d, %.0f s "
+                "each, load average %s\n",
+                sfuIceName(ice), kWindow.width(), kWindow.height(), measure, qPrintable(loadAverage()));
     if (nine) {
         std::printf(" 9 cameras 640x360@30 (grid_9, %d tiles at %s)\n", nine->tiles,
                     qPrintable(nine->quality));
+        met &= line("connect to first remote frame", nine->firstFrameMs, "ms", "<=", kFirstFrameMs,
+                    nine->firstFrameMs >= 0 && nine->firstFrameMs <= kFirstFrameMs);
+        std::printf("  %-38s %8.0f ms\n", "connect to every tile playing", nine->allPlayingMs);
         met &= line("frames drawn per tile, slowest", nine->minFps, "fps", ">=", kFps9,
                     nine->minFps >= kFps9);
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, mean", nine->meanFps);
@@ -333,6 +332,8 @@ int main(int argc, char** argv) {
     if (twentyFive) {
         std::printf(" 25 cameras 480x270@15 (grid_25, %d tiles at %s)\n", twentyFive->tiles,
                     qPrintable(twentyFive->quality));
+        std::printf("  %-38s %8.0f ms\n", "connect to first remote frame", twentyFive->firstFrameMs);
+        std::printf("  %-38s %8.0f ms\n", "connect to every tile playing", twentyFive->allPlayingMs);
         met &= twentyFive->quality == QLatin1String("LOW");
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, slowest", twentyFive->minFps);
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, mean", twentyFive->meanFps);
@@ -346,5 +347,30 @@ int main(int argc, char** argv) {
     } else {
         std::printf(" 25 cameras: could not run\n");
     }
-    return bench_support::exitCode(nine && twentyFive, met);
+    std::fflush(stdout);
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 6 && std::string(argv[1]) == "--publish") {
+        QCoreApplication app(argc, argv);
+        return publish(QString::fromLocal8Bit(argv[2]),
+                       {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
+    }
+    QApplication app(argc, argv);
+    bench_support::limitShortRun("meeting_room_bench", bench_support::kShortRunLimitSeconds);
+    const bool shortRun = bench_support::shortMode();
+    const double measure = shortRun ? 3 : 10;
+    bool ran = true, met = true;
+    for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
+        // The short run fits in its time with the default mode only.
+        if (shortRun && ice == SfuIce::Lite) break;
+        const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice);
+        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice);
+        ran = ran && nine && twentyFive;
+        met = report(ice, measure, nine, twentyFive) && met;
+    }
+    return bench_support::exitCode(ran, met);
 }

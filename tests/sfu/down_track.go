@@ -114,7 +114,7 @@ func (d *downTrack) requestKeyframe(rid string) {
 		return
 	}
 	d.mu.Lock()
-	wanted := d.ready && !d.disabled
+	wanted := d.ready && !d.paused()
 	d.mu.Unlock()
 	if wanted {
 		d.track.requestKeyframe(rid)
@@ -149,10 +149,16 @@ func (d *downTrack) onSubscriberKeyframeRequest() {
 	d.requestKeyframe(rid)
 }
 
+// paused: the subscriber receives nothing of the track, by pausing it or asking for quality OFF.
+func (d *downTrack) paused() bool {
+	return d.disabled || d.quality == livekitpb.VideoQuality_OFF
+}
+
 func (d *downTrack) setSettings(disabled bool, quality livekitpb.VideoQuality, width, height uint32) {
 	d.mu.Lock()
-	resumed := d.disabled && !disabled
+	wasPaused := d.paused()
 	d.disabled, d.quality, d.width, d.height = disabled, quality, width, height
+	resumed := wasPaused && !d.paused()
 	if resumed {
 		// The subscriber's decoder needs a keyframe after the pause.
 		d.current = ""
@@ -165,12 +171,13 @@ func (d *downTrack) setSettings(disabled bool, quality livekitpb.VideoQuality, w
 	d.track.subscriptionsChanged()
 }
 
-// wantedQuality is the quality this subscriber asks for, or -1 while it is paused.
+// wantedQuality is the quality this subscriber asks for, or -1 while it is paused (OFF ranks
+// below every layer, not above HIGH).
 func (d *downTrack) wantedQuality() livekitpb.VideoQuality {
 	d.mu.Lock()
-	disabled, quality, width, height := d.disabled, d.quality, d.width, d.height
+	paused, width, height, quality := d.paused(), d.width, d.height, d.quality
 	d.mu.Unlock()
-	if disabled {
+	if paused {
 		return -1
 	}
 	if width > 0 || height > 0 {
@@ -206,7 +213,7 @@ func (d *downTrack) chooseLayer() {
 func (d *downTrack) write(rid string, pkt *rtp.Packet) {
 	d.mu.Lock()
 	defer d.mu.Unlock()
-	if d.disabled || !d.ready {
+	if d.paused() || !d.ready {
 		return
 	}
 	out := &rtp.Packet{Header: pkt.Header, Payload: pkt.Payload}

@@ -1,7 +1,7 @@
 // Command sfu is a small media server that speaks the LiveKit signalling protocol, for the
 // media client's tests. It listens on a loopback address only.
 //
-//	sfu serve [-listen 127.0.0.1:0] [-exit-with-stdin]   prints "SFU_LISTENING <host:port>" once it accepts
+//	sfu serve [-listen 127.0.0.1:0] [-exit-with-stdin] [-ice-lite]   prints "SFU_LISTENING <host:port>" once it accepts
 //	sfu token -room R -identity I [-name N] [-ttl 10m] [-admin]
 //
 // The API key and secret come from SFU_API_KEY and SFU_API_SECRET.
@@ -51,6 +51,7 @@ func serve(keys apiKeys, args []string) {
 	fs := flag.NewFlagSet("serve", flag.ExitOnError)
 	listen := fs.String("listen", "127.0.0.1:0", "loopback address to listen on")
 	exitWithStdin := fs.Bool("exit-with-stdin", false, "stop when standard input closes (the test that started it ended)")
+	iceLite := fs.Bool("ice-lite", false, "run ICE lite instead of a full ICE agent")
 	_ = fs.Parse(args)
 	if *exitWithStdin {
 		go func() {
@@ -67,7 +68,7 @@ func serve(keys apiKeys, args []string) {
 	if err != nil {
 		log.Fatal(err)
 	}
-	srv, err := newServer(keys)
+	srv, err := newServer(keys, *iceLite)
 	if err != nil {
 		log.Fatal(err)
 	}

@@ -222,12 +222,14 @@ func TestPublisherIsToldWhichQualitiesAreReceived(t *testing.T) {
 			t.Errorf("told %v, want %v", got, medium)
 		}
 	})
-	t.Run("paused, unsubscribed or unwatched: nothing is encoded", func(t *testing.T) {
+	t.Run("paused, at quality OFF, unsubscribed or unwatched: nothing is encoded", func(t *testing.T) {
 		track, _ := publishedFixture(t)
 		a := subscribe(t, track, "a", true)
 		b := subscribe(t, track, "b", true)
+		c := subscribe(t, track, "c", true)
 		a.setSettings(true, livekitpb.VideoQuality_HIGH, 0, 0)
-		track.removeDownTrack(b.sub.sid)
+		track.removeDownTrack(b.sub.sid, b)
+		c.setSettings(false, livekitpb.VideoQuality_OFF, 0, 0)
 		settle()
 		if got := toldQualities(t, track); len(got) != 1 || !equalBools(got[0], none) {
 			t.Errorf("told %v, want %v", got, none)
@@ -308,9 +310,41 @@ func (c *signalClient) send(req *livekitpb.SignalRequest) {
 	if err != nil {
 		c.t.Fatal(err)
 	}
+	c.writeMu.Lock()
+	defer c.writeMu.Unlock()
 	if err := c.conn.WriteMessage(2 /* binary */, b); err != nil {
 		c.t.Fatal(err)
 	}
+}
+
+// answer answers a subscriber offer from a peer connection of the client's own.
+func (c *signalClient) answer(offer *livekitpb.SessionDescription) {
+	c.t.Helper()
+	if c.pc == nil {
+		pc, err := fullAgentAPI().NewPeerConnection(webrtc.Configuration{})
+		if err != nil {
+			c.t.Fatal(err)
+		}
+		c.t.Cleanup(func() { _ = pc.Close() })
+		c.pc = pc
+	}
+	if err := c.pc.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
+		c.t.Fatal(err)
+	}
+	answer, err := c.pc.CreateAnswer(nil)
+	if err == nil {
+		err = c.pc.SetLocalDescription(answer)
+	}
+	if err != nil {
+		c.t.Fatal(err)
+	}
+	c.sendAnswer(answer.SDP)
+}
+
+func (c *signalClient) sendAnswer(sdp string) {
+	c.t.Helper()
+	c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Answer{Answer: &livekitpb.SessionDescription{
+		Type: "answer", Sdp: sdp}}})
 }
 
 // fullAgentAPI is a client's side: a full ICE agent on loopback.
@@ -325,77 +359,100 @@ func fullAgentAPI() *webrtc.API {
 	return webrtc.NewAPI(webrtc.WithMediaEngine(m), webrtc.WithSettingEngine(s))
 }
 
-// The subscriber connection of a client whose first check comes before its candidate (here it
-// sends none at all, as when its trickle is late) is up promptly: neither ICE nor the DTLS
-// handshake waits out a timer on the way.
+// The subscriber connection is up promptly: neither ICE nor the DTLS handshake waits out a timer
+// on the way. With ICE lite that holds even for a client whose first check comes before its
+// candidate (here it sends none at all, as when its trickle is late); a full agent, as a default
+// deployment runs, nominates at its next round of checks after the client's candidates came.
 func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
-	s := startServer(t)
-	c := s.join("r", "web")
-	client, err := fullAgentAPI().NewPeerConnection(webrtc.Configuration{})
-	if err != nil {
-		t.Fatal(err)
+	cases := []struct {
+		name              string
+		iceLite           bool
+		trickleCandidates bool
+	}{
+		{"ICE lite, a client that sends no candidate", true, false},
+		{"full ICE, a client that trickles its candidates", false, true},
 	}
-	t.Cleanup(func() { _ = client.Close() })
-
-	var offer *livekitpb.SessionDescription
-	var candidates []webrtc.ICECandidateInit
-	deadline := time.Now().Add(5 * time.Second)
-	for offer == nil && time.Now().Before(deadline) {
-		msg := c.next(time.Until(deadline))
-		if msg == nil {
-			break
-		}
-		if o := msg.GetOffer(); o != nil {
-			offer = o
-		}
-		if tr := msg.GetTrickle(); tr != nil && tr.Target == livekitpb.SignalTarget_SUBSCRIBER {
-			var init webrtc.ICECandidateInit
-			if json.Unmarshal([]byte(tr.CandidateInit), &init) == nil {
-				candidates = append(candidates, init)
+	for _, tc := range cases {
+		t.Run(tc.name, func(t *testing.T) {
+			s := startServerICE(t, tc.iceLite)
+			c := s.join("r", "web")
+			client, err := fullAgentAPI().NewPeerConnection(webrtc.Configuration{})
+			if err != nil {
+				t.Fatal(err)
 			}
-		}
-	}
-	if offer == nil {
-		t.Fatal("no subscriber offer")
-	}
-	if err := client.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
-		t.Fatal(err)
-	}
-	answer, err := client.CreateAnswer(nil)
-	if err == nil {
-		err = client.SetLocalDescription(answer)
-	}
-	if err != nil {
-		t.Fatal(err)
-	}
-	var lines []string
-	for _, line := range strings.Split(client.LocalDescription().SDP, "\r\n") {
-		if !strings.HasPrefix(line, "a=candidate:") {
-			lines = append(lines, line)
-		}
-	}
-	start := time.Now()
-	c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Answer{Answer: &livekitpb.SessionDescription{
-		Type: "answer", Sdp: strings.Join(lines, "\r\n")}}})
-	for _, init := range candidates {
-		_ = client.AddICECandidate(init)
-	}
-	server := s.participant("r", "web")
-	for server.sub.ConnectionState() != webrtc.PeerConnectionStateConnected {
-		if msg := c.next(10 * time.Millisecond); msg != nil {
-			if tr := msg.GetTrickle(); tr != nil && tr.Target == livekitpb.SignalTarget_SUBSCRIBER {
-				var init webrtc.ICECandidateInit
-				if json.Unmarshal([]byte(tr.CandidateInit), &init) == nil {
-					_ = client.AddICECandidate(init)
+			t.Cleanup(func() { _ = client.Close() })
+			if tc.trickleCandidates {
+				client.OnICECandidate(func(cand *webrtc.ICECandidate) {
+					if cand == nil {
+						return
+					}
+					init, _ := json.Marshal(cand.ToJSON())
+					c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Trickle{Trickle: &livekitpb.TrickleRequest{
+						CandidateInit: string(init), Target: livekitpb.SignalTarget_SUBSCRIBER}}})
+				})
+			}
+
+			var offer *livekitpb.SessionDescription
+			var candidates []webrtc.ICECandidateInit
+			deadline := time.Now().Add(5 * time.Second)
+			for offer == nil && time.Now().Before(deadline) {
+				msg := c.next(time.Until(deadline))
+				if msg == nil {
+					break
+				}
+				if o := msg.GetOffer(); o != nil {
+					offer = o
+				}
+				if tr := msg.GetTrickle(); tr != nil && tr.Target == livekitpb.SignalTarget_SUBSCRIBER {
+					var init webrtc.ICECandidateInit
+					if json.Unmarshal([]byte(tr.CandidateInit), &init) == nil {
+						candidates = append(candidates, init)
+					}
 				}
 			}
-		}
-		if time.Since(start) > 5*time.Second {
-			t.Fatalf("not connected after 5 s (%v)", server.sub.ConnectionState())
-		}
-	}
-	if took := time.Since(start); took > 600*time.Millisecond {
-		t.Errorf("the subscriber connection took %v to come up", took)
+			if offer == nil {
+				t.Fatal("no subscriber offer")
+			}
+			if err := client.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
+				t.Fatal(err)
+			}
+			start := time.Now()
+			answer, err := client.CreateAnswer(nil)
+			if err == nil {
+				err = client.SetLocalDescription(answer)
+			}
+			if err != nil {
+				t.Fatal(err)
+			}
+			// The answer goes without candidates: they come by trickle, or not at all.
+			var lines []string
+			for _, line := range strings.Split(client.LocalDescription().SDP, "\r\n") {
+				if !strings.HasPrefix(line, "a=candidate:") {
+					lines = append(lines, line)
+				}
+			}
+			c.sendAnswer(strings.Join(lines, "\r\n"))
+			for _, init := range candidates {
+				_ = client.AddICECandidate(init)
+			}
+			server := s.participant("r", "web")
+			for server.sub.ConnectionState() != webrtc.PeerConnectionStateConnected {
+				if msg := c.next(10 * time.Millisecond); msg != nil {
+					if tr := msg.GetTrickle(); tr != nil && tr.Target == livekitpb.SignalTarget_SUBSCRIBER {
+						var init webrtc.ICECandidateInit
+						if json.Unmarshal([]byte(tr.CandidateInit), &init) == nil {
+							_ = client.AddICECandidate(init)
+						}
+					}
+				}
+				if time.Since(start) > 5*time.Second {
+					t.Fatalf("not connected after 5 s (%v)", server.sub.ConnectionState())
+				}
+			}
+			if took := time.Since(start); took > 600*time.Millisecond {
+				t.Errorf("the subscriber connection took %v to come up", took)
+			}
+		})
 	}
 }
 

@@ -51,6 +51,8 @@ type participant struct {
 	unsubscribed      map[string]int // and unsubscribed
 	negotiating       bool
 	renegotiate       bool
+	negotiation       int         // counts the subscriber offers
+	negotiationTimer  *time.Timer // gives up on the answer to the last one
 	pubRemoteSet      bool
 	subRemoteSet      bool
 	pubCandidates     []webrtc.ICECandidateInit
@@ -247,6 +249,7 @@ func (p *participant) send(msg *livekitpb.SignalResponse) {
 }
 
 func (p *participant) readLoop(conn *websocket.Conn, generation int) {
+	conn.SetReadLimit(signalReadLimit)
 	for {
 		kind, data, err := conn.ReadMessage()
 		if err != nil {
@@ -448,6 +451,10 @@ func (p *participant) negotiateSubscriber(iceRestart bool) {
 		return
 	}
 	p.negotiating = true
+	p.negotiation++
+	negotiation := p.negotiation
+	stopTimer(&p.negotiationTimer)
+	p.negotiationTimer = time.AfterFunc(negotiationTimeout, func() { p.negotiationTimedOut(negotiation) })
 	p.mu.Unlock()
 	offer, err := p.sub.CreateOffer(&webrtc.OfferOptions{ICERestart: iceRestart})
 	if err == nil {
@@ -457,6 +464,7 @@ func (p *participant) negotiateSubscriber(iceRestart bool) {
 		log.Printf("%s: subscriber offer: %v", p.identity, err)
 		p.mu.Lock()
 		p.negotiating = false
+		stopTimer(&p.negotiationTimer)
 		p.mu.Unlock()
 		return
 	}
@@ -475,6 +483,7 @@ func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
 	candidates := p.subCandidates
 	p.subCandidates = nil
 	p.negotiating = false
+	stopTimer(&p.negotiationTimer)
 	again := p.renegotiate
 	p.renegotiate = false
 	p.mu.Unlock()
@@ -484,6 +493,26 @@ func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
 	if again {
 		p.negotiateSubscriber(false)
 	}
+}
+
+// negotiationTimedOut ends a session whose client never answered the subscriber offer: the
+// subscriber connection cannot change any more, so the client is asked to join again.
+func (p *participant) negotiationTimedOut(negotiation int) {
+	p.mu.Lock()
+	stuck := !p.closed && p.negotiating && p.negotiation == negotiation
+	p.mu.Unlock()
+	if !stuck {
+		return
+	}
+	log.Printf("%s: no answer to the subscriber offer in %v, asking for a full reconnect", p.identity, negotiationTimeout)
+	p.issueFullReconnect(livekitpb.DisconnectReason_STATE_MISMATCH)
+}
+
+// issueFullReconnect ends the session and tells the client to come back as a new participant.
+func (p *participant) issueFullReconnect(reason livekitpb.DisconnectReason) {
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Leave{Leave: &livekitpb.LeaveRequest{
+		CanReconnect: true, Reason: reason, Action: livekitpb.LeaveRequest_RECONNECT}}})
+	p.close(reason, false)
 }
 
 // --- publishing --------------------------------------------------------------------------
@@ -580,7 +609,7 @@ func (p *participant) unpublish(t *publishedTrack) {
 		}
 	}
 	p.mu.Unlock()
-	for _, d := range t.downTracks() {
+	for _, d := range t.end() {
 		d.sub.unsubscribe(t.info.Sid)
 	}
 	p.room.broadcastParticipant(p, livekitpb.ParticipantInfo_ACTIVE)
@@ -665,25 +694,64 @@ func (p *participant) subscribe(t *publishedTrack) {
 }
 
 // addSubscription adds t to what the subscriber connection sends, without offering it yet.
+// The track may be unpublished, the participant closed or the same track subscribed from
+// another goroutine while the down track is made: then nothing of it stays.
 func (p *participant) addSubscription(t *publishedTrack) bool {
+	sid := t.info.Sid
 	p.mu.Lock()
-	if p.closed || p.subscriptions[t.info.Sid] != nil {
+	if p.closed || p.subscriptions[sid] != nil {
 		p.mu.Unlock()
 		return false
 	}
 	p.mu.Unlock()
 	d, err := newDownTrack(t, p)
 	if err != nil {
-		log.Printf("%s: subscribe %s: %v", p.identity, t.info.Sid, err)
+		log.Printf("%s: subscribe %s: %v", p.identity, sid, err)
 		return false
 	}
 	p.mu.Lock()
-	p.subscriptions[t.info.Sid] = d
-	p.subscribed[t.info.Sid]++
+	if p.closed || p.subscriptions[sid] != nil {
+		p.mu.Unlock()
+		p.discard(d)
+		return false
+	}
+	p.subscriptions[sid] = d
 	p.mu.Unlock()
-	p.trace("subscribed to %s", t.info.Sid)
-	t.addDownTrack(d)
+	// From here an unpublish finds it in the track's subscribers, or the track refuses it.
+	if !t.addDownTrack(d) {
+		p.mu.Lock()
+		if p.subscriptions[sid] == d {
+			delete(p.subscriptions, sid)
+		}
+		p.mu.Unlock()
+		p.discard(d)
+		return false
+	}
+	p.mu.Lock()
+	current := !p.closed && p.subscriptions[sid] == d
+	if current {
+		p.subscribed[sid]++
+	}
+	p.mu.Unlock()
+	if !current {
+		// Closed, or unsubscribed, meanwhile: whoever took it out of the map could not yet find
+		// it among the track's subscribers.
+		t.removeDownTrack(p.sid, d)
+		p.discard(d)
+		return false
+	}
+	p.trace("subscribed to %s", sid)
 	return true
+}
+
+// discard takes back a down track that was never subscribed: its sender leaves the subscriber
+// connection, and an offer that may already carry it is followed by one that does not.
+func (p *participant) discard(d *downTrack) {
+	if d.sender == nil || p.isClosed() {
+		return
+	}
+	_ = p.sub.RemoveTrack(d.sender)
+	p.negotiateSubscriber(false)
 }
 
 func (p *participant) subscriptionList() []*downTrack {
@@ -712,7 +780,7 @@ func (p *participant) unsubscribe(trackSid string) {
 	if d == nil {
 		return
 	}
-	d.track.removeDownTrack(p.sid)
+	d.track.removeDownTrack(p.sid, d)
 	if !closed {
 		_ = p.sub.RemoveTrack(d.sender)
 		p.negotiateSubscriber(false)
@@ -808,6 +876,7 @@ func (p *participant) close(reason livekitpb.DisconnectReason, sendLeave bool) {
 		return
 	}
 	p.closed = true
+	stopTimer(&p.negotiationTimer)
 	conn := p.conn
 	p.conn = nil
 	subscriptions := p.subscriptions
@@ -820,7 +889,7 @@ func (p *participant) close(reason livekitpb.DisconnectReason, sendLeave bool) {
 		_ = conn.Close()
 	}
 	for _, d := range subscriptions {
-		d.track.removeDownTrack(p.sid)
+		d.track.removeDownTrack(p.sid, d)
 	}
 	tracks := p.publishedTracks()
 	p.mu.Lock()
@@ -828,7 +897,7 @@ func (p *participant) close(reason livekitpb.DisconnectReason, sendLeave bool) {
 	p.publishOrder = nil
 	p.mu.Unlock()
 	for _, t := range tracks {
-		for _, d := range t.downTracks() {
+		for _, d := range t.end() {
 			d.sub.unsubscribe(t.info.Sid)
 		}
 	}

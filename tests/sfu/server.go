@@ -28,7 +28,21 @@ const (
 	pingTimeout     = 15 // seconds without a ping before the server drops a participant
 	// A participant whose socket dropped may resume within this time.
 	resumeWindow = 20 * time.Second
+	// The largest signal message read from a client; a larger one closes its socket.
+	signalReadLimit = 1 << 20
 )
+
+// ICE time-outs of a default LiveKit server: no traffic for 10 s makes a connection
+// "disconnected", 5 s more "failed"; a full agent sends keep-alives every 2 s.
+const (
+	iceDisconnectedTimeout = 10 * time.Second
+	iceFailedTimeout       = 5 * time.Second
+	iceKeepaliveInterval   = 2 * time.Second
+)
+
+// How long the server waits for a client's answer to its subscriber offer before it gives up
+// on the session and asks the client to join again, as a LiveKit server does.
+var negotiationTimeout = 15 * time.Second
 
 type server struct {
 	keys     apiKeys
@@ -39,8 +53,10 @@ type server struct {
 	rooms map[string]*room
 }
 
-func newServer(keys apiKeys) (*server, error) {
-	api, err := newWebRTCAPI()
+// newServer serves with a full ICE agent, as a default LiveKit deployment does, or with an ICE
+// lite one (iceLite), as one on a reachable address may be configured.
+func newServer(keys apiKeys, iceLite bool) (*server, error) {
+	api, err := newWebRTCAPI(iceLite)
 	if err != nil {
 		return nil, err
 	}
@@ -55,7 +71,7 @@ func newServer(keys apiKeys) (*server, error) {
 // newWebRTCAPI builds the media settings shared by every peer connection: VP8 and Opus, the
 // header extensions simulcast and audio levels need, NACK, reports and TWCC feedback, and ICE on
 // the loopback interface only.
-func newWebRTCAPI() (*webrtc.API, error) {
+func newWebRTCAPI(iceLite bool) (*webrtc.API, error) {
 	m := &webrtc.MediaEngine{}
 	videoFeedback := []webrtc.RTCPFeedback{{Type: "goog-remb"}, {Type: "ccm", Parameter: "fir"}}
 	if err := m.RegisterCodec(webrtc.RTPCodecParameters{
@@ -95,12 +111,13 @@ func newWebRTCAPI() (*webrtc.API, error) {
 	s.SetIncludeLoopbackCandidate(true)
 	s.SetIPFilter(func(ip net.IP) bool { return ip.IsLoopback() })
 	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
-	s.SetICETimeouts(3*time.Second, 6*time.Second, time.Second)
-	// ICE lite, as a media server on a reachable address runs: clients check and nominate, and a
-	// pair is up as soon as their check is answered. A full agent would nominate itself, at its
-	// next round of checks (every 200 ms), and a second late for a client whose first check
-	// came before its trickled candidate (a peer-reflexive pair).
-	s.SetLite(true)
+	s.SetICETimeouts(iceDisconnectedTimeout, iceFailedTimeout, iceKeepaliveInterval)
+	// A full agent checks and, on the connection it offers (the subscriber's), nominates: at its
+	// next round of checks (every 200 ms) after a check of the pair succeeded, and only a second
+	// after that for a pair it learnt from a client's check (peer-reflexive). ICE lite leaves
+	// checking and nominating to the client, so that a pair is up as soon as the client's check is
+	// answered; it sends no keep-alives of its own.
+	s.SetLite(iceLite)
 	return webrtc.NewAPI(webrtc.WithMediaEngine(m), webrtc.WithInterceptorRegistry(registry), webrtc.WithSettingEngine(s)), nil
 }
 

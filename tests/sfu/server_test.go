@@ -1,14 +1,18 @@
 package main
 
 import (
+	"fmt"
 	"net/http"
 	"net/http/httptest"
 	"strings"
+	"sync"
 	"sync/atomic"
 	"testing"
 	"time"
 
 	"github.com/gorilla/websocket"
+	"github.com/pion/webrtc/v3"
+	"google.golang.org/protobuf/encoding/protowire"
 	"google.golang.org/protobuf/proto"
 
 	"quenlo/sfu/livekitpb"
@@ -24,7 +28,13 @@ type testServer struct {
 
 func startServer(t *testing.T) *testServer {
 	t.Helper()
-	srv, err := newServer(apiKeys{key: "test-key", secret: "test-secret-0123456789"})
+	return startServerICE(t, false)
+}
+
+// startServerICE starts the server with a full ICE agent, or an ICE lite one.
+func startServerICE(t *testing.T, iceLite bool) *testServer {
+	t.Helper()
+	srv, err := newServer(apiKeys{key: "test-key", secret: "test-secret-0123456789"}, iceLite)
 	if err != nil {
 		t.Fatal(err)
 	}
@@ -35,9 +45,12 @@ func startServer(t *testing.T) *testServer {
 
 type signalClient struct {
 	t        *testing.T
+	writeMu  sync.Mutex // candidates are sent from pion's goroutines
 	conn     *websocket.Conn
 	messages chan *livekitpb.SignalResponse
 	join     *livekitpb.JoinResponse
+	err      error                  // why reading ended, once messages is closed
+	pc       *webrtc.PeerConnection // answers the server's offers (answer)
 }
 
 func (s *testServer) join(room, identity string) *signalClient {
@@ -58,6 +71,7 @@ func (s *testServer) join(room, identity string) *signalClient {
 		for {
 			_, data, err := conn.ReadMessage()
 			if err != nil {
+				c.err = err
 				return
 			}
 			msg := &livekitpb.SignalResponse{}
@@ -72,6 +86,13 @@ func (s *testServer) join(room, identity string) *signalClient {
 	}
 	c.join = first.GetJoin()
 	return c
+}
+
+// readErr waits for the socket to end and says why.
+func (c *signalClient) readErr() error {
+	for range c.messages {
+	}
+	return c.err
 }
 
 // next returns the next message within the time, or nil.
@@ -318,5 +339,95 @@ func TestPingWatchStopsOnceTheSocketIsLost(t *testing.T) {
 	case <-done:
 	case <-time.After(5 * time.Second):
 		t.Fatal("the watch kept running for a lost socket")
+	}
+}
+
+// A client that never answers the subscriber offer is asked to join again once the server gives
+// up on it, and its session ends; one that answers keeps it.
+func TestUnansweredSubscriberOfferEndsInAFullReconnect(t *testing.T) {
+	old := negotiationTimeout
+	negotiationTimeout = 300 * time.Millisecond
+	t.Cleanup(func() { negotiationTimeout = old })
+	for _, answers := range []bool{false, true} {
+		t.Run(map[bool]string{false: "never answers", true: "answers"}[answers], func(t *testing.T) {
+			s := startServer(t)
+			c := s.join("r", "web")
+			var leave *livekitpb.LeaveRequest
+			deadline := time.Now().Add(negotiationTimeout * 4)
+			for leave == nil && time.Now().Before(deadline) {
+				msg := c.next(time.Until(deadline))
+				if msg == nil {
+					break
+				}
+				if o := msg.GetOffer(); o != nil && answers {
+					c.answer(o)
+				}
+				leave = msg.GetLeave()
+			}
+			gone := false
+			for until := time.Now().Add(time.Second); !gone && time.Now().Before(until); time.Sleep(10 * time.Millisecond) {
+				gone = s.srv.findRoom("r").byIdentity("web") == nil
+				if answers {
+					break
+				}
+			}
+			if !answers {
+				if leave == nil || leave.Action != livekitpb.LeaveRequest_RECONNECT || leave.Reason != livekitpb.DisconnectReason_STATE_MISMATCH {
+					t.Fatalf("leave %v, want a full reconnect", leave)
+				}
+				if !gone {
+					t.Error("the session is still there")
+				}
+				return
+			}
+			if leave != nil || gone {
+				t.Errorf("a client that answered was sent away (leave %v, session gone %v)", leave, gone)
+			}
+		})
+	}
+}
+
+// A signal message above the read limit closes the socket as too big; one below it is read.
+func TestSignalMessagesAboveTheReadLimitCloseTheSocket(t *testing.T) {
+	for _, tc := range []struct {
+		size   int
+		closes bool
+	}{{signalReadLimit / 2, false}, {signalReadLimit + 1, true}} {
+		t.Run(fmt.Sprintf("%d bytes", tc.size), func(t *testing.T) {
+			s := startServer(t)
+			c := s.join("r", "web")
+			// A ping padded with an unknown field up to the size; the server answers a ping it read.
+			req, err := proto.Marshal(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Ping{Ping: 1}})
+			if err != nil {
+				t.Fatal(err)
+			}
+			tag := protowire.AppendTag(nil, 999, protowire.BytesType)
+			rest := tc.size - len(req) - len(tag)
+			n := rest - 1
+			for protowire.SizeVarint(uint64(n))+n != rest {
+				n--
+			}
+			msg := protowire.AppendBytes(append(req, tag...), make([]byte, n))
+			if len(msg) != tc.size {
+				t.Fatalf("made %d bytes", len(msg))
+			}
+			if err := c.conn.WriteMessage(websocket.BinaryMessage, msg); err != nil {
+				t.Fatal(err)
+			}
+			ponged := false
+			for !ponged {
+				m := c.next(2 * time.Second)
+				if m == nil {
+					break
+				}
+				ponged = m.GetPong() != 0
+			}
+			if ponged == tc.closes {
+				t.Fatalf("answered the ping: %v", ponged)
+			}
+			if tc.closes && !websocket.IsCloseError(c.readErr(), websocket.CloseMessageTooBig) {
+				t.Errorf("socket ended with %v, want a close as too big", c.readErr())
+			}
+		})
 	}
 }

@@ -40,6 +40,8 @@ type publishedTrack struct {
 	info     *livekitpb.TrackInfo
 	trackMid string
 	layers   map[string]*layer
+	watching bool                  // the layer watch runs
+	ended    bool                  // unpublished: it takes no more subscribers
 	downs    map[string]*downTrack // by subscriber sid
 	lastPLI  map[string]time.Time
 	pliLater map[string]*time.Timer
@@ -47,9 +49,13 @@ type publishedTrack struct {
 	// Sends a key frame request for a layer's SSRC to the publisher.
 	writePLI func(ssrc uint32)
 
-	// What the publisher was last told to encode, and the pending drop to a lower quality.
+	// What the publisher was last told to encode, and the pending drop to a lower quality. One
+	// decision at a time: what is wanted is read, compared and told under qualityMu, so that a
+	// stale reading cannot cancel a drop and two rises reach the publisher in their order.
+	qualityMu    sync.Mutex
 	toldQuality  livekitpb.VideoQuality
 	qualityTimer *time.Timer
+	qualityDrop  int // which drop the pending timer is for
 }
 
 type layer struct {
@@ -114,24 +120,18 @@ func (t *publishedTrack) isSimulcast() bool {
 
 func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
 	l := &layer{rid: remote.RID(), ssrc: uint32(remote.SSRC()), remote: remote}
-	t.mu.Lock()
-	t.layers[l.rid] = l
+	var levelExt uint8
 	if t.kind == webrtc.RTPCodecTypeAudio {
 		for _, ext := range receiver.GetParameters().HeaderExtensions {
 			if ext.URI == sdp.AudioLevelURI {
-				t.levelExt = uint8(ext.ID)
+				levelExt = uint8(ext.ID)
 			}
 		}
 	}
-	downs := t.downTrackList()
-	t.mu.Unlock()
-	for _, d := range downs {
-		d.chooseLayer()
-	}
-	go t.readLoop(l)
-	if l.rid != "" && len(t.layers) == 1 {
+	if t.registerLayer(l, levelExt) {
 		go t.watchLayers()
 	}
+	go t.readLoop(l)
 	go func(rid string) {
 		// Reports from the publisher are not used; reading them keeps the interceptors going.
 		for {
@@ -146,6 +146,27 @@ func (t *publishedTrack) addLayer(remote *webrtc.TrackRemote, receiver *webrtc.R
 			}
 		}
 	}(l.rid)
+}
+
+// registerLayer adds a layer and moves subscribers to it where it suits them better. It says
+// whether the caller starts the layer watch: pion reports each rid of a simulcast track from its
+// own goroutine, and the first one to get here starts it.
+func (t *publishedTrack) registerLayer(l *layer, levelExt uint8) (startWatch bool) {
+	t.mu.Lock()
+	t.layers[l.rid] = l
+	if levelExt != 0 {
+		t.levelExt = levelExt
+	}
+	startWatch = l.rid != "" && !t.watching
+	if startWatch {
+		t.watching = true
+	}
+	downs := t.downTrackList()
+	t.mu.Unlock()
+	for _, d := range downs {
+		d.chooseLayer()
+	}
+	return startWatch
 }
 
 func (t *publishedTrack) readLoop(l *layer) {
@@ -225,19 +246,36 @@ func (t *publishedTrack) downTracks() []*downTrack {
 	return t.downTrackList()
 }
 
-func (t *publishedTrack) addDownTrack(d *downTrack) {
+// addDownTrack adds a subscriber, unless the track was unpublished meanwhile (false).
+func (t *publishedTrack) addDownTrack(d *downTrack) bool {
 	t.mu.Lock()
+	if t.ended {
+		t.mu.Unlock()
+		return false
+	}
 	t.downs[d.sub.sid] = d
 	t.mu.Unlock()
 	d.chooseLayer()
 	t.subscriptionsChanged()
+	return true
 }
 
-func (t *publishedTrack) removeDownTrack(subscriberSid string) {
+// removeDownTrack takes a subscriber's down track out, if it is still that one.
+func (t *publishedTrack) removeDownTrack(subscriberSid string, d *downTrack) {
 	t.mu.Lock()
-	delete(t.downs, subscriberSid)
+	if t.downs[subscriberSid] == d {
+		delete(t.downs, subscriberSid)
+	}
 	t.mu.Unlock()
 	t.subscriptionsChanged()
+}
+
+// end marks the track unpublished and returns its subscribers; none is added after it.
+func (t *publishedTrack) end() []*downTrack {
+	t.mu.Lock()
+	defer t.mu.Unlock()
+	t.ended = true
+	return t.downTrackList()
 }
 
 // subscriptionsChanged tells the publisher of a video track which qualities to encode: every
@@ -247,51 +285,54 @@ func (t *publishedTrack) subscriptionsChanged() {
 	if t.kind != webrtc.RTPCodecTypeVideo {
 		return
 	}
+	t.qualityMu.Lock()
+	defer t.qualityMu.Unlock()
+	t.decideQuality(false)
+}
+
+// decideQuality compares what is wanted now with what the publisher was told, and tells it
+// more at once, or less when dropNow (the delay is over). The caller holds qualityMu.
+func (t *publishedTrack) decideQuality(dropNow bool) {
 	wanted := t.wantedQuality()
-	t.mu.Lock()
 	told := t.toldQuality
 	switch {
 	case wanted == told:
-		if t.qualityTimer != nil {
-			t.qualityTimer.Stop()
-			t.qualityTimer = nil
-		}
-		t.mu.Unlock()
+		stopTimer(&t.qualityTimer)
 	case wanted > told:
-		if t.qualityTimer != nil {
-			t.qualityTimer.Stop()
-			t.qualityTimer = nil
-		}
+		stopTimer(&t.qualityTimer)
 		t.toldQuality = wanted
-		t.mu.Unlock()
 		t.tellQualities(wanted)
-	default:
-		if t.qualityTimer == nil {
-			t.qualityTimer = time.AfterFunc(qualityDropDelay, func() {
-				t.mu.Lock()
-				t.qualityTimer = nil
-				t.mu.Unlock()
-				t.dropQuality()
-			})
-		}
-		t.mu.Unlock()
+	case dropNow:
+		t.toldQuality = wanted
+		t.tellQualities(wanted)
+	case t.qualityTimer == nil:
+		t.qualityDrop++
+		drop := t.qualityDrop
+		t.qualityTimer = time.AfterFunc(qualityDropDelay, func() { t.dropQuality(drop) })
 	}
 }
 
-func (t *publishedTrack) dropQuality() {
+// stopTimer stops the timer, if there is one, and forgets it.
+func stopTimer(timer **time.Timer) {
+	if *timer != nil {
+		(*timer).Stop()
+		*timer = nil
+	}
+}
+
+// dropQuality ends the delay of a drop, unless that drop was called off meanwhile (a timer
+// that had fired when it was stopped still runs).
+func (t *publishedTrack) dropQuality(drop int) {
+	t.qualityMu.Lock()
+	defer t.qualityMu.Unlock()
+	if t.qualityTimer == nil || t.qualityDrop != drop {
+		return
+	}
+	t.qualityTimer = nil
 	if t.owner.publishedTrack(t.info.Sid) != t {
 		return
 	}
-	wanted := t.wantedQuality()
-	t.mu.Lock()
-	if wanted >= t.toldQuality {
-		t.mu.Unlock()
-		t.subscriptionsChanged()
-		return
-	}
-	t.toldQuality = wanted
-	t.mu.Unlock()
-	t.tellQualities(wanted)
+	t.decideQuality(true)
 }
 
 // wantedQuality is the best quality an unpaused subscriber wants, or -1.

@@ -15,7 +15,7 @@ QString randomHex(int bytes) {
 
 }  // namespace
 
-CallSfu::CallSfu() : process_(std::make_unique<QProcess>()) {
+CallSfu::CallSfu(SfuIce ice) : process_(std::make_unique<QProcess>()) {
     const QString key = QStringLiteral("call-") + randomHex(4);
     const QString secret = randomHex(24);
     auto env = QProcessEnvironment::systemEnvironment();
@@ -23,9 +23,7 @@ CallSfu::CallSfu() : process_(std::make_unique<QProcess>()) {
     env.insert(QStringLiteral("SFU_API_SECRET"), secret);
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(QUENLO_TEST_SFU),
-                    {QStringLiteral("serve"), QStringLiteral("-listen"),
-                     QStringLiteral("127.0.0.1:0"), QStringLiteral("-exit-with-stdin")});
+    process_->start(QStringLiteral(QUENLO_TEST_SFU), sfuServeArguments(ice));
     if (!process_->waitForStarted(kStartTimeoutMs)) {
         error_ = QStringLiteral("cannot start the media test server: ") + process_->errorString();
         return;

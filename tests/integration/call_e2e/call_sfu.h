@@ -4,13 +4,14 @@
 #include <QString>
 #include <memory>
 
+#include "tests/integration/media_livekit/sfu_ice.h"
 #include "tests/server/media_token.h"
 
 // The LiveKit-protocol test server (tests/sfu) on a free loopback port, with a key pair of this
 // run; its settings are what the test server signs the calls' join tokens with.
 class CallSfu {
 public:
-    CallSfu();
+    explicit CallSfu(SfuIce ice = SfuIce::Full);
     ~CallSfu();
 
     bool isRunning() const { return !settings_.url.isEmpty(); }

@@ -28,7 +28,7 @@ QByteArray base64Url(const QByteArray& data) {
 
 }  // namespace
 
-SfuProcess::SfuProcess() : key_("test-" + randomHex(4)), secret_(randomHex(24)) {
+SfuProcess::SfuProcess(SfuIce ice) : key_("test-" + randomHex(4)), secret_(randomHex(24)) {
     process_ = std::make_unique<QProcess>();
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SFU_API_KEY"), QString::fromLatin1(key_));
@@ -36,7 +36,7 @@ SfuProcess::SfuProcess() : key_("test-" + randomHex(4)), secret_(randomHex(24)) 
     process_->setProcessEnvironment(env);
     // The server's log goes to the test's output.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(QUENLO_TEST_SFU), {QStringLiteral("serve"), QStringLiteral("-listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-exit-with-stdin")});
+    process_->start(QStringLiteral(QUENLO_TEST_SFU), sfuServeArguments(ice));
     if (!process_->waitForStarted(kStartTimeoutMs)) {
         error_ = QStringLiteral("cannot start the test server: ") + process_->errorString();
         return;

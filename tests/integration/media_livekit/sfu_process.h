@@ -6,11 +6,13 @@
 #include <QString>
 #include <memory>
 
+#include "tests/integration/media_livekit/sfu_ice.h"
+
 // The LiveKit-protocol test server, started for a test on a free loopback port with an API key
 // and secret of the test's own; stopped with the object.
 class SfuProcess {
 public:
-    SfuProcess();
+    explicit SfuProcess(SfuIce ice = SfuIce::Full);
     ~SfuProcess();
 
     // Empty when the server could not start; then error() says why.
