@@ -98,6 +98,18 @@ protected:
         return list;
     }
 
+    static bool isServed(const MessageModel& m) {
+        return m.type == message_type::kImage && m.fileUrl.endsWith(QStringLiteral("/photo.png"));
+    }
+
+    // The colour of picture message |id| near the top of its picture, in |shot| of the viewport.
+    static QRgb pictureShown(const MessageListView& view, const QImage& shot, qint64 id) {
+        const auto row = view.messageRect(id);
+        const auto layout = view.builtLayout(id);
+        if (!row || !layout) return 0;
+        return shot.pixel(row->topLeft() + QPoint(layout->body.center().x(), layout->body.top() + 6));
+    }
+
     // Whether |shot| holds a pixel of |colour| (within a little antialiasing) inside |area|.
     static bool drawsColour(const QImage& shot, QRect area, QRgb colour) {
         area &= shot.rect();
@@ -155,10 +167,8 @@ protected:
                 EXPECT_FALSE(layout->inviteButton.isNull());
             } else if (m.type == message_type::kImage) {
                 // The served picture itself; the missing one's dark placeholder.
-                const QPoint top(layout->body.center().x(), layout->body.top() + 6);
-                const bool served = m.fileUrl.endsWith(QStringLiteral("/photo.png"));
-                EXPECT_EQ(shot.pixel(at + top) == kImagePlaceholder, !served)
-                    << QColor(shot.pixel(at + top)).name().toStdString();
+                const QRgb shown = pictureShown(view, shot, m.id);
+                EXPECT_EQ(shown == kImagePlaceholder, !isServed(m)) << QColor(shown).name().toStdString();
             }
             if (m.replyToId) {
                 const QString quoted = layout->quoteLines.join(QString());
@@ -192,8 +202,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.jumpTo(0);
         view.viewport()->repaint();
-        QTest::qWait(600);  // the served picture arrives; the missing one fails
-        view.viewport()->repaint();
+        QTest::qWait(600);  // the missing picture fails
+        // The served picture is drawn once it arrives, however long a loaded machine takes.
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            view.viewport()->repaint();
+            const QImage shot = view.viewport()->grab().toImage();
+            for (const MessageModel& m : messages)
+                if (isServed(m) && pictureShown(view, shot, m.id) == kImagePlaceholder) return false;
+            return true;
+        }));
         save(view, name);
         expectShown(view, messages);
     }
