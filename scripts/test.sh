@@ -16,8 +16,9 @@
 # configured is used as it is, unless its sanitizers differ; see scripts/build.sh).
 #
 # Under CI (CI=true) every service and tool that scripts/install-deps.sh provides must be there and
-# start: a missing display, Secret Service or PulseAudio fails the run, and a test that finds its
-# media server or tool missing fails instead of skipping. Elsewhere such a test may skip, loudly.
+# start: a missing display, Secret Service, PulseAudio or fuzzer compiler (clang) fails the run, and
+# a test that finds its media server or tool missing fails instead of skipping. Elsewhere such a
+# test (or the fuzz stage) may skip, loudly.
 #
 # Arguments go to CTest: `bash scripts/test.sh -R Chat` runs only the matching cases.
 set -euo pipefail
@@ -117,15 +118,16 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
-# require <what>: under CI a service of the install script that is missing or did not start fails
-# the run; elsewhere the tests that need it skip, and the run says so loudly.
+# require <what> [<what skips>]: under CI a service or tool of the install script that is missing
+# or did not start fails the run; elsewhere what needs it (by default the tests) skips, and the
+# run says so loudly.
 missing_services=()
 require() {
   if [ "${CI:-}" = true ]; then
     echo "FAILED: $1 (scripts/install-deps.sh provides it; CI runs nothing without it)" >&2
     missing_services+=("$1")
   else
-    echo "WARNING: $1: the tests that need it will SKIP" >&2
+    echo "WARNING: $1: ${2:-the tests that need it} will SKIP" >&2
   fi
 }
 
@@ -163,6 +165,17 @@ if command -v pulseaudio >/dev/null; then
 else
   require "pulseaudio is not installed"
 fi
+# The compiler of the codec fuzzer (clang with its libFuzzer), unless the run fuzzes for no time.
+fuzz_compiler=${CXX_FUZZ:-clang++}
+fuzz=0
+if [ "$fuzz_seconds" -gt 0 ]; then
+  if command -v "$fuzz_compiler" >/dev/null; then
+    fuzz=1
+  else
+    require "$fuzz_compiler is not installed" "the codec fuzzer"
+    [ "${CI:-}" = true ] || printf '%-26s %s\n' fuzz "SKIPPED: $fuzz_compiler is not installed" >>"$QUENLO_STAGE_LOG"
+  fi
+fi
 if [ ${#missing_services[@]} -gt 0 ]; then
   printf '%-26s %s\n' "test services" "FAILED: ${missing_services[*]}" >>"$QUENLO_STAGE_LOG"
   cat "$QUENLO_STAGE_LOG"
@@ -171,7 +184,7 @@ fi
 
 failed=0
 # The codec decoder takes another program's bytes: fuzz it for a bounded time.
-if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
+if [ "$fuzz" = 1 ]; then
   stage fuzz bash "$root/tests/fuzz/run_fuzz.sh" "$fuzz_seconds" "$build/fuzz" || failed=1
 fi
 

@@ -4,14 +4,28 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
 #include "features/meeting/pages/meeting_room_page.h"
+#include "features/meeting/widgets/downgrade_warning_bar.h"
+#include "features/meeting/widgets/hand_raise_banner.h"
+#include "features/meeting/widgets/meeting_bottom_sheet.h"
 #include "features/meeting/widgets/meeting_control_bar.h"
 #include "features/meeting/widgets/meeting_ctrl_button.h"
+#include "features/meeting/widgets/meeting_error_toast.h"
+#include "features/meeting/widgets/signin_prompt_card.h"
+#include "features/meeting/widgets/signin_results_sheet.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "tests/support/fixtures/app/builtin_texts.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 
 namespace app::testing {
 namespace room_banners_render_test {
+
+// The layers that can lie over the room at once.
+enum Layer { kErrorToast = 1, kDowngrade = 2, kSigninPrompt = 4, kHandBanner = 8 };
 
 struct RenderCase {
     const char* name;
@@ -19,7 +33,20 @@ struct RenderCase {
     qint64 hostId;
     QSize size;
     std::function<void(MeetingRoomFixture&, MeetingRoomPage&)> setUp;
+    int layers;  // the layers drawn; the others are not
+    // What the layers drawn, or the screen, show.
+    std::function<void(MeetingRoomFixture&, MeetingRoomPage&)> shows;
 };
+
+// |widget| is drawn: shown, and wholly inside the page, whatever its width.
+void expectDrawn(QWidget* widget, MeetingRoomPage& page) {
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible()) << widget->metaObject()->className();
+    const QRect area(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(page.rect().contains(area))
+        << widget->metaObject()->className() << " at " << area.x() << "," << area.y() << " "
+        << area.width() << "x" << area.height();
+}
 
 // Each layer over the room drawn with the shipped texts, to PNG files under the build's screens
 // folder.
@@ -49,6 +76,20 @@ TEST_P(RoomBannersRenderTest, DrawsTheLayer) {
             qEnvironmentVariable("QUENLO_BUILD_DIR", QDir::tempPath()) + "/screens";
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + "/meeting_banner_" + c.name + ".png"));
+
+        const std::pair<Layer, QWidget*> layers[] = {
+            {kErrorToast, page.errorToast()},
+            {kDowngrade, page.downgradeWarning()},
+            {kSigninPrompt, page.signinPrompt()},
+            {kHandBanner, page.handRaiseBanner()}};
+        for (const auto& [layer, widget] : layers) {
+            SCOPED_TRACE(layer);
+            if (c.layers & layer)
+                expectDrawn(widget, page);
+            else
+                EXPECT_TRUE(!widget || !widget->isVisible());
+        }
+        c.shows(*this, page);
     }
     settle();
 }
@@ -85,23 +126,103 @@ void everything(MeetingRoomFixture& t, MeetingRoomPage& page) {
     failSignin(t, page);
 }
 
+void showsTheError(MeetingRoomFixture& t, MeetingRoomPage& page) {
+    ASSERT_TRUE(t.state().error);
+    EXPECT_EQ(page.errorToast()->text(), *t.state().error);
+    EXPECT_TRUE(page.errorToast()->text().contains(QStringLiteral("connection refused")))
+        << page.errorToast()->text().toStdString();
+}
+void showsTheCountdown(MeetingRoomFixture&, MeetingRoomPage& page) {
+    EXPECT_EQ(page.downgradeWarning()->countdownText(), QStringLiteral("10秒后自动转为观看模式"));
+    expectDrawn(page.downgradeWarning()->keepButton(), page);
+}
+void showsThePrompt(MeetingRoomFixture&, MeetingRoomPage& page) {
+    expectDrawn(page.signinPrompt()->signinButton(), page);
+    EXPECT_EQ(page.signinPrompt()->signinButton()->text(), QStringLiteral("签到"));
+}
+void showsTheHand(MeetingRoomFixture&, MeetingRoomPage& page) {
+    EXPECT_EQ(page.handRaiseBanner()->text(),
+              QStringLiteral("Carol Johnson-Whitfield of the regional office 举手了"));
+}
+void showsEveryLayer(MeetingRoomFixture& t, MeetingRoomPage& page) {
+    showsTheError(t, page);
+    showsTheCountdown(t, page);
+    showsThePrompt(t, page);
+    showsTheHand(t, page);
+}
+// The sheet over the room: who signed in (named, or the unknown user), and who did not.
+void showsTheResults(MeetingRoomFixture&, MeetingRoomPage& page) {
+    MeetingBottomSheet* sheet = page.signinResultsSheet();
+    ASSERT_NE(sheet, nullptr);
+    expectDrawn(sheet, page);
+    EXPECT_TRUE(page.rect().contains(sheet->sheetRect()));
+    auto* results = qobject_cast<SigninResultsSheet*>(sheet->content());
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->headerText(), QStringLiteral("签到结果（2/4）"));
+    QStringList names;
+    for (auto* label : results->list()->widget()->findChildren<QLabel*>())
+        if (label->isVisible()) names.append(label->text());
+    for (const char* name : {"王小明", "未知用户", "Me", "Carol Johnson-Whitfield"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " in "
+                                                             << names.join(u'|').toStdString();
+}
+void showsTheEnd(MeetingRoomPage& page, const QString& text, bool error) {
+    EXPECT_EQ(page.screen(), room_page::RoomScreen::ended);
+    expectDrawn(page.endedView(), page);
+    auto* label = page.endedView()->findChild<QLabel*>(QStringLiteral("meetingEndedText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), text);
+    EXPECT_EQ(page.endedView()->findChild<QWidget*>(QStringLiteral("meetingEndedIcon"))
+                  ->property("error")
+                  .toBool(),
+              error);
+    expectDrawn(page.endedView()->findChild<QPushButton*>(QStringLiteral("meetingEndedBack")),
+                page);
+}
+void showsTheRemoval(MeetingRoomFixture&, MeetingRoomPage& page) {
+    showsTheEnd(page, QStringLiteral("您已被移出会议"), true);
+}
+// The end, and over it the host's word that asks only for a confirmation.
+void showsTheHostsEnd(MeetingRoomFixture&, MeetingRoomPage& page) {
+    showsTheEnd(page, QStringLiteral("会议已结束"), false);
+    const QList<ConfirmDialog*> dialogs = page.findChildren<ConfirmDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    expectDrawn(dialogs.front(), page);
+    EXPECT_EQ(dialogs.front()->cancelButton(), nullptr);
+    const auto text = [&](const char* name) {
+        auto* label = dialogs.front()->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(text("dialogTitle"), QStringLiteral("会议已结束"));
+    EXPECT_TRUE(text("dialogContent").contains(QStringLiteral("主持人已结束会议")))
+        << text("dialogContent").toStdString();
+}
+
 constexpr QSize kWide{1280, 800};
 constexpr QSize kNarrow{600, 800};
 
 INSTANTIATE_TEST_SUITE_P(
     Layers, RoomBannersRenderTest,
     ::testing::Values(
-        RenderCase{"error_toast", meeting_role::kSpeaker, 9, kWide, failSignin},
-        RenderCase{"downgrade", meeting_role::kSpeaker, 9, kWide, downgrade},
-        RenderCase{"downgrade_narrow", meeting_role::kSpeaker, 9, kNarrow, downgrade},
-        RenderCase{"signin_prompt", meeting_role::kViewer, 9, kWide, signinRequest},
-        RenderCase{"hand_banner", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, hand},
-        RenderCase{"all_layers_narrow", meeting_role::kSpeaker, 9, kNarrow, everything},
-        RenderCase{"results_sheet", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, results},
+        RenderCase{"error_toast", meeting_role::kSpeaker, 9, kWide, failSignin, kErrorToast,
+                   showsTheError},
+        RenderCase{"downgrade", meeting_role::kSpeaker, 9, kWide, downgrade, kDowngrade,
+                   showsTheCountdown},
+        RenderCase{"downgrade_narrow", meeting_role::kSpeaker, 9, kNarrow, downgrade, kDowngrade,
+                   showsTheCountdown},
+        RenderCase{"signin_prompt", meeting_role::kViewer, 9, kWide, signinRequest, kSigninPrompt,
+                   showsThePrompt},
+        RenderCase{"hand_banner", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, hand,
+                   kHandBanner, showsTheHand},
+        RenderCase{"all_layers_narrow", meeting_role::kSpeaker, 9, kNarrow, everything,
+                   kErrorToast | kDowngrade | kSigninPrompt | kHandBanner, showsEveryLayer},
+        RenderCase{"results_sheet", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, results,
+                   0, showsTheResults},
         RenderCase{"results_sheet_narrow", meeting_role::kHost, MeetingRoomFixture::kMe, kNarrow,
-                   results},
-        RenderCase{"ended_kicked", meeting_role::kSpeaker, 9, kWide, kicked},
-        RenderCase{"remote_end", meeting_role::kSpeaker, 9, kWide, remoteEnd}),
+                   results, 0, showsTheResults},
+        RenderCase{"ended_kicked", meeting_role::kSpeaker, 9, kWide, kicked, 0, showsTheRemoval},
+        RenderCase{"remote_end", meeting_role::kSpeaker, 9, kWide, remoteEnd, 0,
+                   showsTheHostsEnd}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace room_banners_render_test

@@ -413,12 +413,56 @@ TEST(SheetPageStack, APushedPageSlidesInFromTheRightAndPopsAtOnce) {
 TEST_F(ProfileSheetTest, RendersTheSheetAndItsPages) {
     const QString dir = QStringLiteral(QUENLO_SCREENS_DIR);
     QDir().mkpath(dir);
+    // |widget| is drawn: shown, and wholly inside the window.
+    const auto expectDrawn = [&](QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->isVisible()) << widget->metaObject()->className();
+        const QRect area(widget->mapTo(window_.get(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(window_->rect().contains(area)) << widget->metaObject()->className();
+    };
     QCoreApplication::processEvents();
     ASSERT_TRUE(window_->grab().save(dir + "/profile_sheet_1280x800.png"));
+    // The menu with every row titled and none marked, the user's card, the way out, and the
+    // hint in the empty right panel.
+    expectDrawn(sheet());
+    expectDrawn(sheet()->userCard());
+    expectDrawn(sheet()->logoutButton());
+    expectDrawn(sheet()->closeButton());
+    for (SheetItem* row : sheet()->menuRows()) {
+        SCOPED_TRACE(row->item().id);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_FALSE(row->item().title.isEmpty());
+        EXPECT_FALSE(row->isSelected());
+    }
+    auto* placeholder = qobject_cast<ProfileRightPanel*>(stack()->top());
+    ASSERT_NE(placeholder, nullptr);
+    expectDrawn(placeholder->hint());
+    EXPECT_EQ(placeholder->hint()->text(), app::tr("settings.selectHint"));
+
     tapRow(ProfileSheetContent::kGeneral);
     ASSERT_TRUE(window_->grab().save(dir + "/profile_sheet_general_1280x800.png"));
+    auto* general = qobject_cast<GeneralSettingsPage*>(topPage());
+    ASSERT_NE(general, nullptr);
+    expectDrawn(general);
+    EXPECT_EQ(general->frame()->title(), app::tr("settings.general"));
+    expectDrawn(general->soundSwitch());
+    EXPECT_FALSE(general->soundSwitch()->isChecked());
+    EXPECT_TRUE(sheet()->menuRow(ProfileSheetContent::kGeneral)->isSelected());
+    EXPECT_FALSE(placeholder->isVisible());
+
     tapRow(ProfileSheetContent::kLanguage);
     ASSERT_TRUE(window_->grab().save(dir + "/profile_sheet_language_1280x800.png"));
+    auto* language = qobject_cast<LanguageSettingsPage*>(topPage());
+    ASSERT_NE(language, nullptr);
+    expectDrawn(language);
+    EXPECT_EQ(language->frame()->title(), app::tr("settings.language"));
+    ASSERT_EQ(language->rows().size(), 7u);
+    for (LanguageRow* row : language->rows()) {
+        expectDrawn(row);
+        EXPECT_EQ(row->isMarked(), row == language->rows().front());  // the system's language
+    }
+    EXPECT_FALSE(general->isVisible());
+    EXPECT_TRUE(sheet()->menuRow(ProfileSheetContent::kLanguage)->isSelected());
 }
 #endif
 
