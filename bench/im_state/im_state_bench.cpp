@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_im_socket.h"
 #include "bench/support/bench_run.h"
 #include "bench/support/target_reporter.h"
 #include "core/notification/notification_service.h"
@@ -37,24 +38,7 @@ constexpr double kTargetMs = 100.0;
 constexpr double kFullMinTimeSeconds = 1.0;
 constexpr int kSummaryLabelWidth = 55;
 
-// A connected socket that only keeps its handlers; sent frames are dropped.
-class BenchSocket final : public ImSocket {
-public:
-    WsHandlerId on(const QString& event, WsHandler handler) override {
-        return handlers_.add(event, std::move(handler));
-    }
-    void off(const QString& event, const WsHandlerId& handler) override {
-        handlers_.remove(event, handler);
-    }
-    bool send(const QString&, const QJsonObject&) override { return true; }
-    bool isConnected() const override { return true; }
-    void dispatch(const QString& event, const QJsonObject& data) {
-        handlers_.dispatch(event, data);
-    }
-
-private:
-    WsHandlerRegistry handlers_;
-};
+using BenchSocket = bench_support::BenchImSocket;
 
 // The server knows the one conversation and is not asked anything else.
 class IdleRemote final : public ImRemote {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QFile>
@@ -423,9 +424,9 @@ TEST_F(ChatScreenFlow, HistoryDialogJumpsToABuiltRowOrFallsBackToTheEnd) {
     ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->searchField(), QStringLiteral("note 39"));
     ASSERT_EQ(dialog->listedIds(), QList<qint64>{newest});
-    auto* row = dialog->findChild<QWidget*>(QStringLiteral("historyRow_%1").arg(newest));
+    const std::optional<QRect> row = dialog->messageRect(newest);
     ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::mouseClick(dialog->listView()->viewport(), Qt::LeftButton, {}, row->center());
     EXPECT_TRUE(page_->messageList()->isMessageBuilt(newest));
     EXPECT_NE(page_->lastSnackText(), app::tr(QStringLiteral("im.chatHistoryJumped")));
 

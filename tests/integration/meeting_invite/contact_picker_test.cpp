@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cctype>
@@ -178,6 +179,40 @@ TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
     dialog->toggleUser(bob_);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(await(std::move(task)), (QList<qint64>{carol_, bob_}));
+}
+
+// A tick changes the box of its own row; the rows of the directory stay as they were built.
+TEST_F(ContactPickerTest, ATickChangesOnlyItsOwnRow) {
+    ContactPickerDialog dialog(*container_, {alice_});
+    dialog.resize(ContactPickerDialog::kWidth, ContactPickerDialog::kHeight);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QHash<qint64, QPointer<QWidget>> rows;
+    for (QWidget* w : dialog.findChildren<QWidget*>(QStringLiteral("pickerRow")))
+        rows.insert(w->property("userId").toLongLong(), w);
+    ASSERT_EQ(rows.size(), 5);
+    const auto ticked = [&](qint64 id) { return rows.value(id)->findChild<QCheckBox*>()->isChecked(); };
+
+    const struct {
+        qint64 id;
+        bool bob, carol, alice;
+    } steps[] = {{bob_, true, false, false},
+                 {carol_, true, true, false},
+                 {bob_, false, true, false},
+                 {alice_, false, true, false}};  // already in the meeting: stays unticked
+    for (const auto& step : steps) {
+        QTest::mouseClick(rows.value(step.id), Qt::LeftButton, {}, QPoint(200, 10));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            ASSERT_TRUE(it.value()) << "the row of user " << it.key() << " was built again";
+        EXPECT_EQ(ticked(bob_), step.bob);
+        EXPECT_EQ(ticked(carol_), step.carol);
+        EXPECT_EQ(ticked(alice_), step.alice);
+        EXPECT_EQ(dialog.isSelected(bob_), step.bob);
+        EXPECT_EQ(dialog.countLabel()->text(),
+                  QStringLiteral("已选 %1 人").arg(int(step.bob) + int(step.carol)));
+    }
 }
 
 TEST_F(ContactPickerTest, RendersEmptySearchingAndWithSelections) {

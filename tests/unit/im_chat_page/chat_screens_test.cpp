@@ -179,7 +179,7 @@ TEST_F(ChatScreens, MenusSheetsAndDialogs) {
         m.createdAt = now.addDays(i < 3 ? -1 : 0).addSecs(i * 60).toUTC();
         messages.append(m);
     }
-    ChatHistoryDialog history([messages] { return messages; });
+    ChatHistoryDialog history([messages] { return MessageList::fromList(messages); });
     save(history, "chat_history_dialog");
     history.setQuery(QStringLiteral("没有"));
     save(history, "chat_history_dialog_nomatch");

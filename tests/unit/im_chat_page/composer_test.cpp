@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -9,9 +12,12 @@
 #include "engine/storage/preference_store.h"
 #include "features/im/pages/chat_page.h"
 #include "features/im/widgets/chat_composer.h"
+#include "features/im/widgets/chat_history_dialog.h"
 #include "features/im/widgets/mention_popup.h"
+#include "features/im/widgets/message_list_view.h"
 #include "features/im/widgets/reply_bar.h"
 #include "tests/support/await.h"
+#include "tests/support/placeholder_texts.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -235,7 +241,16 @@ TEST_F(ComposerTest, ReplyStripNamesTheQuotedMessageOrSaysItIsNotLoaded) {
                       {app::tr(QStringLiteral("im.messageNotFound"))}));
 }
 
-class ChatPageTest : public ImStateFixture {};
+class ChatPageTest : public ImStateFixture {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::installPlaceholderTexts(QJsonObject{
+            {"im.loadFailed", "<load failed: {0}>"},
+            {"im.revokedPlaceholder", "<revoked>"},
+            {"im.readCount", "<read {0}/{1}>"},
+        });
+    }
+};
 
 TEST_F(ChatPageTest, SwitchingKeepsTheInputForTheSameIdAndClearsItForAnother) {
     ConversationModel a{.id = kDirect, .type = 1, .name = QStringLiteral("Bob")};
@@ -254,6 +269,181 @@ TEST_F(ChatPageTest, SwitchingKeepsTheInputForTheSameIdAndClearsItForAnother) {
     page.setConversation(b);
     EXPECT_TRUE(page.composer()->input()->toPlainText().isEmpty());
     EXPECT_EQ(notifications_->currentConversationId, kGroup);
+}
+
+// A read notify relabels the bubbles of mine it reaches and leaves every other row as it was
+// laid out; a notify that changes no position changes nothing.
+TEST_F(ChatPageTest, AReadNotifyRelabelsOnlyTheBubblesItReaches) {
+    remote_->members = {member(kMe, "Me"), member(kBob, "Bob"), member(kLi, "Li")};
+    remote_->receiptsEnabled = true;
+    remote_->addHistory(kGroup, 1, 2, kMe);    // 1, 2: mine
+    remote_->addHistory(kGroup, 3, 1, kBob);   // 3: Bob's
+    remote_->addHistory(kGroup, 4, 1, kMe);    // 4: mine
+    ConversationModel group{.id = kGroup, .type = 2, .name = QStringLiteral("Team"), .memberCount = 3};
+    ChatPage page(*container_, group, true);
+    page.resize(700, 600);
+    page.show();
+    MessageListView* list = page.messageList();
+    ASSERT_TRUE(waitUntil([&] {
+        return chat(kGroup).state().members.size() == 3 && list->isMessageBuilt(4) &&
+               list->isMessageBuilt(1);
+    }));
+    const auto label = [&](qint64 id) {
+        return list->shownReadLabel(id).value_or(QStringLiteral("none"));
+    };
+    const auto readCount = [](int read) {
+        return app::tr(QStringLiteral("im.readCount"), {read, 2});
+    };
+    const auto shownLabel = [&](qint64 id) {
+        const auto layout = list->builtLayout(id);
+        return layout && !layout->readLabel.isNull();
+    };
+    ASSERT_EQ(label(2), readCount(0));
+    ASSERT_TRUE(shownLabel(2));
+    EXPECT_FALSE(shownLabel(3));
+
+    struct Case {
+        const char* name;
+        qint64 user;
+        qint64 position;
+        QString expected1, expected2, expected4;
+        bool relaidOut1, relaidOut2, relaidOut4;
+    };
+    const Case cases[] = {
+        {"Bob reads up to 2", kBob, 2, readCount(1), readCount(1), readCount(0), true, true, false},
+        {"Bob lower again", kBob, 1, readCount(1), readCount(1), readCount(0), false, false, false},
+        {"Li reads all", kLi, 4, readCount(2), readCount(2), readCount(1), true, true, true},
+        {"Bob reads 4", kBob, 4, readCount(2), readCount(2), readCount(2), false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before1 = list->builtLayout(1);
+        const auto before2 = list->builtLayout(2);
+        const auto before3 = list->builtLayout(3);
+        const auto before4 = list->builtLayout(4);
+        socket_->dispatch("message.read.notify", {{"conversation_id", kGroup},
+                                                  {"user_id", c.user},
+                                                  {"last_read_msg_id", c.position}});
+        EXPECT_EQ(label(1), c.expected1);
+        EXPECT_EQ(label(2), c.expected2);
+        EXPECT_EQ(label(4), c.expected4);
+        EXPECT_EQ(list->builtLayout(1) != before1, c.relaidOut1);
+        EXPECT_EQ(list->builtLayout(2) != before2, c.relaidOut2);
+        EXPECT_EQ(list->builtLayout(4) != before4, c.relaidOut4);
+        EXPECT_EQ(list->builtLayout(3), before3);  // Bob's own message carries no label
+        EXPECT_TRUE(list->isMessageBuilt(1) && list->isMessageBuilt(4));
+    }
+
+    // New messages add their rows; a reply finds the message it quotes, also one that came
+    // just before it, and the rows above keep their labels and layouts.
+    const auto before2 = list->builtLayout(2);
+    socket_->dispatch("message.new", messageEvent(5, kGroup, kMe, QStringLiteral("m5"), 5));
+    QJsonObject reply = messageEvent(6, kGroup, kBob, QStringLiteral("m6"), 6);
+    reply.insert("reply_to_id", 5);
+    socket_->dispatch("message.new", reply);
+    ASSERT_TRUE(waitUntil([&] { return list->isMessageBuilt(6); }));
+    EXPECT_EQ(list->rowCount(), 6);
+    EXPECT_EQ(label(5), readCount(0));
+    EXPECT_EQ(label(2), readCount(2));
+    EXPECT_EQ(list->builtLayout(2), before2);
+    ASSERT_TRUE(list->builtLayout(6));
+    EXPECT_FALSE(list->builtLayout(6)->quote.isNull());
+}
+
+// The history list reads the chat's messages at every rebuild, also when they changed since the
+// last one, and lays a day's pill only above the first row of each day.
+TEST(ChatHistoryDialogList, FollowsTheMessagesTheFilterAndTheDays) {
+    const QDate d1(2026, 2, 27), d2(2026, 3, 2);
+    const auto at = [](qint64 id, const QString& sender, const QString& text, QDate day) {
+        MessageModel m;
+        m.id = id;
+        m.senderName = sender;
+        m.content = text;
+        m.createdAt = QDateTime(day, QTime(9, int(id))).toUTC();
+        return m;
+    };
+    MessageList held = MessageList::fromList({at(1, "Bob", "Lunch?", d1), at(2, "Ann", "sure", d1),
+                                              at(3, "Bob", "the plan", d2),
+                                              at(4, "Ann", "Plan B", d2), at(5, "Cy", "ok", d2)});
+    ChatHistoryDialog dialog([&held] { return held; });
+    dialog.show();
+    ASSERT_EQ(dialog.listedIds(), (QList<qint64>{5, 4, 3, 2, 1}));
+    const auto top = [&](qint64 id) { return dialog.messageRect(id)->top(); };
+    const auto bottom = [&](qint64 id) { return dialog.messageRect(id)->bottom(); };
+    EXPECT_GT(top(5), 0);                  // the pill of d2 above the first row
+    EXPECT_EQ(top(4), bottom(5) + 1);      // same day: no pill
+    EXPECT_EQ(top(3), bottom(4) + 1);
+    EXPECT_GT(top(2), bottom(3) + 1);      // the pill of d1
+    EXPECT_EQ(top(1), bottom(2) + 1);
+
+    struct Case {
+        const char* name;
+        QString query;
+        std::optional<QDate> day;
+        QList<qint64> ids;
+        bool noMatch;
+    };
+    const Case cases[] = {
+        {"sender, any case, spaces", "  bob ", std::nullopt, {3, 1}, false},
+        {"text, any case", "PLAN", std::nullopt, {4, 3}, false},
+        {"text and day", "plan", d2, {4, 3}, false},
+        {"day only", "", d1, {2, 1}, false},
+        {"day without messages", "", QDate(2026, 3, 1), {}, true},
+        {"nothing matches", "zebra", std::nullopt, {}, true},
+        {"all again", "", std::nullopt, {5, 4, 3, 2, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.setDay(c.day);
+        dialog.setQuery(c.query);
+        EXPECT_EQ(dialog.listedIds(), c.ids);
+        EXPECT_EQ(dialog.footerText(), app::tr(QStringLiteral("im.chatHistoryTotal")) + ": " +
+                                           QString::number(c.ids.size()));
+        EXPECT_EQ(dialog.emptyText().contains(app::tr(QStringLiteral("im.chatHistoryNoMatch"))),
+                  c.noMatch);
+    }
+
+    // A new message and a recall since the last rebuild show at the next one.
+    held = held.appended(at(6, "Dee", "plan C", d2));
+    held = held.replacedAt(*held.indexOf(4), held[*held.indexOf(4)].copyWith(
+                                                 {.revokedAt = QDateTime::currentDateTimeUtc()}));
+    dialog.setQuery(QStringLiteral("plan"));
+    EXPECT_EQ(dialog.listedIds(), (QList<qint64>{6, 3}));
+    dialog.setQuery(QString());
+    EXPECT_EQ(dialog.listedIds(), (QList<qint64>{6, 5, 4, 3, 2, 1}));
+}
+
+// A tap on a row's message, or Enter on the row the keyboard is on, chooses it and closes the
+// dialog; a tap on a day's pill chooses nothing.
+TEST(ChatHistoryDialogList, ATapOrEnterChoosesARow) {
+    QList<MessageModel> messages;
+    for (qint64 id = 1; id <= 3; ++id) {
+        MessageModel m;
+        m.id = id;
+        m.senderName = QStringLiteral("Bob");
+        m.content = QStringLiteral("note %1").arg(id);
+        messages.append(m);
+    }
+    ChatHistoryDialog dialog([messages] { return MessageList::fromList(messages); });
+    dialog.show();
+    QSignalSpy chosen(&dialog, &ChatHistoryDialog::messageChosen);
+    QSignalSpy closed(&dialog, &ChatHistoryDialog::closeRequested);
+    QWidget* viewport = dialog.listView()->viewport();
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(dialog.width() / 2, 2));  // the pill
+    EXPECT_EQ(chosen.count(), 0);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, dialog.messageRect(2)->center());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toLongLong(), 2);
+    EXPECT_EQ(closed.count(), 1);
+
+    dialog.listView()->setFocus();
+    dialog.listView()->setCurrentIndex(dialog.listView()->model()->index(2, 0));
+    QTest::keyClick(dialog.listView(), Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toLongLong(), 1);
+    EXPECT_EQ(closed.count(), 2);
 }
 
 }  // namespace

@@ -219,6 +219,47 @@ TEST_F(ChatEventsTest, ReadPositionsOfOthersOnlyRise) {
     EXPECT_TRUE(chat(kConv).readersOf(9).isEmpty());
 }
 
+// The counts are read for every bubble on every change, from positions sorted once per member
+// list: each count asked after a notify must see the new position.
+TEST_F(ChatEventsTest, ReadCountsFollowEveryRaisedPosition) {
+    const auto member = [](qint64 userId, qint64 lastRead) {
+        ConversationMemberModel m;
+        m.userId = userId;
+        m.lastReadMsgId = lastRead;
+        return m;
+    };
+    remote_->members = {member(kBob, 5), member(kMe, 30), member(31, 5), member(32, 12)};
+    holdMessages();
+    const auto readers = [this](qint64 id) { return int(chat(kConv).readersOf(id).size()); };
+
+    struct Case {
+        const char* name;
+        qint64 raiseUser;  // 0: no notify before the counts
+        qint64 raiseTo;
+        std::vector<std::pair<qint64, int>> counts;  // message id, readers
+    };
+    const Case cases[] = {
+        {"as loaded", 0, 0, {{-3, 3}, {5, 3}, {6, 1}, {12, 1}, {13, 0}, {30, 0}}},
+        {"one raised past another", 31, 12, {{5, 3}, {6, 2}, {12, 2}, {13, 0}}},
+        {"raised to the top", kBob, 40, {{5, 3}, {13, 1}, {40, 1}, {41, 0}}},
+        {"mine raised does not count", kMe, 50, {{41, 0}, {50, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.raiseUser != 0) {
+            socket_->dispatch("message.read.notify", {{"conversation_id", kConv},
+                                                      {"user_id", c.raiseUser},
+                                                      {"last_read_msg_id", c.raiseTo}});
+        }
+        EXPECT_EQ(chat(kConv).othersCount(), 3);
+        for (const auto& [id, count] : c.counts) {
+            EXPECT_EQ(chat(kConv).readCountOf(id), count) << "message " << id;
+            EXPECT_EQ(readers(id), count) << "message " << id;
+            EXPECT_EQ(int(chat(kConv).unreadersOf(id).size()), 3 - count) << "message " << id;
+        }
+    }
+}
+
 TEST_F(ChatEventsTest, OnlyItsOwnDissolutionMarksTheChat) {
     holdMessages();
     socket_->dispatch("notify.conversation_updated",

@@ -447,7 +447,7 @@ QCoro::Task<void> ChatPage::loadAndFollow() {
 }
 
 void ChatPage::onState(const ChatState& previous, const ChatState& next) {
-    render(next);
+    render(next, &previous);
     composer_->showState(next);
     const qsizetype count = next.messages.size();
     const std::optional<qint64> newest =
@@ -461,7 +461,7 @@ void ChatPage::onState(const ChatState& previous, const ChatState& next) {
         onConversationDissolved();
 }
 
-void ChatPage::render(const ChatState& state) {
+void ChatPage::render(const ChatState& state, const ChatState* previous) {
     const bool empty = state.messages.isEmpty();
     if (state.isLoading && empty) {
         body_->setCurrentWidget(loadingView_);
@@ -477,7 +477,21 @@ void ChatPage::render(const ChatState& state) {
         errorStripText_->setText(*state.error);
         errorStripText_->setToolTip(plainToolTip(*state.error));
     }
-    list_->setMessages(state.messages.toList(), state.isLoadingMore);
+    // The list is rebuilt only when its messages change, and grows by the new rows alone when
+    // messages were appended; new read positions only relabel the bubbles whose label they
+    // change; the composer's changes leave it alone.
+    const bool sameList = previous && state.isLoadingMore == previous->isLoadingMore;
+    const bool labelsChanged = previous && (!state.members.isSharedWith(previous->members) ||
+                                            state.readReceiptEnabled != previous->readReceiptEnabled);
+    if (sameList && state.messages.sharesStorageWith(previous->messages)) {
+        if (labelsChanged) list_->refreshReadLabels();
+    } else if (sameList && state.messages.extends(previous->messages)) {
+        list_->appendMessages(QList<MessageModel>(state.messages.begin() + previous->messages.size(),
+                                                  state.messages.end()));
+        if (labelsChanged) list_->refreshReadLabels();
+    } else {
+        list_->setMessages(state.messages.toList(), state.isLoadingMore);
+    }
     composer_->showState(state);
 }
 
@@ -511,13 +525,14 @@ std::optional<MessageModel> ChatPage::messageById(qint64 id) const {
 
 std::optional<QString> ChatPage::readLabel(const MessageModel& m) const {
     const ChatNotifier& notifier = chat();
-    const auto state = notifier.stateSnapshot();
-    return read_receipt::label(
-        m, {.receiptsEnabled = state->readReceiptEnabled,
-            .mine = isMine(m),
-            .isGroup = conv_.isGroup(),
-            .readCount = state->readReceiptEnabled ? notifier.readCountOf(m.id) : 0,
-            .othersCount = notifier.othersCount()});
+    read_receipt::LabelInput in{.receiptsEnabled = notifier.state().readReceiptEnabled,
+                                .mine = isMine(m),
+                                .isGroup = conv_.isGroup()};
+    // Most bubbles carry none: the counts are looked up only for the user's delivered messages.
+    if (!read_receipt::applies(m, in)) return std::nullopt;
+    in.readCount = notifier.readCountOf(m.id);
+    in.othersCount = notifier.othersCount();
+    return read_receipt::label(m, in);
 }
 
 void ChatPage::scrollToBottom(bool animated) {
@@ -649,9 +664,9 @@ void ChatPage::showChatHistory() {
     QPointer<ChatPage> self(this);
     const qint64 id = conv_.id;
     ChatHistoryDialog::open(
-        this, [self, id]() -> QList<MessageModel> {
+        this, [self, id]() -> MessageList {
             if (!self || self->conv_.id != id) return {};
-            return self->chat().state().messages.toList();
+            return self->chat().state().messages;
         },
         [self](qint64 messageId) {
             if (self) self->jumpToMessage(messageId, true);

@@ -90,7 +90,8 @@ private:
     void catchUpLater();
     void openChat();
     void onState(const ChatState& previous, const ChatState& next);
-    void render(const ChatState& state);
+    // |previous|, when given, is the state the screen shows now: only what changed is redone.
+    void render(const ChatState& state, const ChatState* previous = nullptr);
     void renderHeader();
     bool isListed(const ConversationListState& list) const;
     // The composer stops when the open group leaves the user's conversation list.

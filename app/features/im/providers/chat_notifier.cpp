@@ -810,10 +810,22 @@ void ChatNotifier::markRead() {
         Qt::QueuedConnection);
 }
 
+const std::vector<qint64>& ChatNotifier::_othersReadPositions() const {
+    const QList<ConversationMemberModel>& members = state().members;
+    if (readPositionsOf_.isSharedWith(members) && readPositionsOf_.size() == members.size())
+        return othersReadPositions_;
+    othersReadPositions_.clear();
+    othersReadPositions_.reserve(static_cast<std::size_t>(members.size()));
+    for (const ConversationMemberModel& m : members) {
+        if (m.userId != currentUserId_) othersReadPositions_.push_back(m.lastReadMsgId);
+    }
+    std::sort(othersReadPositions_.begin(), othersReadPositions_.end());
+    readPositionsOf_ = members;
+    return othersReadPositions_;
+}
+
 int ChatNotifier::othersCount() const {
-    return static_cast<int>(std::count_if(
-        state().members.begin(), state().members.end(),
-        [this](const ConversationMemberModel& m) { return m.userId != currentUserId_; }));
+    return static_cast<int>(_othersReadPositions().size());
 }
 
 QList<ConversationMemberModel> ChatNotifier::readersOf(qint64 messageId) const {
@@ -825,7 +837,9 @@ QList<ConversationMemberModel> ChatNotifier::readersOf(qint64 messageId) const {
 }
 
 int ChatNotifier::readCountOf(qint64 messageId) const {
-    return static_cast<int>(readersOf(messageId).size());
+    const std::vector<qint64>& positions = _othersReadPositions();
+    return static_cast<int>(positions.end() -
+                            std::lower_bound(positions.begin(), positions.end(), messageId));
 }
 
 QList<ConversationMemberModel> ChatNotifier::unreadersOf(qint64 messageId) const {

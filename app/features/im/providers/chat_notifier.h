@@ -99,7 +99,9 @@ public:
     // state in the conversation list once every handler of the current event has run.
     void markRead();
 
-    // Read receipts over the members, leaving out the current user.
+    // Read receipts over the members, leaving out the current user. The counts take a binary
+    // search over the members' read positions, which are sorted once per change of the members, so
+    // that every bubble of a large group can ask for its label on every change.
     int othersCount() const;
     QList<ConversationMemberModel> readersOf(qint64 messageId) const;
     int readCountOf(qint64 messageId) const;
@@ -149,6 +151,8 @@ private:
     void _log(const QString& text) const;
 
     static qint64 _nextLocalId();
+    // The read positions of the members other than me, ascending, for the members held now.
+    const std::vector<qint64>& _othersReadPositions() const;
 
     ImRemote& api_;
     ImSocket& ws_;
@@ -173,6 +177,10 @@ private:
     // Recalled and deleted during this run: a page fetched earlier cannot bring them back.
     QHash<qint64, QDateTime> revokedAt_;
     QSet<qint64> deletedIds_;
+    // _othersReadPositions() of the member list it shares storage with; a new member list (every
+    // change makes one) sorts them again.
+    mutable QList<ConversationMemberModel> readPositionsOf_;
+    mutable std::vector<qint64> othersReadPositions_;
 
     // Shared by every chat of the run: -1, -2, ... in the order messages are created.
     static inline qint64 localMsgSeq_ = -1;

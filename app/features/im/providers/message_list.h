@@ -108,6 +108,11 @@ public:
     // The list with every message that |keep| refuses left out.
     MessageList filtered(const std::function<bool(const MessageModel&)>& keep) const;
 
+    // Whether this list is |prefix| with messages appended (or |prefix| itself): both views of one
+    // buffer, whose stored elements never change.
+    bool extends(const MessageList& prefix) const {
+        return buffer_ && buffer_ == prefix.buffer_ && size_ >= prefix.size_;
+    }
     // Whether both are the same view of the same buffer (a cheap "unchanged" test, not equality).
     bool sharesStorageWith(const MessageList& other) const {
         return buffer_ == other.buffer_ && size_ == other.size_;

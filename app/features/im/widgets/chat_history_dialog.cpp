@@ -7,12 +7,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/i18n/i18n.h"
+#include "features/im/widgets/chat_history_delegate.h"
+#include "features/im/widgets/chat_history_model.h"
 #include "features/im/widgets/chat_history_rules.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
@@ -22,41 +29,46 @@ namespace app {
 namespace {
 
 const QDate kFirstSelectableDay(2020, 1, 1);
+constexpr int kScrollStep = 20;
 
-// One clickable row of the list.
-class HistoryRow : public QWidget {
+// The list of rows: a tap on a row's message part, or Enter on the current row, chooses it.
+class HistoryListView : public QListView {
 public:
-    HistoryRow(const MessageModel& m, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("historyRow_%1").arg(m.id));
-        setCursor(Qt::PointingHandCursor);
-        auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(16, 6, 16, 6);
-        auto* top = new QHBoxLayout;
-        auto* sender = new PlainLabel(m.senderName, this);
-        sender->setStyleSheet(QStringLiteral("background:#E8F0FF;color:#2F6BFF;border-radius:4px;"
-                                             "padding:1px 6px;font-size:12px;"));
-        auto* time = new PlainLabel(chat_history::formatTime(m.createdAt), this);
-        time->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
-        top->addWidget(sender);
-        top->addWidget(time);
-        top->addStretch(1);
-        l->addLayout(top);
-        auto* text = new PlainLabel(chat_history::rowText(m.displayContent()), this);
-        text->setWordWrap(true);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 4);
-        text->setStyleSheet(m.revokedAt ? QStringLiteral("color:#999999;text-decoration:line-through;")
-                                        : QStringLiteral("color:#1A1A1A;"));
-        l->addWidget(text);
+    HistoryListView(const ChatHistoryDelegate* delegate, std::function<void(const QModelIndex&)> onChoose,
+                    QWidget* parent)
+        : QListView(parent), delegate_(delegate), onChoose_(std::move(onChoose)) {}
+
+    // The message part of |index|'s row, below its day pill.
+    QRect messageRect(const QModelIndex& index) const {
+        const auto* model = static_cast<const ChatHistoryModel*>(this->model());
+        return visualRect(index).adjusted(0, delegate_->messageTop(model->startsDay(index.row())), 0, 0);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_ = e->button() == Qt::LeftButton ? indexAt(e->position().toPoint()) : QModelIndex();
+        QListView::mousePressEvent(e);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+        QListView::mouseReleaseEvent(e);
+        if (e->button() != Qt::LeftButton) return;
+        const QPoint at = e->position().toPoint();
+        const QModelIndex index = indexAt(at);
+        const QModelIndex pressed = std::exchange(pressed_, QModelIndex());
+        if (index.isValid() && index == pressed && messageRect(index).contains(at)) onChoose_(index);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            onChoose_(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(e);
     }
 
 private:
-    std::function<void()> onTap_;
+    const ChatHistoryDelegate* delegate_;
+    std::function<void(const QModelIndex&)> onChoose_;
+    QPersistentModelIndex pressed_;
 };
 
 }  // namespace
@@ -106,10 +118,23 @@ ChatHistoryDialog::ChatHistoryDialog(Source source, QWidget* parent)
     connect(dayButton_, &QPushButton::clicked, this, &ChatHistoryDialog::pickDay);
     connect(clearDay_, &QToolButton::clicked, this, [this] { setDay(std::nullopt); });
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    l->addWidget(scroll_, 1);
+    model_ = new ChatHistoryModel(this);
+    const int textWidth = kSize - 2 * ChatHistoryDelegate::kPaddingH -
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    auto* delegate = new ChatHistoryDelegate(model_, textWidth, this);
+    model_->setLineCounter([delegate](const QString& text) { return delegate->linesFor(text); });
+    list_ = new HistoryListView(delegate, [this](const QModelIndex& index) { choose(index); }, this);
+    list_->setObjectName(QStringLiteral("historyList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->verticalScrollBar()->setSingleStep(kScrollStep);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setCursor(Qt::PointingHandCursor);
+    l->addWidget(list_, 1);
     empty_ = new PlainLabel(this);
     empty_->setObjectName(QStringLiteral("historyEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -154,40 +179,31 @@ void ChatHistoryDialog::pickDay() {
 void ChatHistoryDialog::rebuild() {
     dayButton_->setText(chat_history::dayButtonText(day_));
     clearDay_->setVisible(day_.has_value());
-    const QList<MessageModel> rows = chat_history::rows(source_(), query_, day_);
-    ids_.clear();
-    auto* list = new QWidget;
-    auto* ll = new QVBoxLayout(list);
-    ll->setContentsMargins(0, 0, 0, 0);
-    ll->setSpacing(0);
-    const QDate today = QDate::currentDate();
-    std::optional<QDate> previousDay;
-    for (const MessageModel& m : rows) {
-        const QDate day = m.createdAt.toLocalTime().date();
-        if (!previousDay || *previousDay != day) {
-            auto* pill = new PlainLabel(chat_history::formatDayLabel(m.createdAt, today), list);
-            pill->setStyleSheet(QStringLiteral("background:#F2F3F5;color:#999999;border-radius:8px;"
-                                               "padding:1px 8px;font-size:11px;"));
-            ll->addWidget(pill, 0, Qt::AlignHCenter);
-            previousDay = day;
-        }
-        const qint64 id = m.id;
-        ll->addWidget(new HistoryRow(m, [this, id] {
-            emit closeRequested();
-            emit messageChosen(id);
-        }, list));
-        ids_.append(id);
-    }
-    ll->addStretch(1);
-    scroll_->setWidget(list);
-    const bool empty = rows.isEmpty();
-    scroll_->setVisible(!empty);
+    model_->setRows(source_(), query_, day_);
+    list_->scrollToTop();
+    const bool empty = model_->rowCount() == 0;
+    list_->setVisible(!empty);
     empty_->setVisible(empty);
     empty_->setText(QStringLiteral("\u2298\n") +
                     app::tr(query_.isEmpty() && !day_ ? QStringLiteral("im.chatHistoryEmpty")
                                                       : QStringLiteral("im.chatHistoryNoMatch")));
     footer_->setText(app::tr(QStringLiteral("im.chatHistoryTotal")) + QStringLiteral(": ") +
-                     QString::number(rows.size()));
+                     QString::number(model_->rowCount()));
+}
+
+QList<qint64> ChatHistoryDialog::listedIds() const { return model_->ids(); }
+
+std::optional<QRect> ChatHistoryDialog::messageRect(qint64 id) const {
+    const int row = model_->rowOf(id);
+    if (row < 0) return std::nullopt;
+    return static_cast<const HistoryListView*>(list_)->messageRect(model_->index(row));
+}
+
+void ChatHistoryDialog::choose(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const qint64 id = model_->data(index, ChatHistoryModel::kIdRole).toLongLong();
+    emit closeRequested();
+    emit messageChosen(id);
 }
 
 void ChatHistoryDialog::open(QWidget* context, Source source,

@@ -6,13 +6,19 @@
 
 namespace app::chat_history {
 
+QString needleOf(const QString& query) { return query.trimmed().toLower(); }
+
+bool matchesNeedle(const QString& lowerText, const QString& lowerSender, const QString& needle) {
+    return needle.isEmpty() || lowerText.contains(needle) || lowerSender.contains(needle);
+}
+
 QList<MessageModel> rows(const QList<MessageModel>& messages, const QString& query,
                          const std::optional<QDate>& day) {
-    const QString needle = query.trimmed().toLower();
+    const QString needle = needleOf(query);
     QList<MessageModel> out;
     for (const MessageModel& m : messages) {
-        if (!needle.isEmpty() && !m.displayContent().toLower().contains(needle) &&
-            !m.senderName.toLower().contains(needle))
+        if (!needle.isEmpty() &&
+            !matchesNeedle(m.displayContent().toLower(), m.senderName.toLower(), needle))
             continue;
         if (day && !isSameDay(m.createdAt, *day)) continue;
         out.append(m);

@@ -13,6 +13,12 @@ namespace app::chat_history {
 // Longer texts are cut to this many characters and "...".
 inline constexpr int kMaxRowText = 80;
 
+// What a search looks for: |query| trimmed and lower-cased.
+QString needleOf(const QString& query);
+// Whether a message whose text and sender name, lower-cased, are |lowerText| and |lowerSender|
+// matches |needle| (needleOf a query; the empty needle matches every message).
+bool matchesNeedle(const QString& lowerText, const QString& lowerSender, const QString& needle);
+
 // The loaded messages (oldest first) that match |query| (trimmed, any case, in the text or the
 // sender's name) and fall on |day| (local time), newest first.
 QList<MessageModel> rows(const QList<MessageModel>& messages, const QString& query,

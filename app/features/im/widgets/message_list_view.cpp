@@ -112,6 +112,24 @@ void MessageListView::setMessages(const QList<MessageModel>& messages, bool load
     rebuildRows();
 }
 
+void MessageListView::appendMessages(const QList<MessageModel>& added) {
+    if (added.isEmpty()) return;
+    const qsizetype first = messages_.size();
+    messages_.append(added);
+    // Every id first: a new message may quote one that came with it.
+    for (qsizetype i = first; i < messages_.size(); ++i) indexById_.insert(messages_[i].id, int(i));
+    rows_.reserve(messages_.size());
+    for (qsizetype i = first; i < messages_.size(); ++i) {
+        Row row;
+        row.inputs = inputsFor(messages_[i]);
+        row.height = estimateHeight(row.inputs);
+        rows_.append(std::move(row));
+    }
+    recomputeTops();
+    refreshLayout();
+    viewport()->update();
+}
+
 void MessageListView::setCurrentUserId(qint64 id) {
     // The received copies this list opens are the signed-in account's alone.
     fileOpener_->files().setAccount(ServerConfig::instance().host(), id);
@@ -130,6 +148,36 @@ void MessageListView::setReadTapEnabled(bool enabled) {
     if (readTapEnabled_ == enabled) return;
     readTapEnabled_ = enabled;
     rebuildRows();
+}
+
+void MessageListView::refreshReadLabels() {
+    if (!readLabelFn_) return;
+    QList<std::pair<int, int>> changed;  // row, height before
+    for (int i = 0; i < rows_.size(); ++i) {
+        MessageBubble::Inputs& in = rows_[i].inputs;
+        std::optional<QString> label = readLabelFn_(in.message);
+        if (label == in.readLabel) continue;
+        in.readLabel = std::move(label);
+        in.canReadTap = in.readLabel.has_value() && readTapEnabled_;
+        rows_[i].measured = false;  // the height stays a good estimate until it is measured
+        rows_[i].layout.reset();
+        changed.append({i, rows_[i].height});
+    }
+    if (changed.isEmpty()) return;
+    const int offsetBefore = scrollOffset();
+    refreshLayout();
+    const int offset = scrollOffset();
+    bool moved = offset != offsetBefore;
+    for (const auto& [i, height] : std::as_const(changed)) moved = moved || rows_[i].height != height;
+    if (moved) {
+        viewport()->update();  // rows below a changed height moved
+        return;
+    }
+    const QRect visible = viewport()->rect();
+    for (const auto& [i, height] : std::as_const(changed)) {
+        const QRect row(0, rowTop(i) - offset, viewport()->width(), height);
+        if (row.intersects(visible)) viewport()->update(row);
+    }
 }
 
 MessageBubble::Inputs MessageListView::inputsFor(const MessageModel& m) const {
@@ -481,6 +529,11 @@ std::optional<QRect> MessageListView::messageRect(qint64 id) const {
     const auto it = indexById_.constFind(id);
     if (it == indexById_.constEnd()) return std::nullopt;
     return QRect(0, rowTop(*it) - scrollOffset(), viewport()->width(), rows_[*it].height);
+}
+
+std::optional<QString> MessageListView::shownReadLabel(qint64 id) const {
+    const auto it = indexById_.constFind(id);
+    return it == indexById_.constEnd() ? std::nullopt : rows_[*it].inputs.readLabel;
 }
 
 std::shared_ptr<const MessageBubble::Layout> MessageListView::builtLayout(qint64 id) const {

@@ -52,11 +52,16 @@ public:
 
     // Oldest first. loadingMore shows the small progress row first and the floating indicator.
     void setMessages(const QList<MessageModel>& messages, bool loadingMore);
+    // The messages shown followed by |added|: lays out only the new rows.
+    void appendMessages(const QList<MessageModel>& added);
     // isMine = senderId == id; also the account whose received copies the list opens.
     void setCurrentUserId(qint64 id);
     // Read label of one message, or none.
     void setReadLabelFunction(std::function<std::optional<QString>(const MessageModel&)> f);
     void setReadTapEnabled(bool enabled);  // true in a group
+    // The read positions changed: asks the label function again for every row and lays out and
+    // repaints only the rows whose label it changes.
+    void refreshReadLabels();
 
     // A row is "built" when it is in or near the visible part.
     bool isMessageBuilt(qint64 id) const;
@@ -69,6 +74,8 @@ public:
 
     // Where a message's row is now, in viewport coordinates; none when it has no row.
     std::optional<QRect> messageRect(qint64 id) const;
+    // The read label the row of |id| shows; none without one or without the row.
+    std::optional<QString> shownReadLabel(qint64 id) const;
     // The layout of a built row (row coordinates), for finding its parts.
     std::shared_ptr<const MessageBubble::Layout> builtLayout(qint64 id) const;
     // Message rows drawn by the last paint.

@@ -16,6 +16,10 @@ struct LabelInput {
     int othersCount = 0;  // 0 while the members are not loaded
 };
 
+// Whether |message| carries a label at all: receipts on, mine, delivered and not recalled. Only then
+// are the counts of |input| read.
+bool applies(const MessageModel& message, const LabelInput& input);
+
 // "im.read"/"im.unread" in direct and meeting chats, "im.readCount" in groups, or nothing: for
 // others' messages, pending, failed or recalled ones, with receipts off, and in a group whose
 // members are not loaded.

@@ -18,12 +18,12 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(10);
-    auto* box = new QCheckBox(this);
-    box->setChecked(checked && !disabled);
-    box->setEnabled(!disabled);
-    box->setFocusPolicy(Qt::NoFocus);
-    connect(box, &QCheckBox::clicked, this, [this] { toggle_(); });
-    row->addWidget(box);
+    box_ = new QCheckBox(this);
+    box_->setChecked(checked && !disabled);
+    box_->setEnabled(!disabled);
+    box_->setFocusPolicy(Qt::NoFocus);
+    connect(box_, &QCheckBox::clicked, this, [this] { toggle_(); });
+    row->addWidget(box_);
     avatar->setParent(this);
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
@@ -38,6 +38,10 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
                                         Qt::AlignLeft | Qt::AlignVCenter, this));
     row->addLayout(text, 1);
 }
+
+void CheckablePersonRow::setChecked(bool checked) { box_->setChecked(checked && !disabled_); }
+
+bool CheckablePersonRow::isChecked() const { return box_->isChecked(); }
 
 void CheckablePersonRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);

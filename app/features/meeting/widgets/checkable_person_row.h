@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
+
 namespace app {
 
 // A list row of the meeting's pickers: check box, avatar, name and an optional grey line below
@@ -17,12 +19,17 @@ public:
     CheckablePersonRow(bool checked, bool disabled, QWidget* avatar, const QString& name,
                        const QString& subtitle, std::function<void()> toggle, QWidget* parent);
 
+    // Ticks or unticks the box in place (a disabled row stays unticked).
+    void setChecked(bool checked);
+    bool isChecked() const;
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<void()> toggle_;
     bool disabled_;
+    QCheckBox* box_;
 };
 
 }  // namespace app

@@ -123,7 +123,14 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
 void ContactPickerDialog::toggleUser(qint64 id) {
     if (isDisabled(id)) return;
     selection_.toggleUser(id);
-    rebuild();
+    showCount();
+    if (CheckablePersonRow* row = shownRows_.value(id)) row->setChecked(selection_.hasUser(id));
+}
+
+void ContactPickerDialog::showCount() {
+    const int count = selection_.userCount();
+    count_->setText(QStringLiteral("已选 ") + QString::number(count) + QStringLiteral(" 人"));
+    confirm_->setEnabled(count > 0);
 }
 
 QList<qint64> ContactPickerDialog::selectedIds() const {
@@ -137,14 +144,13 @@ QString ContactPickerDialog::listState() const {
 }
 
 void ContactPickerDialog::rebuild() {
-    const int count = selection_.userCount();
-    count_->setText(QStringLiteral("已选 ") + QString::number(count) + QStringLiteral(" 人"));
-    confirm_->setEnabled(count > 0);
+    showCount();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     shownIds_.clear();
+    shownRows_.clear();
     ContactNotifier& contacts = container_.read(contactProvider);
     if (container_.readState(contactProvider).isLoading) {
         list_->setCurrentWidget(loadingView_);
@@ -160,6 +166,7 @@ void ContactPickerDialog::rebuild() {
         row->setProperty("userId", u.id);
         rows_->addWidget(row);
         shownIds_.append(u.id);
+        shownRows_.insert(u.id, row);
     }
     rows_->addStretch(1);
     list_->setCurrentWidget(shownIds_.isEmpty() ? static_cast<QWidget*>(emptyView_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
@@ -19,6 +20,8 @@ class ProviderContainer;
 }
 
 namespace app {
+
+class CheckablePersonRow;
 
 // Picks directory users to invite into a meeting. Members already in it are listed greyed and
 // cannot be picked; choices made under one search stay made under the next.
@@ -62,11 +65,14 @@ signals:
 
 private:
     void rebuild();
+    void showCount();
 
     engine::ProviderContainer& container_;
     const QSet<qint64> existingIds_;
     RecordingShareSelection selection_;  // its user list keeps the ticking order
     QList<qint64> shownIds_;
+    // The rows shown now by user id: a tick changes its own row, not the list.
+    QHash<qint64, CheckablePersonRow*> shownRows_;
     QLineEdit* search_ = nullptr;
     QStackedWidget* list_ = nullptr;
     QWidget* loadingView_ = nullptr;
