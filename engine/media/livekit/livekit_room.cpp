@@ -688,12 +688,13 @@ void LiveKitRoom::updateParticipant(const std::shared_ptr<RemoteParticipant>& pa
 
 void LiveKitRoom::unpublishRemote(const std::shared_ptr<RemoteParticipant>& participant,
                                   const std::shared_ptr<LiveKitRemoteTrackPublication>& publication) {
+    // Gone before anyone hears of it: a view that asks again on the way out asks for nothing.
+    publication->markUnpublished();
     if (auto track = publication->track()) {
         publication->setTrack(nullptr);
         publication->setReceiver(nullptr);
         Q_EMIT trackUnsubscribed(track, publication, participant);
     }
-    publication->markUnpublished();
     participant->removePublication(publication->sid());
     Q_EMIT trackUnpublished(publication, participant);
 }

@@ -389,9 +389,13 @@ TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndCho
 
         // His camera is published again, on the publication he holds.
         EXPECT_EQ(bobsSelf->publicationBySource(TrackSource::Camera).get(), bobsCamera.get());
-        QStringList bobsTracks;
-        for (const auto& t : tracksAtServer("bob")) bobsTracks << t.toObject().value("sid").toString();
-        EXPECT_EQ(bobsTracks, QStringList{bobsCamera->sid()});
+        auto bobsTracks = [&] {
+            QStringList sids;
+            for (const auto& t : tracksAtServer("bob")) sids << t.toObject().value("sid").toString();
+            return sids;
+        };
+        EXPECT_TRUE(waitUntil([&] { return bobsTracks() == QStringList{bobsCamera->sid()}; }))
+            << bobsTracks().join(',').toStdString() << " at the server, " << bobsCamera->sid().toStdString() << " held";
         ASSERT_TRUE(alice->log->waitFor("participantConnected:bob"));
         ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
         auto fromBob = waitForPublication(*alice, "bob", "camera");
