@@ -202,23 +202,10 @@ void FakeMediaHub::simulateReconnect(const QString& roomName, const QString& ide
         room->setConnectionState(ConnectionState::Reconnecting);
         emit room->reconnecting();
     });
-    post([this, room] {
+    post([room] {
         if (!room || room->connectionState() != ConnectionState::Reconnecting) return;
         room->setConnectionState(ConnectionState::Connected);
         emit room->reconnected();
-        if (!room) return;
-        // What the room chose meanwhile is asked for now, as the LiveKit room does.
-        for (const QString& sid : std::exchange(room->unsentChoices_, {})) {
-            for (const auto& rp : room->remoteParticipants()) {
-                auto pub = rp->remotePublication(sid);
-                if (!pub) continue;
-                post([this, room, identity = rp->identity(), sid, wanted = pub->isDesired()] {
-                    if (!room) return;
-                    if (wanted) subscribeNow(room, identity, sid);
-                    else unsubscribeNow(room, identity, sid);
-                });
-            }
-        }
     });
     drain();
 }
@@ -528,14 +515,8 @@ void FakeMediaHub::setSubscribed(FakeMediaRoom* subscriber, const QString& publi
     auto rp = subscriber->remoteParticipant(publisherIdentity);
     auto pub = rp ? rp->remotePublication(sid) : nullptr;
     if (!pub) return;
-    // As the LiveKit room: a wanted track that is not here is asked for again; one that was
-    // unpublished is no longer in the view, and never asked for.
     if (pub->isDesired() == subscribed && pub->isSubscribed() == subscribed) return;
     pub->setDesiredState(subscribed);
-    if (subscriber->connectionState() == ConnectionState::Reconnecting) {
-        subscriber->unsentChoices_.insert(sid);
-        return;
-    }
     QPointer<FakeMediaRoom> self(subscriber);
     post([this, self, publisherIdentity, sid, subscribed] {
         if (!self) return;

@@ -3,7 +3,6 @@
 #include "engine/media/media_room.h"
 
 #include <QPointer>
-#include <QSet>
 
 namespace engine::media {
 
@@ -39,7 +38,6 @@ private:
     bool autoSubscribe_ = true;
     bool held_ = false;
     QString heldOutcome_;  // empty: go on; otherwise the error to fail with
-    QSet<QString> unsentChoices_;  // track sids whose subscription changed while reconnecting
 };
 
 }  // namespace engine::media
