@@ -420,6 +420,21 @@ TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndCho
     }
 }
 
+TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
+    auto own = std::make_unique<SfuProcess>();
+    if (own->url().isEmpty()) QUENLO_MISSING("a second media test server: " + own->error().toStdString());
+    auto bob = makeClient();
+    await(bob->room->connect(own->url(), own->token(room, "bob")));
+
+    // Nothing answers a resume or a new join any more: the attempts end, and so does the room.
+    own.reset();
+    EXPECT_TRUE(bob->log->waitFor("reconnecting"));
+    EXPECT_TRUE(bob->log->waitFor("disconnected:signal_closed", std::chrono::seconds(30)))
+        << bob->log->events().join(' ').toStdString();
+    EXPECT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
+    EXPECT_TRUE(bob->log->matching("reconnected").isEmpty());
+}
+
 TEST_F(LiveKitRoomTest, ARequestThatCrossesTheEndOfATrackGetsTheServersError) {
     auto alice = join("alice");
     auto bob = join("bob");
