@@ -148,11 +148,7 @@ QCoro::Task<void> LiveKitRoom::doConnect(QString url, QString token, ConnectOpti
     url_ = url;
     token_ = token;
     autoSubscribe_ = options.autoSubscribe;
-    SignalClient::JoinParams params;
-    params.autoSubscribe = options.autoSubscribe;
-    params.adaptiveStream = this->options().adaptiveStream;
-    params.sdkVersion = context_->options().sdkVersion;
-    const livekit::SignalResponse first = co_await signal_->connect(url, token, params, kJoinTimeout);
+    const livekit::SignalResponse first = co_await signal_->connect(url, token, joinParams(), kJoinTimeout);
     if (!self || generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
     if (first.has_leave()) throw MediaError(QStringLiteral("the media server refused the join"));
     if (!first.has_join()) throw MediaError(QStringLiteral("the media server sent no join response"));
@@ -192,6 +188,14 @@ QCoro::Task<void> LiveKitRoom::waitForSubscriber(int generation) {
         if (failure) throw *failure;
         if (generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
     }
+}
+
+SignalClient::JoinParams LiveKitRoom::joinParams() const {
+    SignalClient::JoinParams params;
+    params.autoSubscribe = autoSubscribe_;
+    params.adaptiveStream = options().adaptiveStream;
+    params.sdkVersion = context_->options().sdkVersion;
+    return params;
 }
 
 void LiveKitRoom::createTransports(const livekit::JoinResponse& join) {
@@ -900,10 +904,7 @@ QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::tryResume() {
     QPointer<LiveKitRoom> self(this);
     const int generation = generation_;
     auto gone = [&] { return !self || generation != generation_; };
-    SignalClient::JoinParams params;
-    params.autoSubscribe = autoSubscribe_;
-    params.adaptiveStream = options().adaptiveStream;
-    params.sdkVersion = context_->options().sdkVersion;
+    SignalClient::JoinParams params = joinParams();
     params.resumeParticipantSid = localParticipant()->sid();
     const auto first = co_await signal_->connect(url_, token_, params, kJoinTimeout);
     if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
@@ -953,11 +954,7 @@ QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::rejoin() {
         if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
     }
 
-    SignalClient::JoinParams params;
-    params.autoSubscribe = autoSubscribe_;
-    params.adaptiveStream = options().adaptiveStream;
-    params.sdkVersion = context_->options().sdkVersion;
-    const auto first = co_await signal_->connect(url_, token_, params, kJoinTimeout);
+    const auto first = co_await signal_->connect(url_, token_, joinParams(), kJoinTimeout);
     if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
     if (first.has_leave()) co_return first.leave();
     if (!first.has_join()) throw MediaError(QStringLiteral("the media server sent no join response"));

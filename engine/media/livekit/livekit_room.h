@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/media/livekit/peer_transport.h"
+#include "engine/media/livekit/signal_client.h"
 #include "engine/media/media_room.h"
 
 #include "livekit.pb.h"
@@ -20,7 +21,6 @@ class LiveKitRemoteTrackPublication;
 class LiveKitLocalTrackPublication;
 class PeerTransport;
 class PendingOperation;
-class SignalClient;
 class WebRtcContext;
 
 // A room on a LiveKit-protocol media server: the signalling connection, a publisher peer
@@ -64,6 +64,7 @@ protected:
 
 private:
     QCoro::Task<void> doConnect(QString url, QString token, ConnectOptions options);
+    SignalClient::JoinParams joinParams() const;
     void applyJoin(const livekit::JoinResponse& join);
     void createTransports(const livekit::JoinResponse& join);
     // Waits until the subscriber connection is up (the room counts as joined then).

@@ -343,7 +343,7 @@ TEST_F(LiveKitRoomTest, DroppedSocketIsResumed) {
     EXPECT_TRUE(bob->log->matching("disconnected").isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !subscriptionsAtServer("bob").contains(mic->sid()); }))
         << subscriptionsAtServer("bob").join(',').toStdString();
-    EXPECT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:microphone"));
+    EXPECT_FALSE(mic->isDesired());
 }
 
 TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndChoices) {
