@@ -74,6 +74,9 @@ signals:
     // sender is null for a packet the server sent; senderIdentity is then empty.
     void dataReceived(QByteArray payload, QString topic, std::shared_ptr<engine::media::RemoteParticipant> sender,
                       QString senderIdentity, bool reliable);
+    // The connection was lost: the room resumes its session, or joins anew where the server no
+    // longer has it (the local participant and its publications stay the same objects, under
+    // the new session's sids; the tracks received come again). reconnected when it is back.
     void reconnecting();
     void reconnected();
     // The connection ended for good; not emitted for a connect() that failed.

@@ -13,7 +13,9 @@ public:
     bool isDesired() const { return desired_; }
     VideoQuality videoQuality() const { return quality_; }
 
-    // Asking for the state the publication already has does nothing.
+    // Asking for the state the publication already has does nothing; a wanted track that is not
+    // here (a reconnect lost it, the server refused it) is asked for again. A track that was
+    // unpublished is never asked for again.
     virtual void setSubscribed(bool subscribed) = 0;
     // The simulcast layer to receive; only for video.
     virtual void setVideoQuality(VideoQuality quality) = 0;

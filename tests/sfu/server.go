@@ -201,13 +201,13 @@ func (s *server) handleSignal(w http.ResponseWriter, r *http.Request) {
 	var resumed *participant
 	if reconnect {
 		resumed = rm.resumable(claims.Subject, q.Get("sid"))
-		if resumed == nil {
-			http.Error(w, "participant not found", http.StatusNotFound)
-			return
-		}
 	}
 	conn, err := s.upgrader.Upgrade(w, r, nil)
 	if err != nil {
+		return
+	}
+	if reconnect && resumed == nil {
+		refuseResume(conn)
 		return
 	}
 	if resumed != nil {
@@ -221,6 +221,18 @@ func (s *server) handleSignal(w http.ResponseWriter, r *http.Request) {
 		return
 	}
 	p.start()
+}
+
+// refuseResume answers a resume of a session the server does not have as a LiveKit server does:
+// on the upgraded socket, a leave that asks for a new join.
+func refuseResume(conn *websocket.Conn) {
+	_ = conn.SetWriteDeadline(time.Now().Add(5 * time.Second))
+	_ = conn.WriteMessage(websocket.BinaryMessage, marshalSignal(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Leave{
+		Leave: &livekitpb.LeaveRequest{CanReconnect: true, Reason: livekitpb.DisconnectReason_STATE_MISMATCH,
+			Action: livekitpb.LeaveRequest_RECONNECT}}}))
+	_ = conn.WriteControl(websocket.CloseMessage, websocket.FormatCloseMessage(websocket.CloseNormalClosure, "state_mismatch"),
+		time.Now().Add(time.Second))
+	_ = conn.Close()
 }
 
 func (s *server) room(name string) *room {

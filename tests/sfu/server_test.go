@@ -431,3 +431,58 @@ func TestSignalMessagesAboveTheReadLimitCloseTheSocket(t *testing.T) {
 		})
 	}
 }
+
+func TestAResumeOfASessionTheServerDoesNotHaveAsksForANewJoin(t *testing.T) {
+	s := startServer(t)
+	alice := s.join("room", "alice")
+	// Her session ends with the socket, as when the server gave up on a client that was away.
+	p := s.participant("room", "alice")
+	p.dropSocket(false)
+	deadline := time.Now().Add(2 * time.Second)
+	for !p.isClosed() && time.Now().Before(deadline) {
+		time.Sleep(10 * time.Millisecond)
+	}
+	if !p.isClosed() {
+		t.Fatal("the session did not end with the socket")
+	}
+	cases := []struct{ what, sid string }{
+		{"the session that ended", alice.join.Participant.Sid},
+		{"a session never known", "PA_unknown"},
+	}
+	for _, c := range cases {
+		token, err := s.srv.keys.mint(grantClaims{Room: "room", Identity: "alice"}, time.Minute)
+		if err != nil {
+			t.Fatal(err)
+		}
+		url := "ws" + strings.TrimPrefix(s.http.URL, "http") + "/rtc?reconnect=1&sid=" + c.sid + "&access_token=" + token
+		conn, resp, err := websocket.DefaultDialer.Dial(url, nil)
+		if err != nil {
+			status := 0
+			if resp != nil {
+				status = resp.StatusCode
+			}
+			t.Fatalf("%s: the upgrade was refused (%d): %v", c.what, status, err)
+		}
+		_ = conn.SetReadDeadline(time.Now().Add(2 * time.Second))
+		_, data, err := conn.ReadMessage()
+		if err != nil {
+			t.Fatalf("%s: no answer: %v", c.what, err)
+		}
+		msg := &livekitpb.SignalResponse{}
+		if err := proto.Unmarshal(data, msg); err != nil {
+			t.Fatalf("%s: %v", c.what, err)
+		}
+		leave := msg.GetLeave()
+		if leave == nil || leave.Reason != livekitpb.DisconnectReason_STATE_MISMATCH ||
+			leave.Action != livekitpb.LeaveRequest_RECONNECT || !leave.CanReconnect {
+			t.Errorf("%s: answered %v, not a leave asking for a new join", c.what, msg)
+		}
+		if _, _, err := conn.ReadMessage(); err == nil {
+			t.Errorf("%s: the socket stayed open after the leave", c.what)
+		}
+		_ = conn.Close()
+	}
+	if rm := s.srv.findRoom("room"); rm != nil && rm.byIdentity("alice") != nil {
+		t.Error("a refused resume joined the room")
+	}
+}

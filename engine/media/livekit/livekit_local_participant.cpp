@@ -146,10 +146,62 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::fin
     co_return out;
 }
 
+QCoro::Task<std::pair<livekit::TrackInfo, rtc::scoped_refptr<webrtc::RtpTransceiverInterface>>>
+LiveKitLocalParticipant::send(LiveKitRoom* room, LiveKitLocalTrackPublication::Recipe recipe,
+                              std::shared_ptr<MediaTrack> track) {
+    QPointer<LiveKitRoom> guard(room);
+    recipe.request.set_muted(track->isMuted());
+    const livekit::TrackInfo info = co_await room->requestPublication(recipe.request);
+    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
+    auto video = std::dynamic_pointer_cast<LiveKitLocalVideoTrack>(track);
+    auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track);
+    rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> rtcTrack;
+    if (video) rtcTrack = video->rtcTrack();
+    else if (audio) rtcTrack = audio->rtcTrack();
+    else throw MediaError(QStringLiteral("not a track of this media engine"));
+    auto added = room->publisher()->pc()->AddTransceiver(rtcTrack, recipe.init);
+    if (!added.ok()) throw MediaError(QString::fromStdString(added.error().message()));
+    auto transceiver = added.MoveValue();
+    if (video) {
+        preferCodec(room->context()->factory(), transceiver.get(), recipe.codec);
+        if (track->source() == TrackSource::ScreenShare) {
+            auto params = transceiver->sender()->GetParameters();
+            params.degradation_preference = webrtc::DegradationPreference::MAINTAIN_RESOLUTION;
+            transceiver->sender()->SetParameters(params);
+        }
+    } else {
+        audio->attachSender(transceiver->sender());
+        if (audio->isStopped()) transceiver->sender()->SetTrack(nullptr);
+    }
+    co_return std::pair{info, transceiver};
+}
+
+QCoro::Task<void> LiveKitLocalParticipant::republish() {
+    QPointer<LiveKitRoom> room = room_;
+    const auto publications = localTrackPublications();
+    if (publications.isEmpty()) co_return;
+    for (const auto& p : publications) {
+        if (!room || !room->publisher()) throw MediaError(QStringLiteral("room not connected"));
+        auto pub = std::static_pointer_cast<LiveKitLocalTrackPublication>(p);
+        auto track = pub->track();
+        // One unpublished meanwhile stays so.
+        if (!track || !publication(pub->sid())) continue;
+        if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track)) audio->detachSender(pub->sender());
+        auto [info, transceiver] = co_await send(room, pub->recipe(), track);
+        if (!room) throw MediaError(QStringLiteral("room gone"));
+        // The same publication object stays, so that whoever holds it keeps it.
+        TrackPublication::Info renewed = pub->info();
+        renewed.sid = QString::fromStdString(info.sid());
+        pub->setInfo(renewed);
+        pub->setSender(transceiver->sender());
+        track->setSid(renewed.sid);
+    }
+    co_await room->negotiatePublisher();
+}
+
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishVideoTrack(
     std::shared_ptr<LocalVideoTrack> track, VideoPublishOptions options) {
     LiveKitRoom* room = connectedRoom();
-    QPointer<LiveKitRoom> guard(room);
     auto lk = std::dynamic_pointer_cast<LiveKitLocalVideoTrack>(track);
     if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
     ensureNotPublished(*track);
@@ -168,36 +220,28 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
             layer->set_bitrate(static_cast<uint32_t>(l.bitrate));
         }
     }
-    const livekit::TrackInfo info = co_await room->requestPublication(request);
-    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
-
-    webrtc::RtpTransceiverInit init;
-    init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
-    init.stream_ids = {track->id().toStdString()};
+    LiveKitLocalTrackPublication::Recipe recipe;
+    recipe.request = request;
+    recipe.init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
+    recipe.init.stream_ids = {track->id().toStdString()};
     for (const Layer& l : layers) {
         webrtc::RtpEncodingParameters encoding;
         if (layers.size() > 1) encoding.rid = l.rid;
         encoding.max_bitrate_bps = l.bitrate;
         encoding.max_framerate = l.framerate;
         encoding.scale_resolution_down_by = l.scale;
-        init.send_encodings.push_back(encoding);
+        recipe.init.send_encodings.push_back(encoding);
     }
-    auto added = room->publisher()->pc()->AddTransceiver(lk->rtcTrack(), init);
-    if (!added.ok()) throw MediaError(QString::fromStdString(added.error().message()));
-    auto transceiver = added.MoveValue();
-    preferCodec(room->context()->factory(), transceiver.get(), videoCodecName(options.codec).toUpper().toStdString());
-    if (track->source() == TrackSource::ScreenShare) {
-        auto params = transceiver->sender()->GetParameters();
-        params.degradation_preference = webrtc::DegradationPreference::MAINTAIN_RESOLUTION;
-        transceiver->sender()->SetParameters(params);
-    }
+    recipe.codec = videoCodecName(options.codec).toUpper().toStdString();
+    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    auto [info, transceiver] = co_await send(room, recipe, mediaTrack);
 
     TrackPublication::Info pubInfo = publicationInfo(info, *track, TrackKind::Video);
     pubInfo.simulcasted = layers.size() > 1;
     pubInfo.dimensions = QSize(format.width, format.height);
     pubInfo.mimeType = QStringLiteral("video/") + videoCodecName(options.codec).toUpper();
     auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
-    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    pub->setRecipe(std::move(recipe));
     auto published = co_await finishPublication(room, pub, mediaTrack, false);
     co_return published;
 }
@@ -205,7 +249,6 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
 QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::publishAudioTrack(
     std::shared_ptr<LocalAudioTrack> track, AudioPublishOptions options) {
     LiveKitRoom* room = connectedRoom();
-    QPointer<LiveKitRoom> guard(room);
     auto lk = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track);
     if (!lk) throw MediaError(QStringLiteral("not a track of this media engine"));
     ensureNotPublished(*track);
@@ -213,25 +256,20 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
     livekit::AddTrackRequest request = trackRequest(*track, options.name, livekit::AUDIO);
     request.set_disable_dtx(!options.dtx);
     request.set_disable_red(!options.red);
-    const livekit::TrackInfo info = co_await room->requestPublication(request);
-    if (!guard || !guard->publisher()) throw MediaError(QStringLiteral("room not connected"));
-
-    webrtc::RtpTransceiverInit init;
-    init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
-    init.stream_ids = {track->id().toStdString()};
+    LiveKitLocalTrackPublication::Recipe recipe;
+    recipe.request = request;
+    recipe.init.direction = webrtc::RtpTransceiverDirection::kSendOnly;
+    recipe.init.stream_ids = {track->id().toStdString()};
     webrtc::RtpEncodingParameters encoding;
     if (options.maxBitrate > 0) encoding.max_bitrate_bps = options.maxBitrate;
-    init.send_encodings.push_back(encoding);
-    auto added = room->publisher()->pc()->AddTransceiver(lk->rtcTrack(), init);
-    if (!added.ok()) throw MediaError(QString::fromStdString(added.error().message()));
-    auto transceiver = added.MoveValue();
-    lk->attachSender(transceiver->sender());
-    if (lk->isStopped()) transceiver->sender()->SetTrack(nullptr);
+    recipe.init.send_encodings.push_back(encoding);
+    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    auto [info, transceiver] = co_await send(room, recipe, mediaTrack);
 
     TrackPublication::Info pubInfo = publicationInfo(info, *track, TrackKind::Audio);
     pubInfo.mimeType = QStringLiteral("audio/opus");
     auto pub = std::make_shared<LiveKitLocalTrackPublication>(room, pubInfo, transceiver->sender());
-    const std::shared_ptr<MediaTrack> mediaTrack = track;
+    pub->setRecipe(std::move(recipe));
     auto published = co_await finishPublication(room, pub, mediaTrack, options.dtx);
     co_return published;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/media/livekit/livekit_local_track_publication.h"
 #include "engine/media/local_participant.h"
 
 #include <QPointer>
 
 namespace engine::media {
 
-class LiveKitLocalTrackPublication;
 class LiveKitRoom;
 class MediaTrack;
 
@@ -21,6 +21,9 @@ public:
     QCoro::Task<void> unpublishTrack(QString sid, bool stopTrack) override;
     QCoro::Task<void> publishData(QByteArray payload, bool reliable, QString topic,
                                   QStringList destinationIdentities) override;
+    // On a new session of the room: every publication is announced and sent again, each under
+    // the sid the server gives it now; then the publisher is negotiated once.
+    QCoro::Task<void> republish();
 
 protected:
     MediaEngine* mediaEngine() const override;
@@ -31,6 +34,9 @@ private:
     LiveKitRoom* connectedRoom() const;
     // Throws MediaError when the track is this participant's already.
     void ensureNotPublished(const MediaTrack& track) const;
+    // Announces the track as the recipe says and adds its sender to the publisher connection.
+    static QCoro::Task<std::pair<livekit::TrackInfo, rtc::scoped_refptr<webrtc::RtpTransceiverInterface>>> send(
+        LiveKitRoom* room, LiveKitLocalTrackPublication::Recipe recipe, std::shared_ptr<MediaTrack> track);
     // Adds the publication, negotiates it and tells the room's listeners.
     static QCoro::Task<std::shared_ptr<LocalTrackPublication>> finishPublication(
         LiveKitRoom* room, std::shared_ptr<LiveKitLocalTrackPublication> publication, std::shared_ptr<MediaTrack> track,

@@ -2,7 +2,10 @@
 
 #include "engine/media/local_track_publication.h"
 
+#include "livekit.pb.h"
+
 #include <api/rtp_sender_interface.h>
+#include <api/rtp_transceiver_interface.h>
 
 #include <QList>
 #include <QPointer>
@@ -19,7 +22,17 @@ public:
     QCoro::Task<void> mute() override;
     QCoro::Task<void> unmute() override;
 
+    // What the track was first published with: a new session of the room publishes it again so.
+    struct Recipe {
+        livekit::AddTrackRequest request;
+        webrtc::RtpTransceiverInit init;
+        std::string codec;  // the video codec preferred, empty for audio
+    };
+
     rtc::scoped_refptr<webrtc::RtpSenderInterface> sender() const { return sender_; }
+    void setSender(rtc::scoped_refptr<webrtc::RtpSenderInterface> sender) { sender_ = std::move(sender); }
+    const Recipe& recipe() const { return recipe_; }
+    void setRecipe(Recipe recipe) { recipe_ = std::move(recipe); }
     // Encodes only the simulcast layers of the qualities someone receives (rids q, h, f for low,
     // medium and high); a track sent as one encoding is encoded while any quality is received.
     void setReceivedQualities(const QList<VideoQuality>& received);
@@ -29,6 +42,7 @@ private:
 
     QPointer<LiveKitRoom> room_;
     rtc::scoped_refptr<webrtc::RtpSenderInterface> sender_;
+    Recipe recipe_;
 };
 
 }  // namespace engine::media

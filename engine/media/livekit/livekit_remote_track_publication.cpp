@@ -5,19 +5,13 @@
 namespace engine::media {
 
 void LiveKitRemoteTrackPublication::setSubscribed(bool subscribed) {
-    if (!room_ || !room_->isConnected() || unpublished_) return;
-    // Asked once: a track that is wanted but not (or no longer) sent is on its way or gone, and
-    // asking again only earns a "not found" for a gone one.
-    if (isDesired() == subscribed && (subscribed || !isSubscribed())) return;
+    // A track the server no longer has is never asked for again, whoever still holds it.
+    if (!room_ || unpublished_) return;
+    // A wanted track that is not here (lost with a reconnect, refused, or still on its way) is
+    // asked for again; the server ignores a request for what it already sends.
+    const bool ask = subscribed ? !isSubscribed() : isDesired() || isSubscribed();
     setDesiredState(subscribed);
-    livekit::SignalRequest r;
-    auto* update = r.mutable_subscription();
-    update->add_track_sids(sid().toStdString());
-    update->set_subscribe(subscribed);
-    auto* tracks = update->add_participant_tracks();
-    tracks->set_participant_sid(participantSid_.toStdString());
-    tracks->add_track_sids(sid().toStdString());
-    room_->sendSignal(r);
+    if (ask) room_->sendSubscription(this);
 }
 
 void LiveKitRemoteTrackPublication::setVideoQuality(VideoQuality quality) {

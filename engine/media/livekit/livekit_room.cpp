@@ -28,8 +28,10 @@ constexpr auto kJoinTimeout = std::chrono::seconds(15);
 constexpr auto kPeerConnectTimeout = std::chrono::seconds(15);
 constexpr auto kPublishTimeout = std::chrono::seconds(10);
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
-constexpr int kResumeAttempts = 3;
-constexpr auto kResumeBackoff = std::chrono::milliseconds(500);
+// Tries after a lost connection, each after the doubled wait (at most 4 s); a refused resume is
+// followed by a new join at once.
+constexpr int kReconnectAttempts = 5;
+constexpr auto kReconnectBackoff = std::chrono::milliseconds(500);
 // A server on this machine has no congested path to probe for: every default camera layer
 // (160 + 450 + 1700 kbit/s) is sent from the start, and scheduling delays on a busy machine do
 // not pass for congestion.
@@ -96,7 +98,7 @@ std::pair<QString, QString> unpackStreamId(const std::string& streamId, const st
 LiveKitRoom::LiveKitRoom(LiveKitMediaEngine* engine, std::shared_ptr<WebRtcContext> context, RoomOptions options)
     : MediaRoom(std::move(options)), engine_(engine), context_(std::move(context)), signal_(new SignalClient(this)) {
     QObject::connect(signal_, &SignalClient::message, this, &LiveKitRoom::onSignal);
-    QObject::connect(signal_, &SignalClient::connectionLost, this, &LiveKitRoom::onConnectionLost);
+    QObject::connect(signal_, &SignalClient::connectionLost, this, [this](const QString& reason) { onConnectionLost(reason); });
 }
 
 LiveKitRoom::~LiveKitRoom() { teardown(); }
@@ -146,12 +148,9 @@ QCoro::Task<void> LiveKitRoom::doConnect(QString url, QString token, ConnectOpti
     url_ = url;
     token_ = token;
     autoSubscribe_ = options.autoSubscribe;
-    SignalClient::JoinParams params;
-    params.autoSubscribe = options.autoSubscribe;
-    params.adaptiveStream = this->options().adaptiveStream;
-    params.sdkVersion = context_->options().sdkVersion;
-    const livekit::SignalResponse first = co_await signal_->connect(url, token, params, kJoinTimeout);
+    const livekit::SignalResponse first = co_await signal_->connect(url, token, joinParams(), kJoinTimeout);
     if (!self || generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
+    if (first.has_leave()) throw MediaError(QStringLiteral("the media server refused the join"));
     if (!first.has_join()) throw MediaError(QStringLiteral("the media server sent no join response"));
     const livekit::JoinResponse& join = first.join();
     createTransports(join);
@@ -160,8 +159,12 @@ QCoro::Task<void> LiveKitRoom::doConnect(QString url, QString token, ConnectOpti
     pingTimeout_ = join.ping_timeout();
     signal_->startPing(pingInterval_, pingTimeout_);
     signal_->releaseMessages();
+    co_await waitForSubscriber(generation);
+}
 
+QCoro::Task<void> LiveKitRoom::waitForSubscriber(int generation) {
     // The subscriber connection is the primary one: the room counts as joined once it is up.
+    QPointer<LiveKitRoom> self(this);
     QPointer<PeerTransport> subscriber = subscriber_;
     if (subscriber && !subscriber->isConnected()) {
         auto op = PendingOperation::create();
@@ -185,6 +188,14 @@ QCoro::Task<void> LiveKitRoom::doConnect(QString url, QString token, ConnectOpti
         if (failure) throw *failure;
         if (generation != generation_) throw MediaError(QStringLiteral("connect cancelled"));
     }
+}
+
+SignalClient::JoinParams LiveKitRoom::joinParams() const {
+    SignalClient::JoinParams params;
+    params.autoSubscribe = autoSubscribe_;
+    params.adaptiveStream = options().adaptiveStream;
+    params.sdkVersion = context_->options().sdkVersion;
+    return params;
 }
 
 void LiveKitRoom::createTransports(const livekit::JoinResponse& join) {
@@ -285,6 +296,9 @@ void LiveKitRoom::onDispose() {
 // Ends the session for good: nothing is left of the connection, the room stays readable.
 void LiveKitRoom::finish(DisconnectReason reason) {
     ++generation_;
+    resuming_ = false;
+    // A reconnect waiting for its connection gives up now.
+    Q_EMIT connectCancelled();
     teardown();
     clearRemoteParticipants();
     setActiveSpeakerList({});
@@ -301,6 +315,11 @@ void LiveKitRoom::teardown() {
             if (auto audio = pub->localAudioTrack()) audio->stop();
         }
     }
+    dropSession();
+}
+
+void LiveKitRoom::dropSession() {
+    signal_->close();
     for (const auto& op : pendingPublications_) op->reject(QStringLiteral("room disconnected"));
     pendingPublications_.clear();
     publishedInfo_.clear();
@@ -309,6 +328,7 @@ void LiveKitRoom::teardown() {
     pendingReceivers_.clear();
     speakerLevels_.clear();
     subscriberOffers_.clear();
+    unsentSubscriptions_.clear();
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
     if (publisher_) delete publisher_.data();
     if (subscriber_) delete subscriber_.data();
@@ -390,7 +410,9 @@ QCoro::Task<void> LiveKitRoom::answerSubscriberOffers() {
         if (!subscriber) break;
         try {
             co_await subscriber->setRemoteDescription(QStringLiteral("offer"), offer);
-            if (!self || !subscriber) break;
+            if (!self) break;
+            // A new session replaced the connection: its offers are answered next.
+            if (!subscriber) continue;
             const QString answer = co_await subscriber->createAnswer();
             if (!self) break;
             livekit::SignalRequest r;
@@ -565,6 +587,32 @@ void LiveKitRoom::sendTrackSettings(LiveKitRemoteTrackPublication* publication) 
     signal_->send(r);
 }
 
+void LiveKitRoom::sendSubscription(LiveKitRemoteTrackPublication* publication) {
+    if (connectionState() == ConnectionState::Reconnecting) {
+        unsentSubscriptions_.insert(publication->sid());
+        return;
+    }
+    if (isConnected()) requestSubscription(publication->participantSid(), publication->sid(), publication->isDesired());
+}
+
+void LiveKitRoom::requestSubscription(const QString& participantSid, const QString& trackSid, bool subscribe) {
+    livekit::SignalRequest r;
+    auto* update = r.mutable_subscription();
+    update->add_track_sids(trackSid.toStdString());
+    update->set_subscribe(subscribe);
+    auto* tracks = update->add_participant_tracks();
+    tracks->set_participant_sid(participantSid.toStdString());
+    tracks->add_track_sids(trackSid.toStdString());
+    signal_->send(r);
+}
+
+void LiveKitRoom::flushSubscriptions() {
+    for (const QString& sid : std::exchange(unsentSubscriptions_, {})) {
+        std::shared_ptr<RemoteParticipant> owner;
+        if (auto pub = remotePublicationBySid(sid, &owner)) requestSubscription(owner->sid(), sid, pub->isDesired());
+    }
+}
+
 // --- participants -------------------------------------------------------------------------
 
 std::shared_ptr<RemoteParticipant> LiveKitRoom::participantBySid(const QString& sid) const {
@@ -650,12 +698,13 @@ void LiveKitRoom::updateParticipant(const std::shared_ptr<RemoteParticipant>& pa
 
 void LiveKitRoom::unpublishRemote(const std::shared_ptr<RemoteParticipant>& participant,
                                   const std::shared_ptr<LiveKitRemoteTrackPublication>& publication) {
+    // Gone before anyone hears of it: a view that asks again on the way out asks for nothing.
+    publication->markUnpublished();
     if (auto track = publication->track()) {
         publication->setTrack(nullptr);
         publication->setReceiver(nullptr);
         Q_EMIT trackUnsubscribed(track, publication, participant);
     }
-    publication->markUnpublished();
     participant->removePublication(publication->sid());
     Q_EMIT trackUnpublished(publication, participant);
 }
@@ -773,70 +822,193 @@ void LiveKitRoom::onData(const QByteArray& bytes, bool reliable) {
 
 // --- losing the connection ----------------------------------------------------------------
 
+namespace {
+
+// What a leave asks of this client; a server older than the action field says whether it may
+// come back.
+livekit::LeaveRequest::Action actionOf(const livekit::LeaveRequest& leave) {
+    if (leave.action() != livekit::LeaveRequest::DISCONNECT) return leave.action();
+    return leave.can_reconnect() ? livekit::LeaveRequest::RECONNECT : livekit::LeaveRequest::DISCONNECT;
+}
+
+}  // namespace
+
 void LiveKitRoom::onServerLeave(const livekit::LeaveRequest& leave) {
-    if (leave.action() == livekit::LeaveRequest::RESUME || leave.action() == livekit::LeaveRequest::RECONNECT) {
-        onConnectionLost(QStringLiteral("the server asked to reconnect"));
+    switch (actionOf(leave)) {
+    case livekit::LeaveRequest::RESUME:
+        onConnectionLost(QStringLiteral("the server asked to resume"));
         return;
+    case livekit::LeaveRequest::RECONNECT:
+        onConnectionLost(QStringLiteral("the server asked to join again"), true);
+        return;
+    default: break;
     }
     finish(reasonOf(leave.reason()));
 }
 
-void LiveKitRoom::onConnectionLost(const QString& reason) {
+void LiveKitRoom::onConnectionLost(const QString& reason, bool fullRejoin) {
     if (connecting_ || resuming_ || connectionState() != ConnectionState::Connected) return;
     qInfo("[LiveKit] connection lost: %s", qPrintable(reason));
-    resume();
+    // Nothing more of this socket counts: the reconnect opens the next one.
+    signal_->close();
+    reconnect(fullRejoin);
 }
 
-QCoro::Task<void> LiveKitRoom::resume() {
+QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
     QPointer<LiveKitRoom> self(this);
     resuming_ = true;
     const int generation = generation_;
     setConnectionState(ConnectionState::Reconnecting);
     Q_EMIT reconnecting();
-    bool resumed = false;
-    for (int attempt = 0; attempt < kResumeAttempts && !resumed; ++attempt) {
-        co_await QCoro::sleepFor(kResumeBackoff * (1 << attempt));
+    bool done = false;
+    bool wait = true;
+    for (int attempt = 0; attempt < kReconnectAttempts && !done; ++attempt) {
+        if (wait) co_await QCoro::sleepFor(kReconnectBackoff * (1 << std::min(attempt, 3)));
         if (!self || generation != generation_) co_return;
-        SignalClient::JoinParams params;
-        params.autoSubscribe = autoSubscribe_;
-        params.adaptiveStream = options().adaptiveStream;
-        params.sdkVersion = context_->options().sdkVersion;
-        params.resumeParticipantSid = localParticipant()->sid();
+        wait = true;
+        std::optional<livekit::LeaveRequest> refused;
         try {
-            const auto first = co_await signal_->connect(url_, token_, params, kJoinTimeout);
-            if (!self || generation != generation_) co_return;
-            if (!first.has_reconnect()) throw MediaError(QStringLiteral("the media server did not resume the session"));
-            signal_->startPing(pingInterval_, pingTimeout_);
-            signal_->releaseMessages();
-            if (publisherNegotiated_ && publisher_ && !publisher_->isConnected()) {
-                const QString offer = co_await publisher_->createOffer(true, [this](std::string s) { return mungeOffer(std::move(s)); });
-                livekit::SignalRequest r;
-                r.mutable_offer()->set_type("offer");
-                r.mutable_offer()->set_sdp(offer.toStdString());
-                publisherAnswer_ = PendingOperation::create();
-                auto op = publisherAnswer_;
-                signal_->send(r);
-                const QString answer = co_await op->wait(kAnswerTimeout, QStringLiteral("no answer after resuming"));
-                if (!self || !publisher_) co_return;
-                co_await publisher_->setRemoteDescription(QStringLiteral("answer"), answer);
-            }
-            resumed = true;
+            if (fullRejoin) refused = co_await rejoin();
+            else refused = co_await tryResume();
         } catch (const MediaError& e) {
-            if (!self) co_return;
-            qInfo("[LiveKit] resume attempt failed: %s", e.what());
-            // A server that no longer knows the participant will not know it on the next try.
-            const QString why = QString::fromUtf8(e.what());
-            if (why.contains(QLatin1String("404")) || why.contains(QLatin1String("participant not found"))) break;
+            if (!self || generation != generation_) co_return;
+            qInfo("[LiveKit] %s failed: %s", fullRejoin ? "joining again" : "resuming", e.what());
+            // As the LiveKit clients do: a session that could not be resumed is joined anew.
+            fullRejoin = true;
+            continue;
         }
+        if (!self || generation != generation_) co_return;
+        if (!refused) {
+            done = true;
+            break;
+        }
+        const auto action = actionOf(*refused);
+        if (action == livekit::LeaveRequest::DISCONNECT) {
+            finish(reasonOf(refused->reason()));
+            co_return;
+        }
+        qInfo("[LiveKit] the server answered the %s with %s: %s", fullRejoin ? "join" : "resume",
+              livekit::DisconnectReason_Name(refused->reason()).c_str(),
+              action == livekit::LeaveRequest::RECONNECT ? "joining again" : "resuming");
+        // A refused resume is followed by the new join at once: the server said what it wants.
+        const bool wasRejoin = fullRejoin;
+        fullRejoin = action == livekit::LeaveRequest::RECONNECT;
+        wait = wasRejoin || !fullRejoin;
     }
     if (!self || generation != generation_) co_return;
     resuming_ = false;
-    if (!resumed) {
+    if (!done) {
         finish(DisconnectReason::SignalClosed);
         co_return;
     }
+    flushSubscriptions();
     setConnectionState(ConnectionState::Connected);
     Q_EMIT reconnected();
+}
+
+QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::tryResume() {
+    QPointer<LiveKitRoom> self(this);
+    const int generation = generation_;
+    auto gone = [&] { return !self || generation != generation_; };
+    SignalClient::JoinParams params = joinParams();
+    params.resumeParticipantSid = localParticipant()->sid();
+    const auto first = co_await signal_->connect(url_, token_, params, kJoinTimeout);
+    if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    if (first.has_leave()) co_return first.leave();
+    if (!first.has_reconnect()) throw MediaError(QStringLiteral("the media server did not resume the session"));
+    signal_->startPing(pingInterval_, pingTimeout_);
+    // The server kept the session's subscriptions; what this client chose meanwhile is asked now,
+    // before what happened meanwhile is read.
+    flushSubscriptions();
+    signal_->releaseMessages();
+    if (publisherNegotiated_ && publisher_ && !publisher_->isConnected()) {
+        const QString offer = co_await publisher_->createOffer(true, [this](std::string s) { return mungeOffer(std::move(s)); });
+        if (gone() || !publisher_) throw MediaError(QStringLiteral("reconnect cancelled"));
+        livekit::SignalRequest r;
+        r.mutable_offer()->set_type("offer");
+        r.mutable_offer()->set_sdp(offer.toStdString());
+        publisherAnswer_ = PendingOperation::create();
+        auto op = publisherAnswer_;
+        signal_->send(r);
+        const QString answer = co_await op->wait(kAnswerTimeout, QStringLiteral("no answer after resuming"));
+        if (gone() || !publisher_) throw MediaError(QStringLiteral("reconnect cancelled"));
+        co_await publisher_->setRemoteDescription(QStringLiteral("answer"), answer);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::rejoin() {
+    QPointer<LiveKitRoom> self(this);
+    const int generation = generation_;
+    auto gone = [&] { return !self || generation != generation_; };
+    // The old connections go; what came over them is no longer received.
+    dropSession();
+    for (const auto& participant : remoteParticipants()) {
+        for (const auto& p : participant->remoteTrackPublications()) {
+            auto pub = std::static_pointer_cast<LiveKitRemoteTrackPublication>(p);
+            auto track = pub->track();
+            pub->setTrack(nullptr);
+            pub->setReceiver(nullptr);
+            if (track) Q_EMIT trackUnsubscribed(track, pub, participant);
+            if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+        }
+    }
+    if (!speakerLevels_.isEmpty() || !activeSpeakers().isEmpty()) {
+        speakerLevels_.clear();
+        setActiveSpeakerList({});
+        Q_EMIT activeSpeakersChanged({});
+        if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    }
+
+    const auto first = co_await signal_->connect(url_, token_, joinParams(), kJoinTimeout);
+    if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    if (first.has_leave()) co_return first.leave();
+    if (!first.has_join()) throw MediaError(QStringLiteral("the media server sent no join response"));
+    const livekit::JoinResponse& join = first.join();
+    createTransports(join);
+    applyRejoin(join);
+    if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    pingInterval_ = join.ping_interval();
+    pingTimeout_ = join.ping_timeout();
+    signal_->startPing(pingInterval_, pingTimeout_);
+    signal_->releaseMessages();
+    co_await waitForSubscriber(generation);
+    if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    co_await std::static_pointer_cast<LiveKitLocalParticipant>(localParticipant())->republish();
+    if (gone()) throw MediaError(QStringLiteral("reconnect cancelled"));
+    co_return std::nullopt;
+}
+
+void LiveKitRoom::applyRejoin(const livekit::JoinResponse& join) {
+    // The room's listeners may leave it from any of the signals below.
+    QPointer<LiveKitRoom> self(this);
+    const int generation = generation_;
+    auto gone = [&] { return !self || generation != generation_; };
+    setRoomInfo(QString::fromStdString(join.room().name()), QString::fromStdString(join.room().sid()));
+    // The same local participant under its new sid: the app holds it and its publications.
+    auto local = localParticipant();
+    local->setSid(QString::fromStdString(join.participant().sid()));
+    local->setName(QString::fromStdString(join.participant().name()));
+    local->setMetadata(QString::fromStdString(join.participant().metadata()));
+    versions_.clear();
+    QSet<QString> present;
+    for (const auto& info : join.other_participants()) present.insert(QString::fromStdString(info.sid()));
+    for (const auto& participant : remoteParticipants()) {
+        if (!present.contains(participant->sid())) removeParticipant(participant->sid());
+        if (gone()) return;
+    }
+    // Those still here keep their objects; what they publish now is matched to what was known.
+    livekit::ParticipantUpdate update;
+    *update.mutable_participants() = join.other_participants();
+    onParticipantUpdate(update);
+    if (gone()) return;
+    // The new session starts from the server's default; what this client chose is asked again.
+    unsentSubscriptions_.clear();
+    for (const auto& participant : remoteParticipants()) {
+        for (const auto& p : participant->remoteTrackPublications()) {
+            if (p->isDesired() != autoSubscribe_) requestSubscription(participant->sid(), p->sid(), p->isDesired());
+        }
+    }
 }
 
 }  // namespace engine::media

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/media/livekit/peer_transport.h"
+#include "engine/media/livekit/signal_client.h"
 #include "engine/media/media_room.h"
 
 #include "livekit.pb.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 namespace engine::media {
 
@@ -19,7 +21,6 @@ class LiveKitRemoteTrackPublication;
 class LiveKitLocalTrackPublication;
 class PeerTransport;
 class PendingOperation;
-class SignalClient;
 class WebRtcContext;
 
 // A room on a LiveKit-protocol media server: the signalling connection, a publisher peer
@@ -47,6 +48,9 @@ public:
     QCoro::Task<void> ensurePublisherReady(bool needReliable, bool needLossy);
     // What to ask of the server for a received video track: its layer and whether it is shown.
     void sendTrackSettings(LiveKitRemoteTrackPublication* publication);
+    // Asks the server for the publication's desired state now, or once the room is back when it
+    // is reconnecting.
+    void sendSubscription(LiveKitRemoteTrackPublication* publication);
     void addLocalPublication(std::shared_ptr<LiveKitLocalTrackPublication> publication, bool dtx);
     std::shared_ptr<LiveKitLocalTrackPublication> takeLocalPublication(const QString& sid);
     void announceLocalMute(const std::shared_ptr<TrackPublication>& publication, bool muted);
@@ -60,8 +64,13 @@ protected:
 
 private:
     QCoro::Task<void> doConnect(QString url, QString token, ConnectOptions options);
+    SignalClient::JoinParams joinParams() const;
     void applyJoin(const livekit::JoinResponse& join);
     void createTransports(const livekit::JoinResponse& join);
+    // Waits until the subscriber connection is up (the room counts as joined then).
+    QCoro::Task<void> waitForSubscriber(int generation);
+    // Ends the session's connections and what waits on them; the local tracks stay.
+    void dropSession();
     void teardown();
     void finish(DisconnectReason reason);
 
@@ -83,8 +92,19 @@ private:
                      rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
     void onData(const QByteArray& bytes, bool reliable);
     void onServerLeave(const livekit::LeaveRequest& leave);
-    void onConnectionLost(const QString& reason);
-    QCoro::Task<void> resume();
+    void onConnectionLost(const QString& reason, bool fullRejoin = false);
+    // Resumes the session, or joins anew where the server no longer has it or asks for that,
+    // until it works or the attempts run out (then the room disconnects with SignalClosed).
+    QCoro::Task<void> reconnect(bool fullRejoin);
+    // One attempt each: nothing when it worked, the server's leave when it refused; throws
+    // MediaError when it failed.
+    QCoro::Task<std::optional<livekit::LeaveRequest>> tryResume();
+    QCoro::Task<std::optional<livekit::LeaveRequest>> rejoin();
+    // The new session's view of the room, matched to the one the app holds.
+    void applyRejoin(const livekit::JoinResponse& join);
+    void requestSubscription(const QString& participantSid, const QString& trackSid, bool subscribe);
+    // Asks for what was chosen while the room reconnected.
+    void flushSubscriptions();
     std::string mungeOffer(std::string sdp) const;
 
     std::shared_ptr<RemoteParticipant> participantBySid(const QString& sid) const;
@@ -115,7 +135,8 @@ private:
     bool answering_ = false;
     QHash<QString, rtc::scoped_refptr<webrtc::RtpReceiverInterface>> pendingReceivers_;  // track sid -> receiver
     QHash<QString, float> speakerLevels_;
-    QSet<QString> dtxTrackIds_;  // local track ids whose Opus uses discontinuous transmission
+    QSet<QString> dtxTrackIds_;
+    QSet<QString> unsentSubscriptions_;  // track sids whose choice changed while reconnecting  // local track ids whose Opus uses discontinuous transmission
 };
 
 }  // namespace engine::media

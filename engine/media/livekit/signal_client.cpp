@@ -192,10 +192,9 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
         throw MediaError(QStringLiteral("could not connect to the media server: ") + failure);
     }
     auto first = std::move(firstResponse_);
-    if (first->has_leave()) {
-        close();
-        throw MediaError(QStringLiteral("the media server refused the join"));
-    }
+    // A refusal with its reason and what the server wants next (a server that no longer knows a
+    // resumed participant asks for a new join so); nothing follows it on this socket.
+    if (first->has_leave()) close();
     co_return *first;
 }
 

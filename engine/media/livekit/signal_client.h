@@ -34,8 +34,9 @@ public:
     explicit SignalClient(QObject* parent = nullptr);
     ~SignalClient() override;
 
-    // Opens the socket and waits for the join (or, when resuming, the reconnect) response.
-    // Throws MediaError with the server's reason when the server refuses.
+    // Opens the socket and waits for the join (or, when resuming, the reconnect) response, or
+    // the leave by which the server refuses after the upgrade (the socket is then closed).
+    // Throws MediaError with the server's reason when it refuses the upgrade itself.
     QCoro::Task<livekit::SignalResponse> connect(QString url, QString token, JoinParams params,
                                                  std::chrono::milliseconds timeout);
     // Closes without reporting a lost connection.

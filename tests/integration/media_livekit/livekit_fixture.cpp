@@ -83,6 +83,20 @@ QJsonArray LiveKitFixture::tracksAtServer(const QString& identity) const {
     return {};
 }
 
+QStringList LiveKitFixture::subscriptionsAtServer(const QString& identity) const {
+    QStringList out;
+    for (const auto& r : sfu->rooms().value("rooms").toArray()) {
+        if (r.toObject().value("name").toString() != room) continue;
+        for (const auto& p : r.toObject().value("participants").toArray()) {
+            if (p.toObject().value("identity").toString() != identity) continue;
+            for (const auto& sub : p.toObject().value("subscriptions").toArray())
+                out << sub.toObject().value("track").toString();
+        }
+    }
+    out.sort();
+    return out;
+}
+
 QStringList LiveKitFixture::layersAtServer(const QString& identity, const QString& trackName) const {
     QStringList out;
     for (const auto& t : tracksAtServer(identity)) {

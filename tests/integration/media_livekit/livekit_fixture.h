@@ -49,6 +49,8 @@ protected:
 
     // What the server holds of identity's tracks now: [{sid, name, kind, source, muted, layers}].
     QJsonArray tracksAtServer(const QString& identity) const;
+    // The sids of the tracks the server forwards to identity now, sorted.
+    QStringList subscriptionsAtServer(const QString& identity) const;
     // The layers of identity's track that reach the server now, sorted.
     QStringList layersAtServer(const QString& identity, const QString& trackName) const;
 

@@ -305,8 +305,6 @@ TEST_F(LiveKitRoomTest, ServerSideEndsGiveTheDisconnectedEvent) {
         std::function<bool(SfuProcess&, const QString&)> act;
         QString event;
     } cases[] = {
-        {"socket closed for good", [](SfuProcess& s, const QString& r) { return s.closeSocket(r, "bob", false); },
-         "disconnected:signal_closed"},
         {"participant removed", [](SfuProcess& s, const QString& r) { return s.remove(r, "bob"); },
          "disconnected:participant_removed"},
     };
@@ -328,14 +326,135 @@ TEST_F(LiveKitRoomTest, DroppedSocketIsResumed) {
     await(alice->local().setCameraEnabled(true));
     ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
 
+    await(alice->local().setMicrophoneEnabled(true));
+    auto mic = waitForPublication(*bob, "alice", "microphone");
+    ASSERT_NE(mic, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:microphone"));
+
     ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
 
     EXPECT_TRUE(bob->log->waitFor("reconnecting"));
+    // A choice made while away reaches the resumed session.
+    mic->setSubscribed(false);
     EXPECT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(15)));
     EXPECT_TRUE(bob->room->isConnected());
     await(alice->local().publishData("after", true, "t"));
     EXPECT_TRUE(bob->log->waitFor("data:alice:t:after"));
     EXPECT_TRUE(bob->log->matching("disconnected").isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !subscriptionsAtServer("bob").contains(mic->sid()); }))
+        << subscriptionsAtServer("bob").join(',').toStdString();
+    EXPECT_FALSE(mic->isDesired());
+}
+
+TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndChoices) {
+    const struct {
+        const char* what;
+        bool autoSubscribe;
+    } cases[] = {{"automatic subscription", true}, {"chosen subscriptions", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-rejoin-") + QString::fromLatin1(c.what).replace(' ', '-');
+        auto alice = join("alice");
+        await(alice->local().setCameraEnabled(true));
+        await(alice->local().setMicrophoneEnabled(true));
+        auto bob = makeClient();
+        ConnectOptions options;
+        options.autoSubscribe = c.autoSubscribe;
+        await(bob->room->connect(sfu->url(), sfu->token(room, "bob", "BOB"), options));
+        auto camera = waitForPublication(*bob, "alice", "camera");
+        auto mic = waitForPublication(*bob, "alice", "microphone");
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(mic, nullptr);
+        // Bob wants her camera and not her microphone.
+        camera->setSubscribed(true);
+        mic->setSubscribed(false);
+        ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+        auto bobsCamera = await(bob->local().setCameraEnabled(true));
+        ASSERT_NE(bobsCamera, nullptr);
+        ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+        const auto bobsSelf = bob->room->localParticipant();
+        const QString oldSid = bobsSelf->sid();
+        alice->log->clear();
+        bob->log->clear();
+
+        // The server ends bob's session with his socket, as one that gave up on him while he was
+        // away: it does not know the session he tries to resume.
+        ASSERT_TRUE(sfu->closeSocket(room, "bob", false));
+        ASSERT_TRUE(alice->log->waitFor("participantDisconnected:bob"));
+        ASSERT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(20))) << bob->log->events().join(' ').toStdString();
+        EXPECT_TRUE(bob->log->matching("disconnected").isEmpty()) << bob->log->events().join(' ').toStdString();
+        EXPECT_TRUE(bob->room->isConnected());
+        EXPECT_EQ(bob->room->localParticipant(), bobsSelf);
+        EXPECT_NE(bobsSelf->sid(), oldSid) << "a new session";
+
+        // His camera is published again, on the publication he holds.
+        EXPECT_EQ(bobsSelf->publicationBySource(TrackSource::Camera).get(), bobsCamera.get());
+        auto bobsTracks = [&] {
+            QStringList sids;
+            for (const auto& t : tracksAtServer("bob")) sids << t.toObject().value("sid").toString();
+            return sids;
+        };
+        EXPECT_TRUE(waitUntil([&] { return bobsTracks() == QStringList{bobsCamera->sid()}; }))
+            << bobsTracks().join(',').toStdString() << " at the server, " << bobsCamera->sid().toStdString() << " held";
+        ASSERT_TRUE(alice->log->waitFor("participantConnected:bob"));
+        ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+        auto fromBob = waitForPublication(*alice, "bob", "camera");
+        ASSERT_NE(fromBob, nullptr);
+        ASSERT_NE(fromBob->videoTrack(), nullptr);
+        FrameProbe atAlice;
+        fromBob->videoTrack()->addSink(&atAlice);
+        EXPECT_TRUE(waitUntil([&] { return atAlice.frames > 0; }, std::chrono::seconds(10)));
+        fromBob->videoTrack()->removeSink(&atAlice);
+
+        // Her camera comes back to the publication bob held, and her microphone stays away.
+        ASSERT_TRUE(waitUntil([&] { return camera->videoTrack() != nullptr; }, std::chrono::seconds(10)))
+            << bob->log->events().join(' ').toStdString();
+        EXPECT_EQ(waitForPublication(*bob, "alice", "camera"), camera);
+        FrameProbe atBob;
+        camera->videoTrack()->addSink(&atBob);
+        EXPECT_TRUE(waitUntil([&] { return atBob.frames > 0; }, std::chrono::seconds(10)));
+        camera->videoTrack()->removeSink(&atBob);
+        EXPECT_TRUE(waitUntil([&] { return subscriptionsAtServer("bob") == QStringList{camera->sid()}; }))
+            << subscriptionsAtServer("bob").join(',').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !mic->isSubscribed(); }));
+    }
+}
+
+TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
+    auto own = std::make_unique<SfuProcess>();
+    if (own->url().isEmpty()) QUENLO_MISSING("a second media test server: " + own->error().toStdString());
+    auto bob = makeClient();
+    await(bob->room->connect(own->url(), own->token(room, "bob")));
+
+    // Nothing answers a resume or a new join any more: the attempts end, and so does the room.
+    own.reset();
+    EXPECT_TRUE(bob->log->waitFor("reconnecting"));
+    EXPECT_TRUE(bob->log->waitFor("disconnected:signal_closed", std::chrono::seconds(30)))
+        << bob->log->events().join(' ').toStdString();
+    EXPECT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
+    EXPECT_TRUE(bob->log->matching("reconnected").isEmpty());
+}
+
+TEST_F(LiveKitRoomTest, ARequestThatCrossesTheEndOfATrackGetsTheServersError) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    await(alice->local().setScreenShareEnabled(true));
+    auto pub = waitForPublication(*bob, "alice", "screen_share");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:screen_share"));
+    pub->setSubscribed(false);
+    ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:screen_share"));
+    const QString sid = pub->sid();
+
+    // The server removes alice, and bob asks for her share again before he has read of it.
+    ASSERT_TRUE(sfu->removeWithoutEvents(room, "alice"));
+    pub->setSubscribed(true);
+
+    EXPECT_TRUE(bob->log->waitFor(QStringLiteral("trackSubscriptionFailed::%1:SE_TRACK_NOTFOUND").arg(sid)))
+        << bob->log->events().join(' ').toStdString();
+    EXPECT_TRUE(bob->log->contains("trackUnpublished:alice:screen_share"));
+    EXPECT_TRUE(bob->room->isConnected());
+    EXPECT_FALSE(pub->isSubscribed());
 }
 
 TEST_F(LiveKitRoomTest, SubscriptionCanBeDroppedAndTakenAgain) {

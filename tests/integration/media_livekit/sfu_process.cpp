@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace {
@@ -124,4 +125,28 @@ bool SfuProcess::remove(const QString& room, const QString& identity) const {
     q.addQueryItem(QStringLiteral("room"), room);
     q.addQueryItem(QStringLiteral("identity"), identity);
     return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/remove?") + q.toString()) == "ok";
+}
+
+bool SfuProcess::removeWithoutEvents(const QString& room, const QString& identity) const {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("room"), room);
+    q.addQueryItem(QStringLiteral("identity"), identity);
+    return blockingAdminPost(QStringLiteral("/admin/remove?") + q.toString(QUrl::FullyEncoded)) == "ok";
+}
+
+QByteArray SfuProcess::blockingAdminPost(const QString& path) const {
+    const QUrl base(httpBase_);
+    QTcpSocket socket;
+    socket.connectToHost(base.host(), static_cast<quint16>(base.port()));
+    if (!socket.waitForConnected(5000)) return {};
+    const QByteArray token = mint(QStringLiteral("*"), {}, {}, true, secret_).toLatin1();
+    socket.write("POST " + path.toLatin1() + " HTTP/1.1\r\nHost: " + base.host().toLatin1() +
+                 "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    if (!socket.waitForBytesWritten(5000)) return {};
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000)) answer += socket.readAll();
+    answer += socket.readAll();
+    if (!answer.startsWith("HTTP/1.1 200")) return {};
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    return body < 0 ? QByteArray() : answer.mid(body + 4).trimmed();
 }

@@ -32,11 +32,14 @@ public:
     // Drops a participant's signalling socket; with resume the client may come back.
     bool closeSocket(const QString& room, const QString& identity, bool resume) const;
     bool remove(const QString& room, const QString& identity) const;
+    // The same without running the event loop: the clients of this thread read of it only later.
+    bool removeWithoutEvents(const QString& room, const QString& identity) const;
 
 private:
     QString mint(const QString& room, const QString& identity, const QString& name, bool admin,
                  const QByteArray& secret) const;
     QByteArray adminCall(const QString& method, const QString& path) const;
+    QByteArray blockingAdminPost(const QString& path) const;
 
     std::unique_ptr<QProcess> process_;
     QByteArray key_;

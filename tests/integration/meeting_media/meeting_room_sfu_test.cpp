@@ -294,6 +294,36 @@ TEST_F(MeetingRoomSfuTest, AKickedMembersRoomEndsAndLeavesTheMediaRoom) {
     EXPECT_FALSE(server_.meetings().meeting(meeting_)->presentMember(b->userId));
 }
 
+TEST_F(MeetingRoomSfuTest, AMemberWhoseMediaSessionTheServerDroppedIsBackInTheMeetingByItself) {
+    auto a = join(0);
+    auto b = join(1);
+    ASSERT_FALSE(HasFailure());
+    showEverybody({a.get(), b.get()});
+    await(a->room().toggleCam());
+    await(b->room().toggleMic());
+    await(b->room().toggleCam());
+    auto bothWays = [&] {
+        return sees(*a, *b, TrackSource::Camera) && sees(*a, *b, TrackSource::Microphone) &&
+               sees(*b, *a, TrackSource::Camera);
+    };
+    ASSERT_TRUE(waitUntil(bothWays, kMediaWait));
+    const auto media = b->state().room;
+    int reconnected = 0;
+    int disconnected = 0;
+    QObject::connect(media.get(), &MediaRoom::reconnected, media.get(), [&] { ++reconnected; });
+    QObject::connect(media.get(), &MediaRoom::disconnected, media.get(), [&] { ++disconnected; });
+
+    // The media server ends b's session with its socket, as one that gave up on a member who was
+    // away: b's resume is refused, and b joins the media room anew.
+    ASSERT_TRUE(sfu_->closeSocket(QStringLiteral("meeting-%1").arg(meeting_), b->identity(), false));
+    ASSERT_TRUE(waitUntil([&] { return reconnected > 0; }, kMediaWait));
+    EXPECT_EQ(disconnected, 0);
+    EXPECT_EQ(b->state().room, media);
+    EXPECT_NE(b->state().status, RoomStatus::ended);
+    EXPECT_TRUE(b->state().micEnabled && b->state().camEnabled);
+    EXPECT_TRUE(waitUntil(bothWays, kMediaWait)) << "the members do not see and hear each other again";
+}
+
 TEST_F(MeetingRoomSfuTest, ACameraNoTileShowsIsNoLongerForwarded) {
     auto a = join(0);
     auto b = join(1);

@@ -6,6 +6,7 @@
 #include "engine/media/video_view.h"
 
 #include <QSignalSpy>
+#include <functional>
 
 using namespace engine::media;
 using testing_support::await;
@@ -95,6 +96,59 @@ TEST_F(FakeRoomMediaTest, InjectedSubscriptionFailureIsReported) {
     hub.setSubscriptionFailure("bob", "camera", {});
     remotePub(bob, "alice", "camera")->setSubscribed(true);
     EXPECT_TRUE(remotePub(bob, "alice", "camera")->isSubscribed());
+}
+
+TEST_F(FakeRoomMediaTest, AWantedTrackThatIsNotHereIsAskedForAgainAndAnUnpublishedOneNever) {
+    const struct {
+        const char* what;
+        // Leaves bob's view of alice's share without its track and asks for it again.
+        std::function<void(FakeMediaHub&, Client& alice, Client& bob, RemoteTrackPublication& share)> act;
+        bool received;
+    } cases[] = {
+        {"refused once",
+         [](FakeMediaHub& hub, Client&, Client&, RemoteTrackPublication& share) {
+             hub.setSubscriptionFailure("bob", "screen_share", {});
+             share.setSubscribed(true);
+         },
+         true},
+        {"chosen while the room reconnected",
+         [](FakeMediaHub& hub, Client&, Client& bob, RemoteTrackPublication& share) {
+             hub.setSubscriptionFailure("bob", "screen_share", {});
+             QObject::connect(bob.room.get(), &MediaRoom::reconnecting, bob.room.get(), [&share] {
+                 share.setSubscribed(false);
+                 share.setSubscribed(true);
+             });
+             hub.simulateReconnect(kRoom, "bob");
+         },
+         true},
+        {"unpublished",
+         [](FakeMediaHub& hub, Client& alice, Client&, RemoteTrackPublication& share) {
+             hub.setSubscriptionFailure("bob", "screen_share", {});
+             testing_support::await(alice.local().setScreenShareEnabled(false));
+             share.setSubscribed(true);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client alice = join("alice");
+        Client bob = join("bob");
+        hub.setSubscriptionFailure("bob", "screen_share", "SE_TRACK_NOTFOUND");
+        await(alice.local().setScreenShareEnabled(true));
+        auto share = remotePub(bob, "alice", "screen_share");
+        ASSERT_NE(share, nullptr);
+        ASSERT_EQ(bob.log->matching("trackSubscriptionFailed").size(), 1);
+        ASSERT_FALSE(share->isSubscribed());
+        EXPECT_TRUE(share->isDesired()) << "a refused track stays wanted";
+
+        c.act(hub, alice, bob, *share);
+
+        EXPECT_EQ(share->isSubscribed(), c.received);
+        EXPECT_EQ(bob.log->matching("trackSubscribed:alice:screen_share").size(), c.received ? 1 : 0);
+        EXPECT_EQ(bob.log->matching("trackSubscriptionFailed").size(), 1);
+        await(bob.room->disconnect());
+        await(alice.room->disconnect());
+    }
 }
 
 TEST_F(FakeRoomMediaTest, SubscribersReceiveFramesAtTheLayerTheyAskFor) {
