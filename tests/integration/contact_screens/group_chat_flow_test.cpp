@@ -207,6 +207,51 @@ TEST_P(GroupSettingsFlowTest, TheOwnersOwnDissolveShowsNoDissolvedNotice) {
     EXPECT_EQ(notices.count, 0) << "the user was told of the dissolve they just made";
 }
 
+TEST_P(GroupSettingsFlowTest, AnOwnDissolveOrLeaveAnsweredAfterBackStillClosesTheChat) {
+    struct Case {
+        const char* what;
+        QString group;
+        const char* path;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"dissolve", kProject, "/conversations/{id}", "im.dissolveConfirm"},
+        {"leave", kAllHands, "/conversations/{id}/members/me", "im.leaveConfirm"},
+    };
+    signInAt(GetParam());
+    QWidget* base = router().currentPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<ChatPage> chat = showChat(c.group);
+        ASSERT_TRUE(chat);
+        GroupSettingsPage* settings = openSettings(chat);
+        ASSERT_NE(settings, nullptr);
+        DialogShowCounter notices(app::tr(QStringLiteral("im.groupDissolved")));
+        server_->script("DELETE", c.path, testserver::Script::delay(800));
+        const int before = server_->requestCount("DELETE", c.path);
+
+        QTest::mouseClick(settings->leaveButton(), Qt::LeftButton);
+        const QString question = app::tr(QString::fromLatin1(c.question), {c.group});
+        ASSERT_TRUE(waitUntil([&] { return openConfirm(question) != nullptr; }));
+        QTest::mouseClick(openConfirm(question)->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return server_->requestCount("DELETE", c.path) > before; }));
+        // Back while the server works on it.
+        router().pop();
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(waitUntil([&] { return listEntry() == nullptr; }));
+        if (isWideSize(GetParam())) {
+            EXPECT_TRUE(waitUntil([&] { return !container().readState(selectedConvProvider).has_value(); }))
+                << "the chat of a group no longer the user's stays open";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return chat.isNull(); }))
+                << "the chat of a group no longer the user's stays open";
+            EXPECT_EQ(router().currentPage(), base);
+        }
+        EXPECT_EQ(notices.count, 0) << "the user was told of what they just did";
+    }
+}
+
 TEST_P(GroupSettingsFlowTest, MuteAllReachesTheOpenChatAndTheListAtOnce) {
     signInAt(GetParam());
     ChatPage* chat = showChat(kProject);

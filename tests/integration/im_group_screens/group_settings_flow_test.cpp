@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,46 @@ TEST_F(GroupSettingsFlow, OwnerRenamesTheGroupAndMutesEveryone) {
     const auto patch = lastRequest("PATCH", QStringLiteral("/conversations/%1/mute-all").arg(team_));
     ASSERT_TRUE(patch);
     EXPECT_EQ(jsonBody(*patch).value("mute_all"), QJsonValue(1));
+}
+
+TEST_F(GroupSettingsFlow, AChangeAnsweredAfterThePageClosedStillReachesTheList) {
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::function<void()> act;
+        std::function<bool(const ConversationModel&)> shown;
+    };
+    const Case cases[] = {
+        {"mute-all", "PATCH", "/conversations/{id}/mute-all",
+         [this] { click(page()->muteToggle()); },
+         [](const ConversationModel& c) { return c.muteAll == 1; }},
+        {"rename", "PUT", "/conversations/{id}",
+         [this] {
+             GroupSettingsNameDialog* dialog = rename(QStringLiteral("Core team"));
+             ASSERT_TRUE(dialog);
+             click(dialog->saveButton());
+         },
+         [](const ConversationModel& c) { return c.name == QStringLiteral("Core team"); }},
+    };
+    for (const Case& c : cases) {
+        server_.clearScripts();
+        server_.script(c.method, c.path, Script::delay(600));
+        delete page_;
+        page_ = nullptr;
+        openSettings(team_);
+        ASSERT_TRUE(page()) << c.what;
+        const int before = server_.requestCount(c.method, c.path);
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return server_.requestCount(c.method, c.path) > before; }))
+            << c.what;
+        // The user goes back while the server works on it.
+        delete page_;
+        page_ = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return listed(team_) && c.shown(*listed(team_)); },
+                              std::chrono::seconds(5)))
+            << c.what;
+    }
 }
 
 TEST_F(GroupSettingsFlow, RenameDialogSendsNothingForTheSameNameAndStaysOpenWhenBlank) {

@@ -374,7 +374,9 @@ void ChatPage::followMembership(const ConversationListState& list) {
     if (listed_ && !listed && !leaving_ && !ended && !chat().state().dissolved)
         chat().setRemoved(true);
     if (listed) chat().setRemoved(false);
+    const bool dropped = listed_ && !listed;
     listed_ = listed;
+    if (dropped) closeAfterOwnExit();
 }
 
 bool ChatPage::followMuteAll(const ConversationListState& list) {
@@ -456,9 +458,25 @@ void ChatPage::onState(const ChatState& previous, const ChatState& next) {
     if (count > shownCount_ && newest != shownNewestId_) scrollToBottom();
     shownCount_ = count;
     shownNewestId_ = newest;
-    if (next.dissolved && !previous.dissolved && !leaving_ &&
-        !container_.read(conversationListProvider).isEndingByUser(conv_.id))
-        onConversationDissolved();
+    if (next.dissolved && !previous.dissolved && !leaving_) {
+        if (!container_.read(conversationListProvider).isEndingByUser(conv_.id))
+            onConversationDissolved();
+        else
+            closeAfterOwnExit();
+    }
+}
+
+void ChatPage::closeAfterOwnExit() {
+    // The user's own dissolve or leave needs no notice; its settings page closes this chat when it
+    // returns. Once that page went (Back while the server worked on it), the chat closes by itself.
+    ownPages_.removeAll(nullptr);
+    if (leaving_ || !ownPages_.isEmpty()) return;
+    if (!container_.read(conversationListProvider).isEndingByUser(conv_.id)) return;
+    if (!chat().state().dissolved && isListed(container_.readState(conversationListProvider)))
+        return;
+    leaving_ = true;
+    // Not inside the state listener: closing may take this page away.
+    QMetaObject::invokeMethod(this, [this] { closeChat(); }, Qt::QueuedConnection);
 }
 
 void ChatPage::render(const ChatState& state, const ChatState* previous) {
@@ -642,12 +660,19 @@ QCoro::Task<void> ChatPage::openGroupSettings() {
     QWidget* page = screens::groupSettingsPage(container_, conv_);
     ownPages_.removeAll(nullptr);
     ownPages_.append(page);
+    const QPointer<QWidget> pushed = page;
     const QVariant result = co_await router->pushPage(page);
     if (!self) co_return;
+    // Out of the stack, even while it still fades out.
+    ownPages_.removeAll(pushed);
     if (result.toBool()) {
         leaving_ = true;
         closeChat();
+        co_return;
     }
+    // The user's dissolve or leave was heard while the settings were up, and they went back
+    // before its answer.
+    closeAfterOwnExit();
 }
 
 QCoro::Task<void> ChatPage::onConversationDissolved() {

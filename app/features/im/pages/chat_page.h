@@ -98,6 +98,8 @@ private:
     void followMembership(const ConversationListState& list);
     // The group's mute-all as the list has it (changed in its settings); true when it changed.
     bool followMuteAll(const ConversationListState& list);
+    // Closes the chat of a group the user dissolved or left once nothing of theirs will close it.
+    void closeAfterOwnExit();
     void applyComposerLock();
     void onScroll();
     bool isMine(const MessageModel& message) const;

@@ -267,16 +267,21 @@ QCoro::Task<void> GroupSettingsPage::editGroupName() {
     if (!self || !chosen || *chosen == conv_.name) co_return;
     const QString name = *chosen;
     const qint64 id = conv_.id;
+    engine::ProviderContainer& container = container_;
+    const quint64 session = container.sessionNumber();
     try {
-        ImApi& api = container_.read(imApiProvider);
+        ImApi& api = container.read(imApiProvider);
         const bool ok = co_await api.updateConversation(id, name);
+        // The group has its new name on the server: the list and the open chat say so also when
+        // this page was closed meanwhile, never in another user's session.
+        if (ok && container.sessionNumber() == session)
+            container.read(conversationListProvider).updateConversationName(id, name);
         if (!self) co_return;
         if (!ok) {
             notify(app::tr(QStringLiteral("im.updateGroupNameFailed")), AppTheme::kError);
             co_return;
         }
         conv_.name = name;
-        container_.read(conversationListProvider).updateConversationName(id, name);
         render();
         notify(app::tr(QStringLiteral("im.groupNameUpdated")), AppTheme::kSuccess);
     } catch (...) {
@@ -288,9 +293,15 @@ QCoro::Task<void> GroupSettingsPage::editGroupName() {
 QCoro::Task<void> GroupSettingsPage::toggleMuteAll(bool value) {
     QPointer<GroupSettingsPage> self(this);
     const qint64 id = conv_.id;
+    engine::ProviderContainer& container = container_;
+    const quint64 session = container.sessionNumber();
     try {
-        ImApi& api = container_.read(imApiProvider);
+        ImApi& api = container.read(imApiProvider);
         const bool ok = co_await api.setMuteAll(id, value);
+        // The open chat and the list follow the list's entry, also when this page was closed
+        // while the change ran (the chat would stay writable, or locked, for nothing).
+        if (ok && container.sessionNumber() == session)
+            container.read(conversationListProvider).updateMuteAll(id, value);
         if (!self) co_return;
         if (!ok) {
             notify(app::tr(QStringLiteral("im.muteAllFailed")), AppTheme::kError);
@@ -298,8 +309,6 @@ QCoro::Task<void> GroupSettingsPage::toggleMuteAll(bool value) {
         }
         muteAll_ = value;
         if (mute_) mute_->setValue(value);
-        // The open chat and the list follow the list's entry.
-        container_.read(conversationListProvider).updateMuteAll(id, value);
         notify(app::tr(value ? QStringLiteral("im.muteAllOn") : QStringLiteral("im.muteAllOff")),
                AppTheme::kSuccess);
     } catch (...) {
@@ -341,18 +350,22 @@ QCoro::Task<void> GroupSettingsPage::confirmAndQuit(QString title, QString conte
     auto unmark = qScopeGuard([conversations, id, &ok] {
         if (!ok && conversations) conversations->setEndingByUser(id, false);
     });
+    engine::ProviderContainer& container = container_;
+    const quint64 session = container.sessionNumber();
     try {
-        ImApi& api = container_.read(imApiProvider);
+        ImApi& api = container.read(imApiProvider);
         if (dissolve)
             ok = co_await api.dissolveConversation(id);
         else
             ok = co_await api.leaveConversation(id);
+        // The group is no longer the user's, also when this page was closed meanwhile.
+        if (ok && conversations && container.sessionNumber() == session)
+            conversations->removeConversation(id);
         if (!self) co_return;
         if (!ok) {
             notify(refusal, AppTheme::kError);
             co_return;
         }
-        container_.read(conversationListProvider).removeConversation(id);
         notify(app::tr(dissolve ? QStringLiteral("im.groupDissolved")
                                 : QStringLiteral("im.groupLeft")),
                AppTheme::kSuccess);
