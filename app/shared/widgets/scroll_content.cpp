@@ -7,10 +7,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdlib>
 
 namespace app {
 
 namespace {
+constexpr char kFocusKeyProperty[] = "appFocusKey";
+
 // The controls under |root| that Tab reaches, in Tab order.
 QList<QWidget*> tabStops(QWidget* root) {
     QList<QWidget*> stops;
@@ -22,9 +25,11 @@ QList<QWidget*> tabStops(QWidget* root) {
     }
     return stops;
 }
-// What tells a row from the others across a rebuild: its kind and the name it is read out by;
-// empty when it has no name.
+// What tells a row from the others across a rebuild: the identity it was given, else its kind and
+// the name it is read out by; empty when it has neither.
 QString keyOf(const QWidget* w) {
+    if (const QString given = w->property(kFocusKeyProperty).toString(); !given.isEmpty())
+        return QLatin1String(w->metaObject()->className()) + QLatin1Char('#') + given;
     if (w->accessibleName().isEmpty()) return {};
     return QLatin1String(w->metaObject()->className()) + QLatin1Char('/') + w->objectName() +
            QLatin1Char('/') + w->accessibleName();
@@ -54,18 +59,21 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
     if (focusStop < 0 || !next) return;
     const QList<QWidget*> stops = tabStops(next);
     if (stops.isEmpty()) return;
-    // The same row when it is still there (rows may have come or gone above it), else the row
-    // that took its place.
+    // The same row when it is still there (rows may have come or gone above it; of two rows of
+    // the same one, as a person listed in two sections, the nearer), else the row that took its
+    // place.
     QWidget* same = stops[std::min(focusStop, stops.size() - 1)];
     if (!focusKey.isEmpty()) {
-        for (QWidget* w : stops) {
-            if (keyOf(w) == focusKey) {
-                same = w;
-                break;
-            }
+        qsizetype nearest = -1;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            if (keyOf(stops[i]) != focusKey) continue;
+            if (nearest < 0 || std::abs(i - focusStop) < std::abs(nearest - focusStop)) nearest = i;
         }
+        if (nearest >= 0) same = stops[nearest];
     }
     same->setFocus(Qt::OtherFocusReason);
 }
+
+void setFocusKey(QWidget* row, const QString& key) { row->setProperty(kFocusKeyProperty, key); }
 
 }  // namespace app

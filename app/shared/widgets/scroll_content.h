@@ -1,6 +1,7 @@
 #pragma once
 
 class QScrollArea;
+class QString;
 class QWidget;
 
 namespace app {
@@ -10,7 +11,12 @@ namespace app {
 // event loop: its rows may be the sender of the tap that led here. When the old content held the
 // keyboard focus, the new content's control of the same kind and accessible name takes it (else
 // the one at the same place of the Tab order), so that a keyboard user stays on the row they
-// folded or picked.
+// folded or picked. A row that shows someone gives their identity with setFocusKey(), so that two
+// rows of the same name (two people, or a person and a group) are never taken for each other.
 void replaceScrollContent(QScrollArea* scroll, QWidget* next);
+
+// What tells |row| from the others across a rebuild, in place of its kind and accessible name:
+// the kind of thing it shows and that thing's id, e.g. "user/42".
+void setFocusKey(QWidget* row, const QString& key);
 
 }  // namespace app

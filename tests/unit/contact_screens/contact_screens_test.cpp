@@ -408,6 +408,40 @@ TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild)
     testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_header");
 }
 
+// Rows are told apart by whom they show, not by the name on them: a group that comes in above
+// with a user's very name does not take the keyboard from that user's row.
+TEST_F(ContactScreensTest, WideRebuildKeepsTheFocusOnThePersonNotOnANamesake) {
+    ContactTripleLayout* layout = showLayout();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ContactListItem* bob = itemNamed(layout->panel(), "Bob");
+    ASSERT_NE(bob, nullptr);
+    bob->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bob, Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return layout->details() && layout->details()->user().id == bob_; }));
+    QCoreApplication::processEvents();
+    ContactListItem* carol = itemNamed(layout->panel(), "Carol");
+    ASSERT_NE(carol, nullptr);
+    carol->setFocus(Qt::TabFocusReason);
+
+    contacts().syncMyGroups({
+        {.id = 501, .type = 2, .name = QStringLiteral("Project Team"), .memberCount = 5},
+        {.id = 504, .type = 2, .name = QStringLiteral("Carol"), .memberCount = 2},
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        int carols = 0;
+        for (ContactListItem* row : rows<ContactListItem>(layout->panel()->content()))
+            carols += row->name() == QStringLiteral("Carol");
+        return carols == 2;
+    }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<ContactListItem*>(focused), nullptr);
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return layout->details() && layout->details()->user().id == carol_; }));
+}
+
 TEST_F(ContactScreensTest, WideFoldsLastAsLongAsTheLayout) {
     ContactTripleLayout* layout = showLayout();
     auto header = [&](const QString& title) -> ExpandableHeader* {

@@ -195,6 +195,8 @@ TEST_F(ComposerTest, MentionPickerIsDrivenByTheKeyboard) {
          0},
         {"Escape closes and keeps the text", "@", {Qt::Key_Down, Qt::Key_Escape}, -1, false, 0},
         {"arrows only move", "@", {Qt::Key_Down}, -1, true, 0},
+        {"Tab moves on and closes it", "@", {Qt::Key_Tab}, -1, false, 0},
+        {"Shift+Tab too", "@", {Qt::Key_Backtab}, -1, false, 0},
         {"with no match Enter sends", "@zz", {Qt::Key_Return}, -1, false, 1},
     };
     for (const Case& c : cases) {

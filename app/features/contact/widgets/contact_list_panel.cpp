@@ -88,6 +88,7 @@ void ContactListPanel::render() {
     auto userRow = [&](const ContactUserModel& user) {
         auto* row = new ContactListItem(user.name, user.avatarUrl, user.roleName,
                                         user.id == selectedUserId_, host);
+        setFocusKey(row, QStringLiteral("user/%1").arg(user.id));
         connect(
             row, &ContactListItem::tapped, this, [this, user] { emit userSelected(user); },
             Qt::QueuedConnection);
@@ -104,6 +105,7 @@ void ContactListPanel::render() {
             auto* row =
                 new ContactListItem(g.name, g.avatarUrl, app::tr(QStringLiteral("im.groupTag")),
                                     g.id == selectedGroupId_, host);
+            setFocusKey(row, QStringLiteral("group/%1").arg(g.id));
             connect(
                 row, &ContactListItem::tapped, this, [this, g] { emit groupSelected(g); },
                 Qt::QueuedConnection);

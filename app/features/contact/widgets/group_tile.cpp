@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/plain_label.h"
+#include "shared/widgets/scroll_content.h"
 
 namespace app {
 
@@ -15,6 +16,7 @@ GroupTile::GroupTile(ConversationModel group, QWidget* parent)
     : TapRow(parent), group_(std::move(group)) {
     setObjectName(QStringLiteral("groupTile"));
     setAccessibleName(group_.name);
+    setFocusKey(this, QStringLiteral("group/%1").arg(group_.id));
     setFixedHeight(kHeight);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(16, 0, 16, 0);

@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/plain_label.h"
+#include "shared/widgets/scroll_content.h"
 #include "shared/widgets/user_profile_card.h"
 
 namespace app {
@@ -30,6 +31,7 @@ UserTile::UserTile(ContactUserModel user, QWidget* parent)
     : TapRow(parent), user_(std::move(user)) {
     setObjectName(QStringLiteral("userTile"));
     setAccessibleName(user_.displayName());
+    setFocusKey(this, QStringLiteral("user/%1").arg(user_.id));
     setFixedHeight(kHeight);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(16, 0, 16, 0);

@@ -379,6 +379,11 @@ void ChatComposer::dismissMention() {
 }
 
 bool ChatComposer::mentionKey(const QKeyEvent& key) {
+    // Tab leaves the input: the picker goes, as a completer's does, and the key moves the focus.
+    if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
+        dismissMention();
+        return false;
+    }
     if (key.modifiers() & ~(Qt::KeypadModifier)) return false;
     switch (key.key()) {
         case Qt::Key_Up:

@@ -88,6 +88,7 @@ private:
     void onTextChanged();
     void checkMentionTrigger();
     // Up, Down, Enter and Escape while the mention picker is open; true when the key was used.
+    // Tab and Shift+Tab close it and go on to move the focus.
     bool mentionKey(const QKeyEvent& key);
     void showMentionPopup();
     QCoro::Task<void> loadMembersThenShow();
