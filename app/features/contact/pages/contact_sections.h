@@ -33,6 +33,15 @@ QList<DeptSection> wideSections(const ContactState& state);
 QList<ConversationModel> matchingGroups(const QList<ConversationModel>& groups,
                                         const QString& query);
 
+// Whether |a| and |b| list the same groups in the same order with the same name, picture and
+// member count: all a group row shows.
+bool sameGroupRows(const QList<ConversationModel>& a, const QList<ConversationModel>& b);
+
+// The group of |groups| with the id of |shown| as it is now; |shown| when it is gone. A copy, so
+// that it stays whatever its receiver changes.
+ConversationModel currentGroup(const QList<ConversationModel>& groups,
+                               const ConversationModel& shown);
+
 // The group conversations of |conversations|, in their order.
 QList<ConversationModel> groupsOf(const QList<ConversationModel>& conversations);
 
