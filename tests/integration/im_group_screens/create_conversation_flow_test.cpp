@@ -197,7 +197,7 @@ TEST_F(CreateConversationFlow, AConversationListChangeLeavesThePickerRowsAsTheyW
     settle(2);
     EXPECT_EQ(page()->tileFor(bob_), bob.get());
     EXPECT_EQ(page()->tileFor(carol_), carol.get());
-    EXPECT_TRUE(bob->isSelected());
+    EXPECT_TRUE(bob && bob->isSelected());
 }
 
 TEST_F(CreateConversationFlow, UsersOfADepartmentMissingFromTheTreeAreListedUnassigned) {
