@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
@@ -24,7 +23,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 #include "bench/support/bench_run.h"
 #include "core/notification/notification_service.h"
@@ -59,14 +57,6 @@ constexpr int kShortChanges = 4;
 constexpr double kOpenTargetMs = 100.0;
 constexpr double kChangeTargetMs = 16.0;
 constexpr double kMemoryTargetMb = 40.0;
-
-double rssMb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) return 0;
-    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 bool report(const char* name, double value, double target, const char* unit) {
     const bool met = value < target;
@@ -299,7 +289,7 @@ int main(int argc, char** argv) {
         settle();
     }
 
-    const double rssBefore = rssMb();
+    const double rssBefore = bench_support::residentMb();
     auto session = std::make_unique<Session>(kUsers, kConversations);
     engine::ProviderContainer& container = *session->container;
     ConversationListNotifier& list = container.read(conversationListProvider);
@@ -348,7 +338,7 @@ int main(int argc, char** argv) {
               met;
     }
     settle();
-    met = report("memory: directory, conversations, 3 screens", rssMb() - rssBefore,
+    met = report("memory: directory, conversations, 3 screens", bench_support::residentMb() - rssBefore,
                  kMemoryTargetMb, "MB") &&
           met;
     std::fflush(stdout);

@@ -167,18 +167,12 @@ void ContactPage::onQueryChanged(const QString& text) {
 }
 
 void ContactPage::onContactsChanged(const ContactState& previous, const ContactState& next) {
-    const bool directoryChanged = !previous.sameDirectoryAs(next);
-    if (directoryChanged) {
-        ++directoryGeneration_;
-        sectionsStale_ = true;
-    }
-    const bool groupRowsChanged = !contact_sections::sameGroupRows(previous.myGroups, next.myGroups);
-    if (groupRowsChanged) ++groupsGeneration_;
+    const quint64 directory = generations_.directory;
+    const bool rowsChanged = generations_.follow(previous, next);
+    if (generations_.directory != directory) sectionsStale_ = true;
     // A group's preview or unread count is not on this screen: the rows stay, and a tap opens the
     // group as it is now.
-    if (!directoryChanged && !groupRowsChanged && previous.isLoading == next.isLoading &&
-        previous.error == next.error)
-        return;
+    if (!rowsChanged && previous.isLoading == next.isLoading && previous.error == next.error) return;
     render();
 }
 
@@ -232,7 +226,7 @@ const QList<ContactPage::Section>& ContactPage::sections(const ContactState& sta
 
 ContactPage::Row ContactPage::userRow(const ContactUserModel& user) {
     return {.height = UserTile::kHeight,
-            .key = qHashMulti(kUserRowSeed, user.id, directoryGeneration_),
+            .key = qHashMulti(kUserRowSeed, user.id, generations_.directory),
             .build = [this, user](QWidget* parent) -> QWidget* {
                 auto* tile = new UserTile(user, parent);
                 connect(tile, &UserTile::tapped, this, [this, user] { startChatWithUser(user); });
@@ -242,7 +236,7 @@ ContactPage::Row ContactPage::userRow(const ContactUserModel& user) {
 
 ContactPage::Row ContactPage::groupRow(const ConversationModel& group) {
     return {.height = GroupTile::kHeight,
-            .key = qHashMulti(kGroupRowSeed, group.id, groupsGeneration_),
+            .key = qHashMulti(kGroupRowSeed, group.id, generations_.groups),
             .build = [this, group](QWidget* parent) -> QWidget* {
                 auto* tile = new GroupTile(group, parent);
                 connect(tile, &GroupTile::tapped, this, [this, group] {

@@ -5,6 +5,7 @@
 
 #include "engine/state/subscription.h"
 #include "features/contact/models/contact_user_model.h"
+#include "features/contact/pages/contact_sections.h"
 #include "features/im/models/conversation_model.h"
 #include "shared/widgets/lazy_row_column.h"
 
@@ -85,9 +86,7 @@ private:
     bool groupsExpanded_ = true;
     bool contactsExpanded_ = true;
     bool refreshedOnce_ = false;
-    // Raised when the directory, or what the group rows show, changes: rows are reused by key.
-    quint64 directoryGeneration_ = 0;
-    quint64 groupsGeneration_ = 0;
+    contact_sections::RowGenerations generations_;
     QList<Section> sections_;
     bool sectionsStale_ = true;
     Body body_ = Body::empty;

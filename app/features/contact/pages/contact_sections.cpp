@@ -69,6 +69,14 @@ bool sameGroupRows(const QList<ConversationModel>& a, const QList<ConversationMo
                       });
 }
 
+bool RowGenerations::follow(const ContactState& previous, const ContactState& next) {
+    const bool directoryChanged = !previous.sameDirectoryAs(next);
+    const bool groupsChanged = !sameGroupRows(previous.myGroups, next.myGroups);
+    directory += directoryChanged ? 1 : 0;
+    groups += groupsChanged ? 1 : 0;
+    return directoryChanged || groupsChanged;
+}
+
 ConversationModel currentGroup(const QList<ConversationModel>& groups,
                                const ConversationModel& shown) {
     for (const ConversationModel& g : groups) {

@@ -78,16 +78,12 @@ bool ContactListPanel::deptOpen(const QString& key) {
 }
 
 void ContactListPanel::onContactsChanged(const ContactState& previous, const ContactState& next) {
-    const bool directoryChanged = !previous.sameDirectoryAs(next);
-    if (directoryChanged) {
-        ++directoryGeneration_;
-        sectionsStale_ = true;
-    }
-    const bool groupRowsChanged = !contact_sections::sameGroupRows(previous.myGroups, next.myGroups);
-    if (groupRowsChanged) ++groupsGeneration_;
+    const quint64 directory = generations_.directory;
     // Previews, unread counts, loading and errors are not shown here: a tap takes the group as it
     // is now.
-    if (directoryChanged || groupRowsChanged) render();
+    if (!generations_.follow(previous, next)) return;
+    if (generations_.directory != directory) sectionsStale_ = true;
+    render();
 }
 
 const QList<contact_sections::DeptSection>& ContactListPanel::sections(const ContactState& state) {
@@ -112,7 +108,7 @@ ContactListPanel::Row ContactListPanel::headerRow(const QString& title, int coun
 ContactListPanel::Row ContactListPanel::userRow(const ContactUserModel& user) {
     const bool selected = user.id == selectedUserId_;
     return {.height = ContactListItem::kHeight,
-            .key = qHashMulti(kUserRowSeed, user.id, selected, directoryGeneration_),
+            .key = qHashMulti(kUserRowSeed, user.id, selected, generations_.directory),
             .build = [this, user, selected](QWidget* parent) -> QWidget* {
                 auto* row =
                     new ContactListItem(user.name, user.avatarUrl, user.roleName, selected, parent);
@@ -126,7 +122,7 @@ ContactListPanel::Row ContactListPanel::userRow(const ContactUserModel& user) {
 ContactListPanel::Row ContactListPanel::groupRow(const ConversationModel& group) {
     const bool selected = group.id == selectedGroupId_;
     return {.height = ContactListItem::kHeight,
-            .key = qHashMulti(kGroupRowSeed, group.id, selected, groupsGeneration_),
+            .key = qHashMulti(kGroupRowSeed, group.id, selected, generations_.groups),
             .build = [this, group, selected](QWidget* parent) -> QWidget* {
                 auto* row = new ContactListItem(group.name, group.avatarUrl,
                                                 app::tr(QStringLiteral("im.groupTag")), selected,

@@ -58,9 +58,7 @@ private:
     bool groupsExpanded_ = true;
     bool contactsExpanded_ = true;
     QHash<QString, bool> deptExpanded_;
-    // Raised when the directory, or what the group rows show, changes: rows are reused by key.
-    quint64 directoryGeneration_ = 0;
-    quint64 groupsGeneration_ = 0;
+    contact_sections::RowGenerations generations_;
     QList<contact_sections::DeptSection> sections_;
     bool sectionsStale_ = true;
     QScrollArea* scroll_ = nullptr;
