@@ -8,15 +8,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
+#include "bench/support/bench_run.h"
 #include "core/theme/app_theme.h"
 #include "features/im/models/message_model.h"
 #include "features/im/widgets/message_list_view.h"
@@ -36,14 +35,6 @@ constexpr double kScrollTargetMs = 8.0;
 constexpr double kMemoryTargetMb = 30.0;
 
 bool shortMode() { return qEnvironmentVariableIntValue("QUENLO_BENCH_SHORT") == 1; }
-
-double rssMb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) return 0;
-    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 MessageModel benchMessage(int i) {
     MessageModel m;
@@ -123,7 +114,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
 
-    const double rssBefore = rssMb();
+    const double rssBefore = bench_support::residentMb();
     QElapsedTimer timer;
     timer.start();
     auto* view = new app::MessageListView;
@@ -151,7 +142,7 @@ int main(int argc, char** argv) {
         ++done;
     }
     QCoreApplication::processEvents();
-    const double growth = rssMb() - rssBefore;
+    const double growth = bench_support::residentMb() - rssBefore;
 
     std::printf("chat_list_bench: %d messages, %dx%d view, %d screens scrolled%s\n", kMessages,
                 kViewSize.width(), kViewSize.height(), done, shortMode() ? " (short run)" : "");

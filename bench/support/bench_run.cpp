@@ -1,10 +1,13 @@
 #include "bench/support/bench_run.h"
 
+#include <QFile>
+#include <QList>
 #include <QtGlobal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "features/im/services/sqlite_library.h"
 
@@ -43,6 +46,14 @@ void limitShortRun(const char* program, int seconds) {
         std::fflush(nullptr);
         std::_Exit(kFailed);
     }).detach();
+}
+
+double residentMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) return 0;
+    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 int exitCode(bool ran, bool targetsMet) {

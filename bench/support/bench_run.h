@@ -25,6 +25,9 @@ void limitShortRun(const char* program, int seconds);
 // Well inside the test run's time-out of 300 s for each benchmark.
 inline constexpr int kShortRunLimitSeconds = 180;
 
+// The resident memory of this process in MB; 0 when it cannot be read.
+double residentMb();
+
 // The exit code once the figures are in: |ran| false (a case that could not run or gave no figure)
 // fails every run, a missed target only a full run.
 int exitCode(bool ran, bool targetsMet);

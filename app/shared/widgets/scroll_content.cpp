@@ -25,16 +25,15 @@ QList<QWidget*> tabStops(QWidget* root) {
     }
     return stops;
 }
-// What tells a row from the others across a rebuild: the identity it was given, else its kind and
-// the name it is read out by; empty when it has neither.
-QString keyOf(const QWidget* w) {
+}  // namespace
+
+QString focusIdentity(const QWidget* w) {
     if (const QString given = w->property(kFocusKeyProperty).toString(); !given.isEmpty())
         return QLatin1String(w->metaObject()->className()) + QLatin1Char('#') + given;
     if (w->accessibleName().isEmpty()) return {};
     return QLatin1String(w->metaObject()->className()) + QLatin1Char('/') + w->objectName() +
            QLatin1Char('/') + w->accessibleName();
 }
-}  // namespace
 
 void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
     const int position = scroll->verticalScrollBar()->value();
@@ -43,7 +42,7 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
     QString focusKey;
     if (QWidget* shown = scroll->widget(); shown && focus && shown->isAncestorOf(focus)) {
         focusStop = tabStops(shown).indexOf(focus);
-        focusKey = keyOf(focus);
+        focusKey = focusIdentity(focus);
     }
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();
@@ -66,7 +65,7 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* next) {
     if (!focusKey.isEmpty()) {
         qsizetype nearest = -1;
         for (qsizetype i = 0; i < stops.size(); ++i) {
-            if (keyOf(stops[i]) != focusKey) continue;
+            if (focusIdentity(stops[i]) != focusKey) continue;
             if (nearest < 0 || std::abs(i - focusStop) < std::abs(nearest - focusStop)) nearest = i;
         }
         if (nearest >= 0) same = stops[nearest];

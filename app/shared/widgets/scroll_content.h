@@ -19,4 +19,8 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* next);
 // the kind of thing it shows and that thing's id, e.g. "user/42".
 void setFocusKey(QWidget* row, const QString& key);
 
+// What tells a row from the others across a rebuild: the identity it was given with setFocusKey(),
+// else its kind and the name it is read out by; empty when it has neither.
+QString focusIdentity(const QWidget* row);
+
 }  // namespace app

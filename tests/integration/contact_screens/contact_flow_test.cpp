@@ -1,6 +1,8 @@
 #include "tests/integration/contact_screens/contact_flow_fixture.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/theme/app_theme.h"
 #include "features/contact/pages/contact_page.h"
@@ -30,6 +32,25 @@ UserTile* userTile(ContactPage* page, const QString& name) {
     for (UserTile* t : rows<UserTile>(page->content()))
         if (t->user().displayName() == name) return t;
     return nullptr;
+}
+
+// Whether the list has a row for the user: rows are built as they scroll into view, so the list is
+// scrolled through screen by screen, then put back where it was.
+bool listsUser(ContactPage* page, const QString& name) {
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("contactScroll"));
+    if (!scroll) return false;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int start = bar->value();
+    bool found = false;
+    for (int y = 0; !found; y += scroll->viewport()->height()) {
+        bar->setValue(y);
+        QCoreApplication::processEvents();
+        found = userTile(page, name) != nullptr;
+        if (y >= bar->maximum()) break;
+    }
+    bar->setValue(start);
+    QCoreApplication::processEvents();
+    return found;
 }
 
 ContactListItem* item(ContactTripleLayout* layout, const QString& name) {
@@ -67,7 +88,7 @@ TEST_F(ContactFlowTest, NarrowDirectoryListsEveryoneSearchesAndOpensTheChatWithA
     }();
     ASSERT_FALSE(captions.isEmpty());
     EXPECT_EQ(captions.last(), app::tr("contact.unassignedDeptCount", {1}));
-    EXPECT_NE(userTile(page, QStringLiteral("访客 Guest")), nullptr);
+    EXPECT_TRUE(listsUser(page, QStringLiteral("访客 Guest")));
     saveWindow(*window_, "app_contact_narrow");
 
     page->searchField()->setText(QStringLiteral("bob"));

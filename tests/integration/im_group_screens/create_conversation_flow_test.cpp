@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -211,6 +212,22 @@ TEST_F(CreateConversationFlow, SearchNarrowsTheListAndPicksAreRemovedFromRowOrSt
 
     QTest::keyClicks(page()->searchField(), QStringLiteral("nobody"));
     EXPECT_EQ(page()->emptyText(), app::tr(QStringLiteral("im.noMatchContacts")));
+}
+
+// The conversation list changes with every message; the picker shows none of it, so its rows and
+// the picks in them stay as they were.
+TEST_F(CreateConversationFlow, AConversationListChangeLeavesThePickerRowsAsTheyWere) {
+    openCreate();
+    pick(bob_);
+    const QPointer<CreateConversationUserTile> bob = page()->tileFor(bob_);
+    const QPointer<CreateConversationUserTile> carol = page()->tileFor(carol_);
+    ASSERT_TRUE(bob && carol);
+    container_->read(contactProvider)
+        .syncMyGroups({{.id = 900, .type = 2, .name = QStringLiteral("New group"), .memberCount = 3}});
+    settle(2);
+    EXPECT_EQ(page()->tileFor(bob_), bob.get());
+    EXPECT_EQ(page()->tileFor(carol_), carol.get());
+    EXPECT_TRUE(bob && bob->isSelected());
 }
 
 TEST_F(CreateConversationFlow, UsersOfADepartmentMissingFromTheTreeAreListedUnassigned) {

@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -291,6 +294,78 @@ TEST_F(ContactScreensTest, AChatThatCannotBeOpenedSaysSoWhetherRefusedOrUnreacha
     testing_support::saveScreen(*window_, kScreens, "contact_page_start_failed");
 }
 
+// A change of the conversation list reaches the screen only when the groups it shows change, and
+// then rebuilds only the group rows.
+TEST_F(ContactScreensTest, AConversationListChangeRebuildsOnlyTheGroupRowsThatChanged) {
+    ContactPage* page = showPage();
+    int announced = 0;
+    const engine::Subscription counting = container_->listen(
+        contactProvider, [&](const ContactState&, const ContactState&) { ++announced; });
+    auto built = [&] {
+        QList<QPointer<QWidget>> out;
+        for (UserTile* u : rows<UserTile>(page->content())) out.append(u);
+        for (GroupTile* g : rows<GroupTile>(page->content())) out.append(g);
+        return out;
+    };
+    const QList<QPointer<QWidget>> before = built();
+    ASSERT_EQ(before.size(), 6);
+
+    ConversationModel team{.id = 501, .type = 2, .name = QStringLiteral("Project Team"),
+                           .memberCount = 5};
+    const ConversationModel lunch{.id = 502, .type = 2, .name = QStringLiteral("午餐群"),
+                                  .memberCount = 3};
+    const ConversationModel direct{.id = 600, .type = 1, .name = QStringLiteral("Bob")};
+    contacts().syncMyGroups({team, direct, lunch});  // a one-to-one moved between them
+    EXPECT_EQ(announced, 0);
+
+    LastMessage preview;
+    preview.content = QStringLiteral("lunch?");
+    team.lastMsg = preview;
+    team.unreadCount = 3;
+    contacts().syncMyGroups({team, lunch});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(built(), before);  // nothing the rows show changed
+
+    team.name = QStringLiteral("Project Crew");
+    contacts().syncMyGroups({team, lunch});
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (GroupTile* g : rows<GroupTile>(page->content())) names << g->group().name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Project Crew"), QStringLiteral("午餐群")}));
+    const QList<QPointer<QWidget>> after = built();
+    EXPECT_EQ(after.mid(0, 4), before.mid(0, 4));  // the user rows stay
+}
+
+// A directory longer than the screen builds the rows on screen, the rest as they scroll in.
+TEST_F(ContactScreensTest, ALongDirectoryBuildsTheRowsOnScreenAndTheRestAsTheyScrollIn) {
+    constexpr int kMore = 60;
+    for (int i = 0; i < kMore; ++i) {
+        testserver::User u;
+        u.username = QStringLiteral("extra%1").arg(i);
+        u.name = QStringLiteral("Extra %1").arg(i, 2, 10, QLatin1Char('0'));
+        server_.store().addUser(u, QStringLiteral("pw"));
+    }
+    window_ = std::make_unique<QWidget>();
+    window_->resize(420, 720);
+    auto* page = new ContactPage(*container_, window_.get());
+    page->setGeometry(0, 0, 420, 720);
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return contacts().state().users.size() == 4 + kMore; }));
+    QCoreApplication::processEvents();
+    const int shown = int(rows<UserTile>(page->content()).size());
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 4 + kMore);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("contactScroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (UserTile* u : rows<UserTile>(page->content())) names << u->user().name;
+    EXPECT_TRUE(names.contains(QStringLiteral("Extra 59")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Alice")));
+}
+
 // --- wide layout -----------------------------------------------------------------------------
 
 struct HeaderShape {
@@ -459,6 +534,32 @@ TEST_F(ContactScreensTest, WideFoldsLastAsLongAsTheLayout) {
 
     layout = showLayout();  // back to the branch: a new layout, all open
     EXPECT_NE(itemNamed(layout->panel(), "Alice"), nullptr);
+}
+
+TEST_F(ContactScreensTest, WideRowsStayThroughAPreviewChangeAndFollowARename) {
+    ContactTripleLayout* layout = showLayout();
+    auto items = [&] {
+        QList<QPointer<ContactListItem>> out;
+        for (ContactListItem* i : rows<ContactListItem>(layout->panel()->content())) out.append(i);
+        return out;
+    };
+    const QList<QPointer<ContactListItem>> before = items();
+    ASSERT_EQ(before.size(), 6);  // two groups, four users
+    ConversationModel team{.id = 501, .type = 2, .name = QStringLiteral("Project Team"),
+                           .memberCount = 5};
+    const ConversationModel lunch{.id = 502, .type = 2, .name = QStringLiteral("午餐群"),
+                                  .memberCount = 3};
+    team.unreadCount = 7;
+    contacts().syncMyGroups({team, lunch});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(items(), before);
+
+    team.name = QStringLiteral("Project Crew");
+    contacts().syncMyGroups({team, lunch});
+    QCoreApplication::processEvents();
+    EXPECT_NE(itemNamed(layout->panel(), "Project Crew"), nullptr);
+    EXPECT_EQ(itemNamed(layout->panel(), "Project Team"), nullptr);
+    EXPECT_EQ(items().mid(2), before.mid(2));  // the user rows stay
 }
 
 TEST_F(ContactScreensTest, DetailsPlaceAVideoCallWithTheUser) {

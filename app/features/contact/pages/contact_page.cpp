@@ -1,6 +1,7 @@
 #include "features/contact/pages/contact_page.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -47,13 +48,22 @@ QLabel* greyText(const QString& text, QWidget* parent) {
     return label;
 }
 
-QWidget* column(QVBoxLayout*& layout) {
-    auto* host = new QWidget;
+// Row keys of the three kinds of reusable rows.
+constexpr size_t kUserRowSeed = 0x75736572;
+constexpr size_t kGroupRowSeed = 0x67726f75;
+constexpr size_t kCaptionRowSeed = 0x63617074;
+
+void paintBody(QWidget* host) {
     host->setObjectName(QStringLiteral("contactBody"));
     host->setAutoFillBackground(true);
     QPalette pal = host->palette();
     pal.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kSurface));
     host->setPalette(pal);
+}
+
+QWidget* column(QVBoxLayout*& layout) {
+    auto* host = new QWidget;
+    paintBody(host);
     layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -117,7 +127,9 @@ ContactPage::ContactPage(engine::ProviderContainer& container, QWidget* parent)
     connect(refresh_, &QToolButton::clicked, this, &ContactPage::refreshDirectory);
     connect(search_, &QLineEdit::textChanged, this, &ContactPage::onQueryChanged);
     subscription_ = container_.listen(
-        contactProvider, [this](const ContactState&, const ContactState&) { render(); });
+        contactProvider, [this](const ContactState& previous, const ContactState& next) {
+            onContactsChanged(previous, next);
+        });
     render();
 }
 
@@ -154,23 +166,149 @@ void ContactPage::onQueryChanged(const QString& text) {
     render();
 }
 
+void ContactPage::onContactsChanged(const ContactState& previous, const ContactState& next) {
+    const quint64 directory = generations_.directory;
+    const bool rowsChanged = generations_.follow(previous, next);
+    if (generations_.directory != directory) sectionsStale_ = true;
+    // A group's preview or unread count is not on this screen: the rows stay, and a tap opens the
+    // group as it is now.
+    if (!rowsChanged && previous.isLoading == next.isLoading && previous.error == next.error) return;
+    render();
+}
+
 void ContactPage::render() {
-    const ContactState state = container_.readState(contactProvider);
-    QWidget* next = nullptr;
+    const ContactState& state = container_.readState(contactProvider);
     if (state.isLoading && state.users.isEmpty()) {
         body_ = Body::loading;
-        next = buildLoading();
+        replaceScrollContent(scroll_, buildLoading());
     } else if (state.error && state.users.isEmpty()) {
         body_ = Body::error;
-        next = buildError(*state.error);
+        replaceScrollContent(scroll_, buildError(*state.error));
     } else if (searching_) {
+        QList<Row> rows = searchRows(state);
+        if (rows.isEmpty()) {
+            replaceScrollContent(scroll_, buildEmpty(app::tr(QStringLiteral("contact.noMatch"))));
+            return;
+        }
         body_ = Body::search;
-        next = buildSearchResults(state);
+        showRows(std::move(rows));
+    } else if (state.deptTree.isEmpty() && state.users.isEmpty() && state.myGroups.isEmpty()) {
+        replaceScrollContent(scroll_, buildEmpty(app::tr(QStringLiteral("contact.empty"))));
     } else {
         body_ = Body::list;
-        next = buildContactList(state);
+        showRows(listRows(state));
     }
-    replaceScrollContent(scroll_, next);
+}
+
+void ContactPage::showRows(QList<Row> rows) {
+    auto* list = qobject_cast<LazyRowColumn*>(scroll_->widget());
+    if (!list) {
+        list = new LazyRowColumn;
+        paintBody(list);
+        replaceScrollContent(scroll_, list);
+    }
+    list->setRows(std::move(rows));
+}
+
+const QList<ContactPage::Section>& ContactPage::sections(const ContactState& state) {
+    if (!sectionsStale_) return sections_;
+    sectionsStale_ = false;
+    sections_.clear();
+    // Everyone loaded is in some section: the unassigned one takes the rest.
+    for (contact_sections::DeptSection& s : contact_sections::narrowSections(state)) {
+        const QString caption =
+            s.unassigned ? app::tr(QStringLiteral("contact.unassignedDeptCount"), {s.users.size()})
+                         : app::tr(QStringLiteral("contact.deptCount"), {s.name, s.users.size()});
+        sections_.append({caption, std::move(s.users)});
+    }
+    return sections_;
+}
+
+ContactPage::Row ContactPage::userRow(const ContactUserModel& user) {
+    return {.height = UserTile::kHeight,
+            .key = qHashMulti(kUserRowSeed, user.id, generations_.directory),
+            .build = [this, user](QWidget* parent) -> QWidget* {
+                auto* tile = new UserTile(user, parent);
+                connect(tile, &UserTile::tapped, this, [this, user] { startChatWithUser(user); });
+                return tile;
+            }};
+}
+
+ContactPage::Row ContactPage::groupRow(const ConversationModel& group) {
+    return {.height = GroupTile::kHeight,
+            .key = qHashMulti(kGroupRowSeed, group.id, generations_.groups),
+            .build = [this, group](QWidget* parent) -> QWidget* {
+                auto* tile = new GroupTile(group, parent);
+                connect(tile, &GroupTile::tapped, this, [this, group] {
+                    openGroup(contact_sections::currentGroup(
+                        container_.readState(contactProvider).myGroups, group));
+                });
+                return tile;
+            }};
+}
+
+ContactPage::Row ContactPage::captionRow(const QString& caption) {
+    return {.height = DeptHeader::kHeight,
+            .key = qHashMulti(kCaptionRowSeed, caption),
+            .build = [caption](QWidget* parent) -> QWidget* { return new DeptHeader(caption, parent); }};
+}
+
+ContactPage::Row ContactPage::sectionHeaderRow(const QString& name, const QString& title, int count,
+                                               const QString& unit, bool ContactPage::*expanded) {
+    return {.height = CollapsibleHeader::kHeight,
+            .build = [this, name, title, count, unit, expanded](QWidget* parent) -> QWidget* {
+                auto* header = new CollapsibleHeader(title, count, unit, this->*expanded, parent);
+                header->setObjectName(name);
+                connect(header, &CollapsibleHeader::tapped, this, [this, expanded] {
+                    this->*expanded = !(this->*expanded);
+                    render();
+                });
+                return header;
+            }};
+}
+
+QList<ContactPage::Row> ContactPage::listRows(const ContactState& state) {
+    QList<Row> rows;
+    if (!state.myGroups.isEmpty()) {
+        rows.append(sectionHeaderRow(QStringLiteral("groupsHeader"),
+                                     app::tr(QStringLiteral("contact.groupChats")),
+                                     int(state.myGroups.size()),
+                                     app::tr(QStringLiteral("contact.unitGroup")),
+                                     &ContactPage::groupsExpanded_));
+        if (groupsExpanded_) {
+            for (const ConversationModel& group : state.myGroups) rows.append(groupRow(group));
+        }
+    }
+    if (!state.users.isEmpty()) {
+        rows.append(sectionHeaderRow(QStringLiteral("contactsHeader"),
+                                     app::tr(QStringLiteral("contact.contacts")),
+                                     int(state.users.size()),
+                                     app::tr(QStringLiteral("contact.unitPerson")),
+                                     &ContactPage::contactsExpanded_));
+        if (contactsExpanded_) {
+            for (const Section& s : sections(state)) {
+                rows.append(captionRow(s.caption));
+                for (const ContactUserModel& user : s.users) rows.append(userRow(user));
+            }
+        }
+    }
+    return rows;
+}
+
+QList<ContactPage::Row> ContactPage::searchRows(const ContactState& state) {
+    const QList<ContactUserModel> users = container_.read(contactProvider).searchUsers(query_);
+    const QList<ConversationModel> groups =
+        contact_sections::matchingGroups(state.myGroups, query_);
+    QList<Row> rows;
+    if (!groups.isEmpty()) {
+        rows.append(captionRow(app::tr(QStringLiteral("contact.groupChatsCount"), {groups.size()})));
+        for (const ConversationModel& group : groups) rows.append(groupRow(group));
+    }
+    if (!users.isEmpty()) {
+        rows.append(captionRow(app::tr(QStringLiteral("contact.contactsCount"), {users.size()})));
+        for (const ContactUserModel& user : users) rows.append(userRow(user));
+    }
+    return rows;
 }
 
 QWidget* ContactPage::buildLoading() {
@@ -221,89 +359,6 @@ QWidget* ContactPage::buildError(const QString& error) {
     connect(retry, &QPushButton::clicked, this, &ContactPage::refreshDirectory);
     l->addWidget(retry, 0, Qt::AlignCenter);
     l->addStretch();
-    return host;
-}
-
-void ContactPage::addUserTiles(QWidget* host, const QList<ContactUserModel>& users) {
-    auto* l = static_cast<QVBoxLayout*>(host->layout());
-    for (const ContactUserModel& user : users) {
-        auto* tile = new UserTile(user, host);
-        connect(tile, &UserTile::tapped, this, [this, user] { startChatWithUser(user); });
-        l->addWidget(tile);
-    }
-}
-
-void ContactPage::addGroupTiles(QWidget* host, const QList<ConversationModel>& groups) {
-    auto* l = static_cast<QVBoxLayout*>(host->layout());
-    for (const ConversationModel& group : groups) {
-        auto* tile = new GroupTile(group, host);
-        connect(tile, &GroupTile::tapped, this, [this, group] { openGroup(group); });
-        l->addWidget(tile);
-    }
-}
-
-QWidget* ContactPage::buildContactList(const ContactState& state) {
-    if (state.deptTree.isEmpty() && state.users.isEmpty() && state.myGroups.isEmpty())
-        return buildEmpty(app::tr(QStringLiteral("contact.empty")));
-    QVBoxLayout* l = nullptr;
-    QWidget* host = column(l);
-    if (!state.myGroups.isEmpty()) {
-        auto* header = new CollapsibleHeader(
-            app::tr(QStringLiteral("contact.groupChats")), int(state.myGroups.size()),
-            app::tr(QStringLiteral("contact.unitGroup")), groupsExpanded_, host);
-        header->setObjectName(QStringLiteral("groupsHeader"));
-        connect(header, &CollapsibleHeader::tapped, this, [this] {
-            groupsExpanded_ = !groupsExpanded_;
-            render();
-        });
-        l->addWidget(header);
-        if (groupsExpanded_) addGroupTiles(host, state.myGroups);
-    }
-    if (!state.users.isEmpty()) {
-        auto* header = new CollapsibleHeader(
-            app::tr(QStringLiteral("contact.contacts")), int(state.users.size()),
-            app::tr(QStringLiteral("contact.unitPerson")), contactsExpanded_, host);
-        header->setObjectName(QStringLiteral("contactsHeader"));
-        connect(header, &CollapsibleHeader::tapped, this, [this] {
-            contactsExpanded_ = !contactsExpanded_;
-            render();
-        });
-        l->addWidget(header);
-        if (contactsExpanded_) {
-            // Everyone loaded is in some section: the unassigned one takes the rest.
-            for (const contact_sections::DeptSection& s : contact_sections::narrowSections(state)) {
-                const QString caption =
-                    s.unassigned
-                        ? app::tr(QStringLiteral("contact.unassignedDeptCount"), {s.users.size()})
-                        : app::tr(QStringLiteral("contact.deptCount"), {s.name, s.users.size()});
-                l->addWidget(new DeptHeader(caption, host));
-                addUserTiles(host, s.users);
-            }
-        }
-    }
-    l->addStretch(1);
-    return host;
-}
-
-QWidget* ContactPage::buildSearchResults(const ContactState& state) {
-    const QList<ContactUserModel> users = container_.read(contactProvider).searchUsers(query_);
-    const QList<ConversationModel> groups =
-        contact_sections::matchingGroups(state.myGroups, query_);
-    if (users.isEmpty() && groups.isEmpty())
-        return buildEmpty(app::tr(QStringLiteral("contact.noMatch")));
-    QVBoxLayout* l = nullptr;
-    QWidget* host = column(l);
-    if (!groups.isEmpty()) {
-        l->addWidget(new DeptHeader(
-            app::tr(QStringLiteral("contact.groupChatsCount"), {groups.size()}), host));
-        addGroupTiles(host, groups);
-    }
-    if (!users.isEmpty()) {
-        l->addWidget(
-            new DeptHeader(app::tr(QStringLiteral("contact.contactsCount"), {users.size()}), host));
-        addUserTiles(host, users);
-    }
-    l->addStretch(1);
     return host;
 }
 

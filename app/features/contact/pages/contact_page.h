@@ -5,7 +5,9 @@
 
 #include "engine/state/subscription.h"
 #include "features/contact/models/contact_user_model.h"
+#include "features/contact/pages/contact_sections.h"
 #include "features/im/models/conversation_model.h"
+#include "shared/widgets/lazy_row_column.h"
 
 class QLineEdit;
 class QScrollArea;
@@ -22,7 +24,8 @@ struct ContactState;
 
 // The contacts screen of the narrow layout ("/contact"): the user's groups and the directory by
 // top-level department, with a search over both. A group opens its chat; a user opens the
-// one-to-one chat that the server creates or finds.
+// one-to-one chat that the server creates or finds. Rows are built as they scroll into view, and a
+// change rebuilds only the rows whose content changed.
 class ContactPage : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +41,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QToolButton* refreshButton() const { return refresh_; }
     Body body() const { return body_; }
-    // The body's current content, where the rows are.
+    // The body's current content, where the rows are (those built: on screen and near it).
     QWidget* content() const;
     QString lastNotice() const;
     bool groupsExpanded() const { return groupsExpanded_; }
@@ -49,15 +52,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    using Row = LazyRowColumn::Row;
+    // A department section of the list with its caption, kept while the directory stays the same.
+    struct Section {
+        QString caption;
+        QList<ContactUserModel> users;
+    };
+
+    void onContactsChanged(const ContactState& previous, const ContactState& next);
     void onQueryChanged(const QString& text);
     void render();
-    QWidget* buildContactList(const ContactState& state);
-    QWidget* buildSearchResults(const ContactState& state);
+    void showRows(QList<Row> rows);
+    QList<Row> listRows(const ContactState& state);
+    QList<Row> searchRows(const ContactState& state);
+    Row userRow(const ContactUserModel& user);
+    Row groupRow(const ConversationModel& group);
+    static Row captionRow(const QString& caption);
+    // A collapsible header that flips |expanded| and renders again when tapped.
+    Row sectionHeaderRow(const QString& name, const QString& title, int count,
+                         const QString& unit, bool ContactPage::*expanded);
+    const QList<Section>& sections(const ContactState& state);
     QWidget* buildEmpty(const QString& text);
     QWidget* buildError(const QString& error);
     QWidget* buildLoading();
-    void addUserTiles(QWidget* host, const QList<ContactUserModel>& users);
-    void addGroupTiles(QWidget* host, const QList<ConversationModel>& groups);
     void refreshDirectory();
     void openGroup(const ConversationModel& group);
     QCoro::Task<void> startChatWithUser(ContactUserModel user);
@@ -69,6 +86,9 @@ private:
     bool groupsExpanded_ = true;
     bool contactsExpanded_ = true;
     bool refreshedOnce_ = false;
+    contact_sections::RowGenerations generations_;
+    QList<Section> sections_;
+    bool sectionsStale_ = true;
     Body body_ = Body::empty;
     QLineEdit* search_ = nullptr;
     QToolButton* refresh_ = nullptr;

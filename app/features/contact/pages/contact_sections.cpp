@@ -1,6 +1,7 @@
 #include "features/contact/pages/contact_sections.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace app::contact_sections {
 
@@ -58,6 +59,30 @@ QList<ConversationModel> matchingGroups(const QList<ConversationModel>& groups,
         if (g.name.contains(query, Qt::CaseSensitive)) out.append(g);
     }
     return out;
+}
+
+bool sameGroupRows(const QList<ConversationModel>& a, const QList<ConversationModel>& b) {
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const ConversationModel& x, const ConversationModel& y) {
+                          return x.id == y.id && x.type == y.type && x.name == y.name &&
+                                 x.avatarUrl == y.avatarUrl && x.memberCount == y.memberCount;
+                      });
+}
+
+bool RowGenerations::follow(const ContactState& previous, const ContactState& next) {
+    const bool directoryChanged = !previous.sameDirectoryAs(next);
+    const bool groupsChanged = !sameGroupRows(previous.myGroups, next.myGroups);
+    directory += directoryChanged ? 1 : 0;
+    groups += groupsChanged ? 1 : 0;
+    return directoryChanged || groupsChanged;
+}
+
+ConversationModel currentGroup(const QList<ConversationModel>& groups,
+                               const ConversationModel& shown) {
+    for (const ConversationModel& g : groups) {
+        if (g.id == shown.id) return g;
+    }
+    return shown;
 }
 
 QList<ConversationModel> groupsOf(const QList<ConversationModel>& conversations) {

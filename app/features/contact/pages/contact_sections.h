@@ -33,6 +33,24 @@ QList<DeptSection> wideSections(const ContactState& state);
 QList<ConversationModel> matchingGroups(const QList<ConversationModel>& groups,
                                         const QString& query);
 
+// Whether |a| and |b| list the same groups in the same order with the same name, picture and
+// member count: all a group row shows.
+bool sameGroupRows(const QList<ConversationModel>& a, const QList<ConversationModel>& b);
+
+// The generations of what a screen's directory rows show: raised when the directory, or what the
+// group rows show, changes, so that rows keyed by them are built again and the others kept.
+struct RowGenerations {
+    quint64 directory = 0;
+    quint64 groups = 0;
+    // Raises what the change from |previous| to |next| touches; true when it raised any.
+    bool follow(const ContactState& previous, const ContactState& next);
+};
+
+// The group of |groups| with the id of |shown| as it is now; |shown| when it is gone. A copy, so
+// that it stays whatever its receiver changes.
+ConversationModel currentGroup(const QList<ConversationModel>& groups,
+                               const ConversationModel& shown);
+
 // The group conversations of |conversations|, in their order.
 QList<ConversationModel> groupsOf(const QList<ConversationModel>& conversations);
 

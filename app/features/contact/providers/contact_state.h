@@ -39,6 +39,13 @@ struct ContactState {
     // tree does not hold. Screens show them as an unassigned group so that nobody drops out of the
     // list.
     QList<ContactUserModel> unassignedUsers() const;
+
+    // Whether the department tree and the users are those of |other|.
+    bool sameDirectoryAs(const ContactState& other) const;
+
+    // Member by member, records field by field. The notifier announces no state equal to the last,
+    // so a conversation-list change that leaves the groups as they were reaches no screen.
+    friend bool operator==(const ContactState& a, const ContactState& b);
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "features/contact/widgets/contact_list_panel.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -20,6 +21,9 @@ namespace app {
 
 namespace {
 constexpr int kTitleHeight = 56;
+// Row keys of the two kinds of reusable rows.
+constexpr size_t kUserRowSeed = 0x75736572;
+constexpr size_t kGroupRowSeed = 0x67726f75;
 }
 
 ContactListPanel::ContactListPanel(engine::ProviderContainer& container, QWidget* parent)
@@ -46,8 +50,14 @@ ContactListPanel::ContactListPanel(engine::ProviderContainer& container, QWidget
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->addWidget(scroll_, 1);
 
-    contacts_ = container_.listen(contactProvider,
-                                  [this](const ContactState&, const ContactState&) { render(); });
+    rows_ = new LazyRowColumn;
+    rows_->setPalette(palette());
+    scroll_->setWidget(rows_);
+
+    contacts_ = container_.listen(
+        contactProvider, [this](const ContactState& previous, const ContactState& next) {
+            onContactsChanged(previous, next);
+        });
     render();
 }
 
@@ -68,74 +78,104 @@ bool ContactListPanel::deptOpen(const QString& key) {
     return deptExpanded_.value(key);
 }
 
+void ContactListPanel::onContactsChanged(const ContactState& previous, const ContactState& next) {
+    const quint64 directory = generations_.directory;
+    // Previews, unread counts, loading and errors are not shown here: a tap takes the group as it
+    // is now.
+    if (!generations_.follow(previous, next)) return;
+    if (generations_.directory != directory) sectionsStale_ = true;
+    render();
+}
+
+const QList<contact_sections::DeptSection>& ContactListPanel::sections(const ContactState& state) {
+    if (sectionsStale_) {
+        sections_ = contact_sections::wideSections(state);
+        sectionsStale_ = false;
+    }
+    return sections_;
+}
+
+ContactListPanel::Row ContactListPanel::headerRow(const QString& title, int count, bool open,
+                                                  int indent, std::function<void()> onTap) {
+    return {.height = ExpandableHeader::kHeight,
+            .build = [this, title, count, open, indent, onTap](QWidget* parent) -> QWidget* {
+                auto* h = new ExpandableHeader(title, count, open, indent, parent);
+                // Re-rendering lets go of the header that was tapped: let its event finish first.
+                connect(h, &ExpandableHeader::tapped, this, onTap, Qt::QueuedConnection);
+                return h;
+            }};
+}
+
+ContactListPanel::Row ContactListPanel::userRow(const ContactUserModel& user) {
+    const bool selected = user.id == selectedUserId_;
+    return {.height = ContactListItem::kHeight,
+            .key = qHashMulti(kUserRowSeed, user.id, selected, generations_.directory),
+            .build = [this, user, selected](QWidget* parent) -> QWidget* {
+                auto* row =
+                    new ContactListItem(user.name, user.avatarUrl, user.roleName, selected, parent);
+                setFocusKey(row, QStringLiteral("user/%1").arg(user.id));
+                connect(
+                    row, &ContactListItem::tapped, this, [this, user] { emit userSelected(user); },
+                    Qt::QueuedConnection);
+                return row;
+            }};
+}
+
+ContactListPanel::Row ContactListPanel::groupRow(const ConversationModel& group) {
+    const bool selected = group.id == selectedGroupId_;
+    return {.height = ContactListItem::kHeight,
+            .key = qHashMulti(kGroupRowSeed, group.id, selected, generations_.groups),
+            .build = [this, group, selected](QWidget* parent) -> QWidget* {
+                auto* row = new ContactListItem(group.name, group.avatarUrl,
+                                                app::tr(QStringLiteral("im.groupTag")), selected,
+                                                parent);
+                setFocusKey(row, QStringLiteral("group/%1").arg(group.id));
+                connect(
+                    row, &ContactListItem::tapped, this,
+                    [this, group] { emit groupSelected(contact_sections::currentGroup(
+                                        container_.readState(contactProvider).myGroups, group)); },
+                    Qt::QueuedConnection);
+                return row;
+            }};
+}
+
 void ContactListPanel::render() {
-    const ContactState state = container_.readState(contactProvider);
+    const ContactState& state = container_.readState(contactProvider);
     // myGroups follows the conversation list.
     const QList<ConversationModel> groups = contact_sections::groupsOf(state.myGroups);
 
-    auto* host = new QWidget;
-    host->setAutoFillBackground(true);
-    host->setPalette(palette());
-    auto* l = new QVBoxLayout(host);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    auto header = [&](const QString& title, int count, bool open, int indent, auto onTap) {
-        auto* h = new ExpandableHeader(title, count, open, indent, host);
-        // Re-rendering deletes the header that was tapped: let its event finish first.
-        connect(h, &ExpandableHeader::tapped, this, onTap, Qt::QueuedConnection);
-        l->addWidget(h);
-    };
-    auto userRow = [&](const ContactUserModel& user) {
-        auto* row = new ContactListItem(user.name, user.avatarUrl, user.roleName,
-                                        user.id == selectedUserId_, host);
-        setFocusKey(row, QStringLiteral("user/%1").arg(user.id));
-        connect(
-            row, &ContactListItem::tapped, this, [this, user] { emit userSelected(user); },
-            Qt::QueuedConnection);
-        l->addWidget(row);
-    };
-
-    header(app::tr(QStringLiteral("contact.groupChats")), int(groups.size()), groupsExpanded_, 0,
-           [this] {
-               groupsExpanded_ = !groupsExpanded_;
-               render();
-           });
+    QList<Row> rows;
+    rows.append(headerRow(app::tr(QStringLiteral("contact.groupChats")), int(groups.size()),
+                          groupsExpanded_, 0, [this] {
+                              groupsExpanded_ = !groupsExpanded_;
+                              render();
+                          }));
     if (groupsExpanded_) {
-        for (const ConversationModel& g : groups) {
-            auto* row =
-                new ContactListItem(g.name, g.avatarUrl, app::tr(QStringLiteral("im.groupTag")),
-                                    g.id == selectedGroupId_, host);
-            setFocusKey(row, QStringLiteral("group/%1").arg(g.id));
-            connect(
-                row, &ContactListItem::tapped, this, [this, g] { emit groupSelected(g); },
-                Qt::QueuedConnection);
-            l->addWidget(row);
-        }
+        for (const ConversationModel& g : groups) rows.append(groupRow(g));
     }
-    header(app::tr(QStringLiteral("contact.contacts")), int(state.users.size()), contactsExpanded_,
-           0, [this] {
-               contactsExpanded_ = !contactsExpanded_;
-               render();
-           });
+    rows.append(headerRow(app::tr(QStringLiteral("contact.contacts")), int(state.users.size()),
+                          contactsExpanded_, 0, [this] {
+                              contactsExpanded_ = !contactsExpanded_;
+                              render();
+                          }));
     if (contactsExpanded_) {
-        for (const contact_sections::DeptSection& s : contact_sections::wideSections(state)) {
+        for (const contact_sections::DeptSection& s : sections(state)) {
             const QString key =
                 s.unassigned ? QLatin1String(contact_sections::kUnassignedKey) : s.name;
             const QString title =
                 s.unassigned ? app::tr(QStringLiteral("im.unassignedDept")) : s.name;
             const bool open = deptOpen(key);
-            header(title, int(s.users.size()), open, ExpandableHeader::kNestedIndent, [this, key] {
-                deptExpanded_[key] = !deptExpanded_.value(key, true);
-                render();
-            });
+            rows.append(headerRow(title, int(s.users.size()), open, ExpandableHeader::kNestedIndent,
+                                  [this, key] {
+                                      deptExpanded_[key] = !deptExpanded_.value(key, true);
+                                      render();
+                                  }));
             if (open) {
-                for (const ContactUserModel& u : s.users) userRow(u);
+                for (const ContactUserModel& u : s.users) rows.append(userRow(u));
             }
         }
     }
-    l->addStretch(1);
-
-    replaceScrollContent(scroll_, host);
+    rows_->setRows(std::move(rows));
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "features/im/pages/create_conversation_page.h"
 
 #include <QAction>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +15,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
 #include "core/shell/glyph_painter.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
-#include "engine/state/watch.h"
 #include "features/contact/providers/contact_notifier.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/im/pages/create_conversation_picked_chip.h"
@@ -32,6 +33,7 @@
 #include "features/im/providers/im_environment.h"
 #include "features/im/services/im_api.h"
 #include "features/im/widgets/conversation_list_glyphs.h"
+#include "shared/widgets/lazy_row_column.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -43,6 +45,9 @@ constexpr int kHeaderTextSize = 13;
 constexpr int kEmptyTextSize = 14;
 constexpr int kStripSpacing = 8;
 constexpr int kClearButtonRoom = 24;
+// Row keys of the two kinds of reusable rows.
+constexpr size_t kHeaderRowSeed = 0x68656164;
+constexpr size_t kUserRowSeed = 0x75736572;
 
 QIcon glyphIcon(GlyphPainter::Glyph glyph) {
     constexpr qreal kRatio = 2.0;
@@ -142,13 +147,25 @@ CreateConversationPage::CreateConversationPage(engine::ProviderContainer& contai
     busy->setFixedSize(120, 4);
     loadingView_ = centred(busy, body_);
     errorView_ = buildError();
+    emptyView_ = buildEmpty();
     list_ = new QScrollArea(body_);
     list_->setObjectName(QStringLiteral("contactList"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows_ = new LazyRowColumn;
+    rows_->setObjectName(QStringLiteral("contactListContent"));
+    rows_->setStyleSheet(QStringLiteral("#contactListContent{background:white;}"));
+    list_->setWidget(rows_);
+    {
+        // Every block header has the height of this one.
+        std::unique_ptr<QLabel> probe(makeDeptHeader(QStringLiteral("X"), this));
+        probe->ensurePolished();
+        deptHeaderHeight_ = probe->sizeHint().height();
+    }
     body_->addWidget(loadingView_);
     body_->addWidget(errorView_);
+    body_->addWidget(emptyView_);
     body_->addWidget(list_);
     layout->addWidget(body_, 1);
 
@@ -160,10 +177,10 @@ CreateConversationPage::CreateConversationPage(engine::ProviderContainer& contai
         if (top && (top == this || top->isAncestorOf(this))) router->pop(result);
     };
 
-    engine::watch(container_, contactProvider, this, [this](const ContactState&) {
-        renderList();
-        render();
-    });
+    contacts_ = container_.listen(
+        contactProvider, [this](const ContactState& previous, const ContactState& next) {
+            onContactsChanged(previous, next);
+        });
     renderList();
     render();
     // After the first frame: the directory is reloaded at every opening.
@@ -253,6 +270,54 @@ QWidget* CreateConversationPage::buildError() {
     return centred(box, body_);
 }
 
+QWidget* CreateConversationPage::buildEmpty() {
+    auto* view = new QWidget(body_);
+    auto* l = new QVBoxLayout(view);
+    emptyLabel_ = new PlainLabel(view);
+    emptyLabel_->setObjectName(QStringLiteral("contactEmptyText"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
+                                   .arg(QColor::fromRgba(AppTheme::kTextTertiary).name())
+                                   .arg(kEmptyTextSize));
+    l->addStretch(1);
+    l->addWidget(emptyLabel_);
+    l->addStretch(1);
+    return view;
+}
+
+QLabel* CreateConversationPage::makeDeptHeader(const QString& text, QWidget* parent) const {
+    auto* header = new PlainLabel(text, parent);
+    header->setObjectName(QStringLiteral("deptHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("background:%1;color:%2;font-size:%3px;"
+                                         "font-weight:600;padding:6px 16px;")
+                              .arg(QColor::fromRgba(AppTheme::kPageBackground).name(),
+                                   QColor::fromRgba(AppTheme::kPrimary).name())
+                              .arg(kHeaderTextSize));
+    return header;
+}
+
+void CreateConversationPage::onContactsChanged(const ContactState& previous,
+                                               const ContactState& next) {
+    // The groups of the conversation list are not on this screen.
+    if (!previous.sameDirectoryAs(next)) {
+        ++directoryGeneration_;
+        renderList();
+    }
+    render();
+}
+
+CreateConversationUserTile* CreateConversationPage::tileFor(qint64 userId) const {
+    for (CreateConversationUserTile* tile : builtTiles()) {
+        if (tile->user().id == userId) return tile;
+    }
+    return nullptr;
+}
+
+QList<CreateConversationUserTile*> CreateConversationPage::builtTiles() const {
+    return rows_->findChildren<CreateConversationUserTile*>(Qt::FindDirectChildrenOnly);
+}
+
 const ContactState& CreateConversationPage::contacts() const {
     return container_.readState(contactProvider);
 }
@@ -306,69 +371,51 @@ void CreateConversationPage::render() {
         body_->setCurrentWidget(errorView_);
         break;
     case Body::list:
-        body_->setCurrentWidget(list_);
+        body_->setCurrentWidget(emptyText_.isEmpty() ? list_ : emptyView_);
         break;
     }
 }
 
 void CreateConversationPage::renderList() {
-    tiles_.clear();
     headers_.clear();
     emptyText_.clear();
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("contactListContent"));
-    content->setStyleSheet(QStringLiteral("#contactListContent{background:white;}"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     const QList<create_conversation::DeptGroup> groups = groupedByDept();
+    QList<LazyRowColumn::Row> rows;
     if (groups.isEmpty()) {
         emptyText_ = app::tr(query_.isEmpty() ? QStringLiteral("im.noContacts")
                                               : QStringLiteral("im.noMatchContacts"));
-        auto* empty = new PlainLabel(emptyText_, content);
-        empty->setObjectName(QStringLiteral("contactEmptyText"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
-                                 .arg(QColor::fromRgba(AppTheme::kTextTertiary).name())
-                                 .arg(kEmptyTextSize));
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(1);
+        emptyLabel_->setText(emptyText_);
     } else {
         const qint64 me = currentUserId();
         for (const create_conversation::DeptGroup& group : groups) {
             const QString text = app::tr(QStringLiteral("im.deptMemberCount"),
                                          {group.label, int(group.users.size())});
             headers_.append(text);
-            auto* header = new PlainLabel(text, content);
-            header->setObjectName(QStringLiteral("deptHeader"));
-            header->setAttribute(Qt::WA_StyledBackground);
-            header->setStyleSheet(QStringLiteral("background:%1;color:%2;font-size:%3px;"
-                                                 "font-weight:600;padding:6px 16px;")
-                                      .arg(QColor::fromRgba(AppTheme::kPageBackground).name(),
-                                           QColor::fromRgba(AppTheme::kPrimary).name())
-                                      .arg(kHeaderTextSize));
-            column->addWidget(header);
+            rows.append({.height = deptHeaderHeight_,
+                         .key = qHashMulti(kHeaderRowSeed, text),
+                         .build = [this, text](QWidget* parent) -> QWidget* {
+                             return makeDeptHeader(text, parent);
+                         }});
             for (const ContactUserModel& user : group.users) {
-                auto* tile = new CreateConversationUserTile(user, isSelected(user),
-                                                            user.id == me, content);
-                connect(tile, &CreateConversationUserTile::tapped, this,
-                        [this, user] { toggleSelect(user); });
-                tiles_.insert(user.id, tile);
-                column->addWidget(tile);
+                const bool isMe = user.id == me;
+                rows.append({.height = CreateConversationUserTile::kHeight,
+                             .key = qHashMulti(kUserRowSeed, user.id, isMe, directoryGeneration_),
+                             .build = [this, user, isMe](QWidget* parent) -> QWidget* {
+                                 auto* tile = new CreateConversationUserTile(user, isSelected(user),
+                                                                             isMe, parent);
+                                 connect(tile, &CreateConversationUserTile::tapped, this,
+                                         [this, user] { toggleSelect(user); });
+                                 return tile;
+                             }});
             }
         }
-        column->addStretch(1);
     }
-    const int scroll = list_->verticalScrollBar()->value();
-    delete list_->takeWidget();
-    list_->setWidget(content);
-    list_->verticalScrollBar()->setValue(scroll);
+    rows_->setRows(std::move(rows));
 }
 
 void CreateConversationPage::renderSelection() {
-    for (auto it = tiles_.cbegin(); it != tiles_.cend(); ++it)
-        it.value()->setSelected(create_conversation::contains(selected_, it.key()));
+    for (CreateConversationUserTile* tile : builtTiles())
+        tile->setSelected(create_conversation::contains(selected_, tile->user().id));
     renderStrip();
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "engine/state/subscription.h"
 #include "features/contact/models/contact_user_model.h"
 #include "features/im/pages/create_conversation_rules.h"
 
@@ -28,12 +29,14 @@ namespace app {
 class ChatSnackBar;
 class BusySpinner;
 class CreateConversationUserTile;
+class LazyRowColumn;
 struct ContactState;
 
 // The new-group screen: pick at least two people from the directory (grouped by department,
 // searchable), optionally name the group, and start it. It closes with the created
 // ConversationModel (in a QVariant) after adding it to the conversation list; the back button
-// closes it with nothing.
+// closes it with nothing. Rows are built as they scroll into view; a search or a new directory
+// rebuilds only the rows that were not on screen before.
 class CreateConversationPage : public QWidget {
     Q_OBJECT
 public:
@@ -71,7 +74,8 @@ public:
     QLineEdit* searchField() const { return search_; }
     QPushButton* startButton() const { return start_; }
     QToolButton* clearButton() const { return clear_; }
-    CreateConversationUserTile* tileFor(qint64 userId) const { return tiles_.value(userId); }
+    // The user's row while it is built (on screen or near it), else null.
+    CreateConversationUserTile* tileFor(qint64 userId) const;
     // The block headers of the list as shown, in order.
     QStringList groupHeaders() const;
     QString emptyText() const;
@@ -84,7 +88,9 @@ private:
     const ContactState& contacts() const;
     void refreshContacts();
     void render();
+    void onContactsChanged(const ContactState& previous, const ContactState& next);
     void renderList();
+    QList<CreateConversationUserTile*> builtTiles() const;
     void renderStrip();
     void renderSelection();
     void setCreating(bool creating);
@@ -93,6 +99,8 @@ private:
     QWidget* buildHeader();
     QWidget* buildField(QLineEdit*& field, const QString& hint, const QString& name);
     QWidget* buildError();
+    QWidget* buildEmpty();
+    QLabel* makeDeptHeader(const QString& text, QWidget* parent) const;
 
     engine::ProviderContainer& container_;
     std::function<void(const QVariant&)> close_;
@@ -113,10 +121,16 @@ private:
     QWidget* loadingView_ = nullptr;
     QWidget* errorView_ = nullptr;
     QLabel* errorText_ = nullptr;
+    QWidget* emptyView_ = nullptr;
+    QLabel* emptyLabel_ = nullptr;
     QScrollArea* list_ = nullptr;
+    LazyRowColumn* rows_ = nullptr;
+    int deptHeaderHeight_ = 0;
+    // Raised when the directory changes: rows are reused by key.
+    quint64 directoryGeneration_ = 0;
+    engine::Subscription contacts_;
     QStringList headers_;
     QString emptyText_;
-    QHash<qint64, CreateConversationUserTile*> tiles_;
     ChatSnackBar* snack_ = nullptr;
 };
 
