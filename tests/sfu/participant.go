@@ -521,10 +521,12 @@ func (p *participant) resendPendingOffer() {
 }
 
 // negotiationTimedOut ends a session whose client never answered the subscriber offer: the
-// subscriber connection cannot change any more, so the client is asked to join again.
+// subscriber connection cannot change any more, so the client is asked to join again. A client
+// whose socket is down could not answer: its resume sends the offer again, or its resume window
+// ends the session.
 func (p *participant) negotiationTimedOut(negotiation int) {
 	p.mu.Lock()
-	stuck := !p.closed && p.negotiating && p.negotiation == negotiation
+	stuck := !p.closed && p.conn != nil && p.negotiating && p.negotiation == negotiation
 	p.mu.Unlock()
 	if !stuck {
 		return

@@ -405,7 +405,8 @@ func TestUnansweredSubscriberOfferEndsInAFullReconnect(t *testing.T) {
 }
 
 // A client whose socket dropped before the subscriber offer reached it is sent the offer again
-// when it resumes, and keeps its session by answering that.
+// when it resumes, after the answer's time-out if it was away that long, and keeps its session
+// by answering that.
 func TestUnansweredOfferIsSentAgainOnResume(t *testing.T) {
 	old := negotiationTimeout
 	negotiationTimeout = 500 * time.Millisecond
@@ -433,6 +434,7 @@ func TestUnansweredOfferIsSentAgainOnResume(t *testing.T) {
 			t.Fatal("the server did not see the socket drop")
 		}
 	}
+	time.Sleep(2 * negotiationTimeout)
 	c = s.resume("r", "web", c.join.Participant.Sid)
 	var leave *livekitpb.LeaveRequest
 	answered := false
