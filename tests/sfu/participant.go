@@ -221,6 +221,9 @@ func (p *participant) resume(conn *websocket.Conn) {
 	if len(infos) > 0 {
 		p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Update{Update: &livekitpb.ParticipantUpdate{Participants: infos}}})
 	}
+	// An offer sent while the socket was down never arrived, or its answer was lost with the old
+	// socket: it is sent again, and the client gets the whole time-out to answer it.
+	p.resendPendingOffer()
 	if p.sub.ICEConnectionState() != webrtc.ICEConnectionStateConnected {
 		p.negotiateSubscriber(true)
 	}
@@ -495,11 +498,35 @@ func (p *participant) onSubscriberAnswer(answer *livekitpb.SessionDescription) {
 	}
 }
 
+// resendPendingOffer sends the subscriber offer that is still unanswered again, if there is one.
+func (p *participant) resendPendingOffer() {
+	// Only while the connection waits for an answer; an offer still being made goes out on the
+	// new socket by itself.
+	offer := p.sub.PendingLocalDescription()
+	p.mu.Lock()
+	pending := !p.closed && p.negotiating && offer != nil && offer.Type == webrtc.SDPTypeOffer
+	if pending {
+		p.negotiation++
+		negotiation := p.negotiation
+		stopTimer(&p.negotiationTimer)
+		p.negotiationTimer = time.AfterFunc(negotiationTimeout, func() { p.negotiationTimedOut(negotiation) })
+	}
+	p.mu.Unlock()
+	if !pending {
+		return
+	}
+	p.trace("unanswered subscriber offer sent again")
+	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Offer{Offer: &livekitpb.SessionDescription{
+		Type: "offer", Sdp: offer.SDP}}})
+}
+
 // negotiationTimedOut ends a session whose client never answered the subscriber offer: the
-// subscriber connection cannot change any more, so the client is asked to join again.
+// subscriber connection cannot change any more, so the client is asked to join again. A client
+// whose socket is down could not answer: its resume sends the offer again, or its resume window
+// ends the session.
 func (p *participant) negotiationTimedOut(negotiation int) {
 	p.mu.Lock()
-	stuck := !p.closed && p.negotiating && p.negotiation == negotiation
+	stuck := !p.closed && p.conn != nil && p.negotiating && p.negotiation == negotiation
 	p.mu.Unlock()
 	if !stuck {
 		return

@@ -55,11 +55,33 @@ type signalClient struct {
 
 func (s *testServer) join(room, identity string) *signalClient {
 	s.t.Helper()
+	c := s.dial(room, identity, "")
+	first := c.next(2 * time.Second)
+	if first == nil || first.GetJoin() == nil {
+		s.t.Fatalf("%s: the first message is not the join response: %v", identity, first)
+	}
+	c.join = first.GetJoin()
+	return c
+}
+
+// resume comes back on a new socket to the session that sid names, as a client whose socket dropped.
+func (s *testServer) resume(room, identity, sid string) *signalClient {
+	s.t.Helper()
+	c := s.dial(room, identity, "&reconnect=1&sid="+sid)
+	if first := c.next(2 * time.Second); first == nil || first.GetReconnect() == nil {
+		s.t.Fatalf("%s: the first message is not the reconnect response: %v", identity, first)
+	}
+	return c
+}
+
+// dial opens a signal socket with the query's extra parameters and reads it from then on.
+func (s *testServer) dial(room, identity, query string) *signalClient {
+	s.t.Helper()
 	token, err := s.srv.keys.mint(grantClaims{Room: room, Identity: identity}, time.Minute)
 	if err != nil {
 		s.t.Fatal(err)
 	}
-	url := "ws" + strings.TrimPrefix(s.http.URL, "http") + "/rtc?access_token=" + token
+	url := "ws" + strings.TrimPrefix(s.http.URL, "http") + "/rtc?access_token=" + token + query
 	conn, _, err := websocket.DefaultDialer.Dial(url, nil)
 	if err != nil {
 		s.t.Fatalf("join %s: %v", identity, err)
@@ -80,11 +102,6 @@ func (s *testServer) join(room, identity string) *signalClient {
 			}
 		}
 	}()
-	first := c.next(2 * time.Second)
-	if first == nil || first.GetJoin() == nil {
-		s.t.Fatalf("%s: the first message is not the join response: %v", identity, first)
-	}
-	c.join = first.GetJoin()
 	return c
 }
 
@@ -384,6 +401,59 @@ func TestUnansweredSubscriberOfferEndsInAFullReconnect(t *testing.T) {
 				t.Errorf("a client that answered was sent away (leave %v, session gone %v)", leave, gone)
 			}
 		})
+	}
+}
+
+// A client whose socket dropped before the subscriber offer reached it is sent the offer again
+// when it resumes, after the answer's time-out if it was away that long, and keeps its session
+// by answering that.
+func TestUnansweredOfferIsSentAgainOnResume(t *testing.T) {
+	old := negotiationTimeout
+	negotiationTimeout = 500 * time.Millisecond
+	t.Cleanup(func() { negotiationTimeout = old })
+	s := startServer(t)
+	c := s.join("r", "web")
+	var offer *livekitpb.SessionDescription
+	for offer == nil {
+		msg := c.next(2 * time.Second)
+		if msg == nil {
+			t.Fatal("no subscriber offer")
+		}
+		offer = msg.GetOffer()
+	}
+	p := s.participant("r", "web")
+	_ = c.conn.Close()
+	for until := time.Now().Add(2 * time.Second); ; time.Sleep(10 * time.Millisecond) {
+		p.mu.Lock()
+		lost := p.conn == nil
+		p.mu.Unlock()
+		if lost {
+			break
+		}
+		if time.Now().After(until) {
+			t.Fatal("the server did not see the socket drop")
+		}
+	}
+	time.Sleep(2 * negotiationTimeout)
+	c = s.resume("r", "web", c.join.Participant.Sid)
+	var leave *livekitpb.LeaveRequest
+	answered := false
+	for deadline := time.Now().Add(negotiationTimeout * 3); leave == nil && time.Now().Before(deadline); {
+		msg := c.next(time.Until(deadline))
+		if msg == nil {
+			break
+		}
+		if o := msg.GetOffer(); o != nil {
+			c.answer(o)
+			answered = true
+		}
+		leave = msg.GetLeave()
+	}
+	if !answered {
+		t.Error("the unanswered offer was not sent again")
+	}
+	if leave != nil || s.srv.findRoom("r").byIdentity("web") == nil {
+		t.Errorf("the resumed client was sent away (leave %v)", leave)
 	}
 }
 

@@ -89,7 +89,9 @@ std::optional<int> quotaOf(const QString& dir, bool unified) {
         period = readProcFile(dir + QStringLiteral("/cpu.cfs_period_us")).trimmed().toLongLong(&periodOk);
     }
     if (!quotaOk || !periodOk || quota <= 0 || period <= 0) return std::nullopt;
-    return static_cast<int>(std::min<qint64>((quota + period - 1) / period, 1 << 20));
+    // Rounded up without adding to the quota, which may be as large as the type holds.
+    const qint64 whole = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::min<qint64>(whole, 1 << 20));
 }
 
 // The smallest quota on the way from this process's cgroup up to the top of its hierarchy: a
