@@ -6,6 +6,7 @@
 #include "features/im/pages/chat_call_peer.h"
 #include "features/im/pages/chat_header_content.h"
 #include "features/im/pages/chat_menu.h"
+#include "features/im/widgets/chat_history_model.h"
 #include "features/im/widgets/chat_history_rules.h"
 #include "features/im/widgets/mention_rules.h"
 #include "features/im/widgets/message_actions.h"
@@ -257,6 +258,47 @@ TEST(ChatHistory, FilterAndOrder) {
     EXPECT_TRUE(chat_history::rows(all, "", QDate(2026, 1, 1)).isEmpty());
 }
 
+// A search matches whatever the case of either side, in scripts whose letters have more than one
+// small form, and in texts of several lines, CJK and emoji; the dialog's rows agree.
+TEST(ChatHistory, SearchIgnoresCaseInEveryScript) {
+    auto message = [](qint64 id, const QString& sender, const QString& text) {
+        MessageModel m;
+        m.id = id;
+        m.senderName = sender;
+        m.content = text;
+        m.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, int(id))).toUTC();
+        return m;
+    };
+    const QList<MessageModel> all{
+        message(1, "Ann", QStringLiteral("ΟΔΟΣ ΚΑΙ ΣΚΑΛΑ")),         // Greek capitals
+        message(2, QStringLiteral("Σοφία"), "ok"),                 // a capital in the name
+        message(3, "Bob", QStringLiteral("first line\nSecond LINE")),
+        message(4, "Cy", QStringLiteral("会议 \U0001F389 明天")),
+        message(5, "Dee", QStringLiteral("οδός")),
+    };
+    struct Case {
+        const char* name;
+        QString query;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"final sigma against a capital", QStringLiteral("οδος"), {1}},
+        {"capitals against a final sigma", QStringLiteral("ΟΔΌΣ"), {5}},
+        {"small sigma in a name", QStringLiteral("σοφ"), {2}},
+        {"a later line, any case", QStringLiteral("second line"), {3}},
+        {"CJK and emoji", QStringLiteral("\U0001F389 明"), {4}},
+    };
+    ChatHistoryModel model;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<qint64> ids;
+        for (const MessageModel& m : chat_history::rows(all, c.query, std::nullopt)) ids << m.id;
+        EXPECT_EQ(ids, c.ids);
+        model.setRows(MessageList::fromList(all), c.query, std::nullopt);
+        EXPECT_EQ(model.ids(), c.ids);
+    }
+}
+
 TEST(ChatHistory, DayLabelsAcrossMonthEnds) {
     auto local = [](QDate d) { return QDateTime(d, QTime(9, 0)); };
     EXPECT_EQ(chat_history::formatDayLabel(local(QDate(2026, 2, 28)), QDate(2026, 3, 1)),
@@ -274,6 +316,11 @@ TEST(ChatHistory, RowTextCutsAfter80) {
     const QString eighty(80, QLatin1Char('a'));
     EXPECT_EQ(chat_history::rowText(eighty), eighty);
     EXPECT_EQ(chat_history::rowText(eighty + "b"), eighty + "...");
+    // An emoji across the cut is left out whole, never halved.
+    const QString seventyNine(79, QLatin1Char('a'));
+    const QString party = QStringLiteral("\U0001F389");
+    EXPECT_EQ(chat_history::rowText(seventyNine + party + "b"), seventyNine + "...");
+    EXPECT_EQ(chat_history::rowText(eighty + party), eighty + "...");
 }
 
 // --- call peer ------------------------------------------------------------------------------

@@ -94,8 +94,8 @@ const ChatHistoryModel::Entry& ChatHistoryModel::loweredEntry(qsizetype index) c
     Entry& e = entry(index);
     if (!e.lowered) {
         const MessageModel& m = messages_[index];
-        e.lowerText = m.displayContent().toLower();
-        e.lowerSender = m.senderName.toLower();
+        e.lowerText = chat_history::searchForm(m.displayContent());
+        e.lowerSender = chat_history::searchForm(m.senderName);
         e.lowered = true;
     }
     return e;

@@ -12,7 +12,7 @@
 namespace app {
 
 // The rows of the chat-history dialog: the loaded messages that match the search text and the
-// day, newest first. What a search reads of a message (its text and sender lower-cased, its local
+// day, newest first. What a search reads of a message (its text and sender case-folded, its local
 // day, its row text and line count) is worked out once per message and kept while the messages
 // stay the same, so that a keystroke over thousands of messages only compares texts.
 class ChatHistoryModel : public QAbstractListModel {

@@ -6,7 +6,9 @@
 
 namespace app::chat_history {
 
-QString needleOf(const QString& query) { return query.trimmed().toLower(); }
+QString searchForm(const QString& text) { return text.toCaseFolded(); }
+
+QString needleOf(const QString& query) { return searchForm(query.trimmed()); }
 
 bool matchesNeedle(const QString& lowerText, const QString& lowerSender, const QString& needle) {
     return needle.isEmpty() || lowerText.contains(needle) || lowerSender.contains(needle);
@@ -18,7 +20,7 @@ QList<MessageModel> rows(const QList<MessageModel>& messages, const QString& que
     QList<MessageModel> out;
     for (const MessageModel& m : messages) {
         if (!needle.isEmpty() &&
-            !matchesNeedle(m.displayContent().toLower(), m.senderName.toLower(), needle))
+            !matchesNeedle(searchForm(m.displayContent()), searchForm(m.senderName), needle))
             continue;
         if (day && !isSameDay(m.createdAt, *day)) continue;
         out.append(m);
@@ -42,7 +44,9 @@ bool isSameDay(const QDateTime& a, const QDate& day) { return a.toLocalTime().da
 
 QString rowText(const QString& text) {
     if (text.size() <= kMaxRowText) return text;
-    return text.left(kMaxRowText) + QStringLiteral("...");
+    // Cut between two characters: a character of two UTF-16 units across the cut is left out whole.
+    const qsizetype cut = text.at(kMaxRowText).isLowSurrogate() ? kMaxRowText - 1 : kMaxRowText;
+    return text.left(cut) + QStringLiteral("...");
 }
 
 QString dayButtonText(const std::optional<QDate>& day) {
