@@ -126,9 +126,9 @@ func TestKeyframeRequestsForSubscribers(t *testing.T) {
 
 func TestKeyframeRequestInsideTheIntervalIsSentWhenItEnds(t *testing.T) {
 	cases := []struct {
-		name          string
-		keyframeCame  bool
-		wantRequests  int
+		name         string
+		keyframeCame bool
+		wantRequests int
 	}{
 		{"no key frame came meanwhile", false, 2},
 		{"a key frame came meanwhile", true, 1},
@@ -381,14 +381,20 @@ func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 				t.Fatal(err)
 			}
 			t.Cleanup(func() { _ = client.Close() })
+			// The client's own candidates are trickled right after its answer and before it learns the
+			// server's, so that its first check never reaches the server ahead of its candidate (the
+			// server would then wait a second before taking the pair that check found).
+			var ownMu sync.Mutex
+			var own []string
 			if tc.trickleCandidates {
 				client.OnICECandidate(func(cand *webrtc.ICECandidate) {
 					if cand == nil {
 						return
 					}
 					init, _ := json.Marshal(cand.ToJSON())
-					c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Trickle{Trickle: &livekitpb.TrickleRequest{
-						CandidateInit: string(init), Target: livekitpb.SignalTarget_SUBSCRIBER}}})
+					ownMu.Lock()
+					own = append(own, string(init))
+					ownMu.Unlock()
 				})
 			}
 
@@ -418,12 +424,14 @@ func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 			}
 			start := time.Now()
 			answer, err := client.CreateAnswer(nil)
+			gathered := webrtc.GatheringCompletePromise(client)
 			if err == nil {
 				err = client.SetLocalDescription(answer)
 			}
 			if err != nil {
 				t.Fatal(err)
 			}
+			<-gathered
 			// The answer goes without candidates: they come by trickle, or not at all.
 			var lines []string
 			for _, line := range strings.Split(client.LocalDescription().SDP, "\r\n") {
@@ -432,6 +440,12 @@ func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 				}
 			}
 			c.sendAnswer(strings.Join(lines, "\r\n"))
+			ownMu.Lock()
+			for _, init := range own {
+				c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Trickle{Trickle: &livekitpb.TrickleRequest{
+					CandidateInit: init, Target: livekitpb.SignalTarget_SUBSCRIBER}}})
+			}
+			ownMu.Unlock()
 			for _, init := range candidates {
 				_ = client.AddICECandidate(init)
 			}
