@@ -187,6 +187,12 @@ void LazyRowColumn::restack() {
 }
 
 void LazyRowColumn::letGo(QWidget* widget) {
+    // A row holding the keyboard parks it on the column first: hidden with the focus, it would
+    // hand it along the rows going with it, and the scroll area would scroll to each of them.
+    // setRows hands it on to the new row.
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && (focus == widget || widget->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
     // The row may be the one whose tap led here: it goes once its event is over.
     widget->hide();
     widget->setParent(released_.get());

@@ -162,5 +162,39 @@ TEST_F(LazyRowColumnTest, ARowHoldingTheKeyboardStaysWhenScrolledFarAway) {
     EXPECT_EQ(column_->builtRow(3), nullptr);
 }
 
+// Every row takes the keyboard; row i has key keyBase + i.
+QList<LazyRowColumn::Row> focusableRows(int count, quint64 keyBase) {
+    QList<LazyRowColumn::Row> out = rows(count, keyBase);
+    for (LazyRowColumn::Row& row : out) {
+        row.build = [build = row.build](QWidget* parent) -> QWidget* {
+            QWidget* widget = build(parent);
+            widget->setFocusPolicy(Qt::StrongFocus);
+            return widget;
+        };
+    }
+    return out;
+}
+
+TEST_F(LazyRowColumnTest, ARebuiltRowHoldingTheKeyboardKeepsTheFocusAndTheScrollPosition) {
+    column_->setRows(focusableRows(kRows, 1000));
+    area_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area_));
+    scrollTo(100 * kRowHeight);
+    QWidget* focused = column_->builtRow(104);
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    ASSERT_TRUE(focused->hasFocus());
+    const int position = area_.verticalScrollBar()->value();
+
+    // Every row changed (other keys): the focused one is let go with the rest.
+    column_->setRows(focusableRows(kRows, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(area_.verticalScrollBar()->value(), position);
+    QWidget* now = column_->builtRow(104);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, focused);
+    EXPECT_TRUE(now->hasFocus());
+}
+
 }  // namespace
 }  // namespace app
