@@ -178,10 +178,20 @@ void LazyRowColumn::place(int index, QWidget* widget) {
 }
 
 void LazyRowColumn::restack() {
+    // A row built later joins the window's focus chain at its end: each row goes after the one
+    // before it, and the first right after the column, so that Tab reaches them where the list is.
     QWidget* previous = nullptr;
     for (const auto& [index, widget] : built_) {
         widget->raise();
-        if (previous) QWidget::setTabOrder(previous, widget);
+        if (previous) {
+            QWidget::setTabOrder(previous, widget);
+        } else {
+            // Tab order is set between tab stops only; the column is none.
+            const Qt::FocusPolicy policy = focusPolicy();
+            setFocusPolicy(Qt::TabFocus);
+            QWidget::setTabOrder(this, widget);
+            setFocusPolicy(policy);
+        }
         previous = widget;
     }
 }

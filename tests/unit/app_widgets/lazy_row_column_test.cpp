@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QPointer>
 #include <QScrollBar>
@@ -194,6 +197,48 @@ TEST_F(LazyRowColumnTest, ARebuiltRowHoldingTheKeyboardKeepsTheFocusAndTheScroll
     ASSERT_NE(now, nullptr);
     EXPECT_NE(now, focused);
     EXPECT_TRUE(now->hasFocus());
+}
+
+TEST(LazyRowColumnTabOrder, TabGoesFromTheFieldAboveThroughTheBuiltRowsInOrderToTheButtonBelow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    auto* area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(kViewportHeight);
+    auto* column = new LazyRowColumn;
+    area->setWidget(column);
+    layout->addWidget(area);
+    auto* button = new QPushButton(QStringLiteral("after"), &window);
+    layout->addWidget(button);
+    window.show();
+    QApplication::processEvents();
+    column->setRows(focusableRows(kRows, 1000));
+    QApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        int scrollRows;
+    };
+    // Scrolling away and back builds the top rows anew, after the others already stand in the chain.
+    const Case cases[] = {{"first list", -1}, {"far down", 500}, {"back at the top", 0}};
+    for (const Case& c : cases) {
+        if (c.scrollRows >= 0) {
+            area->verticalScrollBar()->setValue(c.scrollRows * kRowHeight);
+            QApplication::processEvents();
+        }
+        QList<QWidget*> chain;
+        for (QWidget* w = field->nextInFocusChain(); w != field; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w != area) chain.append(w);
+        }
+        QList<QWidget*> expected;
+        for (int i = 0; i < kRows; ++i) {
+            if (QWidget* row = column->builtRow(i)) expected.append(row);
+        }
+        expected.append(button);
+        EXPECT_EQ(chain, expected) << c.what;
+    }
 }
 
 }  // namespace
