@@ -178,15 +178,31 @@ void LazyRowColumn::place(int index, QWidget* widget) {
 }
 
 void LazyRowColumn::restack() {
+    // A row built later joins the window's focus chain at its end: each row goes after the one
+    // before it, and the first right after the column, so that Tab reaches them where the list is.
     QWidget* previous = nullptr;
     for (const auto& [index, widget] : built_) {
         widget->raise();
-        if (previous) QWidget::setTabOrder(previous, widget);
+        if (previous) {
+            QWidget::setTabOrder(previous, widget);
+        } else {
+            // Tab order is set between tab stops only; the column is none.
+            const Qt::FocusPolicy policy = focusPolicy();
+            setFocusPolicy(Qt::TabFocus);
+            QWidget::setTabOrder(this, widget);
+            setFocusPolicy(policy);
+        }
         previous = widget;
     }
 }
 
 void LazyRowColumn::letGo(QWidget* widget) {
+    // A row holding the keyboard parks it on the column first: hidden with the focus, it would
+    // hand it along the rows going with it, and the scroll area would scroll to each of them.
+    // setRows hands it on to the new row.
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && (focus == widget || widget->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
     // The row may be the one whose tap led here: it goes once its event is over.
     widget->hide();
     widget->setParent(released_.get());

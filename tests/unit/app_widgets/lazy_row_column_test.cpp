@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QPointer>
 #include <QScrollBar>
@@ -160,6 +163,82 @@ TEST_F(LazyRowColumnTest, ARowHoldingTheKeyboardStaysWhenScrolledFarAway) {
     scrollTo(800 * kRowHeight);
     EXPECT_EQ(column_->builtRow(2), focused);
     EXPECT_EQ(column_->builtRow(3), nullptr);
+}
+
+// Every row takes the keyboard; row i has key keyBase + i.
+QList<LazyRowColumn::Row> focusableRows(int count, quint64 keyBase) {
+    QList<LazyRowColumn::Row> out = rows(count, keyBase);
+    for (LazyRowColumn::Row& row : out) {
+        row.build = [build = row.build](QWidget* parent) -> QWidget* {
+            QWidget* widget = build(parent);
+            widget->setFocusPolicy(Qt::StrongFocus);
+            return widget;
+        };
+    }
+    return out;
+}
+
+TEST_F(LazyRowColumnTest, ARebuiltRowHoldingTheKeyboardKeepsTheFocusAndTheScrollPosition) {
+    column_->setRows(focusableRows(kRows, 1000));
+    area_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area_));
+    scrollTo(100 * kRowHeight);
+    QWidget* focused = column_->builtRow(104);
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    ASSERT_TRUE(focused->hasFocus());
+    const int position = area_.verticalScrollBar()->value();
+
+    // Every row changed (other keys): the focused one is let go with the rest.
+    column_->setRows(focusableRows(kRows, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(area_.verticalScrollBar()->value(), position);
+    QWidget* now = column_->builtRow(104);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, focused);
+    EXPECT_TRUE(now->hasFocus());
+}
+
+TEST(LazyRowColumnTabOrder, TabGoesFromTheFieldAboveThroughTheBuiltRowsInOrderToTheButtonBelow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    auto* area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(kViewportHeight);
+    auto* column = new LazyRowColumn;
+    area->setWidget(column);
+    layout->addWidget(area);
+    auto* button = new QPushButton(QStringLiteral("after"), &window);
+    layout->addWidget(button);
+    window.show();
+    QApplication::processEvents();
+    column->setRows(focusableRows(kRows, 1000));
+    QApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        int scrollRows;
+    };
+    // Scrolling away and back builds the top rows anew, after the others already stand in the chain.
+    const Case cases[] = {{"first list", -1}, {"far down", 500}, {"back at the top", 0}};
+    for (const Case& c : cases) {
+        if (c.scrollRows >= 0) {
+            area->verticalScrollBar()->setValue(c.scrollRows * kRowHeight);
+            QApplication::processEvents();
+        }
+        QList<QWidget*> chain;
+        for (QWidget* w = field->nextInFocusChain(); w != field; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w != area) chain.append(w);
+        }
+        QList<QWidget*> expected;
+        for (int i = 0; i < kRows; ++i) {
+            if (QWidget* row = column->builtRow(i)) expected.append(row);
+        }
+        expected.append(button);
+        EXPECT_EQ(chain, expected) << c.what;
+    }
 }
 
 }  // namespace
