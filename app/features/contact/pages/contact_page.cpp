@@ -177,7 +177,9 @@ void ContactPage::onContactsChanged(const ContactState& previous, const ContactS
 }
 
 void ContactPage::render() {
-    const ContactState& state = container_.readState(contactProvider);
+    // Building rows can run code that changes the directory state: hold this one.
+    const auto snapshot = container_.read(contactProvider).stateSnapshot();
+    const ContactState& state = *snapshot;
     if (state.isLoading && state.users.isEmpty()) {
         body_ = Body::loading;
         replaceScrollContent(scroll_, buildLoading());

@@ -140,7 +140,9 @@ ContactListPanel::Row ContactListPanel::groupRow(const ConversationModel& group)
 }
 
 void ContactListPanel::render() {
-    const ContactState& state = container_.readState(contactProvider);
+    // Building rows can run code that changes the directory state: hold this one.
+    const auto snapshot = container_.read(contactProvider).stateSnapshot();
+    const ContactState& state = *snapshot;
     // myGroups follows the conversation list.
     const QList<ConversationModel> groups = contact_sections::groupsOf(state.myGroups);
 

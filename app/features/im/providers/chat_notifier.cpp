@@ -811,7 +811,7 @@ void ChatNotifier::markRead() {
 }
 
 const std::vector<qint64>& ChatNotifier::_othersReadPositions() const {
-    const QList<ConversationMemberModel>& members = state().members;
+    const QList<ConversationMemberModel> members = state().members;  // shares, copies nothing
     if (readPositionsOf_.isSharedWith(members) && readPositionsOf_.size() == members.size())
         return othersReadPositions_;
     othersReadPositions_.clear();
