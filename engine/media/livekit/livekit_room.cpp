@@ -902,6 +902,13 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
         co_return;
     }
     flushSubscriptions();
+    // A mute or unmute made while away was not told: the server hears each track's state now.
+    for (const auto& pub : localParticipant()->localTrackPublications()) {
+        livekit::SignalRequest r;
+        r.mutable_mute()->set_sid(pub->sid().toStdString());
+        r.mutable_mute()->set_muted(pub->isMuted());
+        signal_->send(r);
+    }
     setConnectionState(ConnectionState::Connected);
     Q_EMIT reconnected();
 }

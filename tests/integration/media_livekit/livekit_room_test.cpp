@@ -346,6 +346,28 @@ TEST_F(LiveKitRoomTest, DroppedSocketIsResumed) {
     EXPECT_FALSE(mic->isDesired());
 }
 
+TEST_F(LiveKitRoomTest, AMuteMadeWhileAwayReachesTheResumedSession) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    auto camera = await(bob->local().setCameraEnabled(true));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+    auto mutedAtServer = [&] {
+        for (const auto& t : tracksAtServer("bob")) {
+            if (t.toObject().value("sid").toString() == camera->sid()) return t.toObject().value("muted").toBool();
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
+    ASSERT_TRUE(bob->log->waitFor("reconnecting"));
+    // Bob turns his camera off while he is away.
+    await(bob->local().setCameraEnabled(false));
+    ASSERT_TRUE(camera->isMuted());
+    ASSERT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(15))) << bob->log->events().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return mutedAtServer(); })) << "the others still see his camera as on";
+}
+
 TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndChoices) {
     const struct {
         const char* what;
