@@ -187,8 +187,15 @@ QCoro::Task<void> LiveKitLocalParticipant::republish() {
         // One unpublished meanwhile stays so.
         if (!track || !publication(pub->sid())) continue;
         if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track)) audio->detachSender(pub->sender());
+        const QString oldSid = pub->sid();
         auto [info, transceiver] = co_await send(room, pub->recipe(), track);
         if (!room) throw MediaError(QStringLiteral("room gone"));
+        if (!publication(oldSid)) {
+            // Taken out while the server was asked: it is not sent after all.
+            if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track)) audio->detachSender(transceiver->sender());
+            if (room->publisher()) room->publisher()->pc()->RemoveTrackOrError(transceiver->sender());
+            continue;
+        }
         // The same publication object stays, so that whoever holds it keeps it.
         TrackPublication::Info renewed = pub->info();
         renewed.sid = QString::fromStdString(info.sid());
@@ -275,6 +282,22 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
 }
 
 QCoro::Task<void> LiveKitLocalParticipant::unpublishTrack(QString sid, bool stopTrack) {
+    if (room_ && room_->connectionState() == ConnectionState::Reconnecting) {
+        // Taken out now, so that the session that comes next does not send it again; a resumed
+        // session is told once it is back.
+        QPointer<LiveKitRoom> guard(room_);
+        auto pub = room_->takeLocalPublication(sid);
+        if (!pub) throw MediaError(QStringLiteral("no publication ") + sid);
+        if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(pub->track())) audio->detachSender(pub->sender());
+        if (room_->publisher() && pub->sender()) room_->publisher()->pc()->RemoveTrackOrError(pub->sender());
+        room_->notePublisherChangedWhileAway();
+        if (stopTrack) {
+            if (auto video = pub->localVideoTrack()) co_await video->stop();
+            if (auto audio = pub->localAudioTrack()) co_await audio->stop();
+        }
+        if (guard) Q_EMIT guard->localTrackUnpublished(pub);
+        co_return;
+    }
     LiveKitRoom* room = connectedRoom();
     QPointer<LiveKitRoom> guard(room);
     auto pub = room->takeLocalPublication(sid);

@@ -329,6 +329,7 @@ void LiveKitRoom::dropSession() {
     speakerLevels_.clear();
     subscriberOffers_.clear();
     unsentSubscriptions_.clear();
+    publisherChangedWhileAway_ = false;
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
     if (publisher_) delete publisher_.data();
     if (subscriber_) delete subscriber_.data();
@@ -909,8 +910,15 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
         r.mutable_mute()->set_muted(pub->isMuted());
         signal_->send(r);
     }
+    const bool renegotiate = std::exchange(publisherChangedWhileAway_, false);
     setConnectionState(ConnectionState::Connected);
     Q_EMIT reconnected();
+    if (!renegotiate || !self || generation != generation_) co_return;
+    try {
+        co_await negotiatePublisher();
+    } catch (const MediaError& e) {
+        qWarning("[LiveKit] the publications taken out while away were not negotiated: %s", e.what());
+    }
 }
 
 QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::tryResume() {
