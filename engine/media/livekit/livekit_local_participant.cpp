@@ -282,29 +282,17 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
 }
 
 QCoro::Task<void> LiveKitLocalParticipant::unpublishTrack(QString sid, bool stopTrack) {
-    if (room_ && room_->connectionState() == ConnectionState::Reconnecting) {
-        // Taken out now, so that the session that comes next does not send it again; a resumed
-        // session is told once it is back.
-        QPointer<LiveKitRoom> guard(room_);
-        auto pub = room_->takeLocalPublication(sid);
-        if (!pub) throw MediaError(QStringLiteral("no publication ") + sid);
-        if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(pub->track())) audio->detachSender(pub->sender());
-        if (room_->publisher() && pub->sender()) room_->publisher()->pc()->RemoveTrackOrError(pub->sender());
-        room_->notePublisherChangedWhileAway();
-        if (stopTrack) {
-            if (auto video = pub->localVideoTrack()) co_await video->stop();
-            if (auto audio = pub->localAudioTrack()) co_await audio->stop();
-        }
-        if (guard) Q_EMIT guard->localTrackUnpublished(pub);
-        co_return;
-    }
-    LiveKitRoom* room = connectedRoom();
+    // While reconnecting it is taken out at once, so that the session that comes next does not
+    // send it again; a resumed session is negotiated without it once it is back.
+    const bool away = room_ && room_->connectionState() == ConnectionState::Reconnecting;
+    LiveKitRoom* room = away ? room_.data() : connectedRoom();
     QPointer<LiveKitRoom> guard(room);
     auto pub = room->takeLocalPublication(sid);
     if (!pub) throw MediaError(QStringLiteral("no publication ") + sid);
     if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(pub->track())) audio->detachSender(pub->sender());
-    room->publisher()->pc()->RemoveTrackOrError(pub->sender());
-    co_await room->negotiatePublisher();
+    if (room->publisher() && pub->sender()) room->publisher()->pc()->RemoveTrackOrError(pub->sender());
+    if (away) room->notePublisherChangedWhileAway();
+    else co_await room->negotiatePublisher();
     if (stopTrack) {
         if (auto video = pub->localVideoTrack()) co_await video->stop();
         if (auto audio = pub->localAudioTrack()) co_await audio->stop();
