@@ -187,8 +187,15 @@ QCoro::Task<void> LiveKitLocalParticipant::republish() {
         // One unpublished meanwhile stays so.
         if (!track || !publication(pub->sid())) continue;
         if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track)) audio->detachSender(pub->sender());
+        const QString oldSid = pub->sid();
         auto [info, transceiver] = co_await send(room, pub->recipe(), track);
         if (!room) throw MediaError(QStringLiteral("room gone"));
+        if (!publication(oldSid)) {
+            // Taken out while the server was asked: it is not sent after all.
+            if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(track)) audio->detachSender(transceiver->sender());
+            if (room->publisher()) room->publisher()->pc()->RemoveTrackOrError(transceiver->sender());
+            continue;
+        }
         // The same publication object stays, so that whoever holds it keeps it.
         TrackPublication::Info renewed = pub->info();
         renewed.sid = QString::fromStdString(info.sid());
@@ -275,13 +282,17 @@ QCoro::Task<std::shared_ptr<LocalTrackPublication>> LiveKitLocalParticipant::pub
 }
 
 QCoro::Task<void> LiveKitLocalParticipant::unpublishTrack(QString sid, bool stopTrack) {
-    LiveKitRoom* room = connectedRoom();
+    // While reconnecting it is taken out at once, so that the session that comes next does not
+    // send it again; a resumed session is negotiated without it once it is back.
+    const bool away = room_ && room_->connectionState() == ConnectionState::Reconnecting;
+    LiveKitRoom* room = away ? room_.data() : connectedRoom();
     QPointer<LiveKitRoom> guard(room);
     auto pub = room->takeLocalPublication(sid);
     if (!pub) throw MediaError(QStringLiteral("no publication ") + sid);
     if (auto audio = std::dynamic_pointer_cast<LiveKitLocalAudioTrack>(pub->track())) audio->detachSender(pub->sender());
-    room->publisher()->pc()->RemoveTrackOrError(pub->sender());
-    co_await room->negotiatePublisher();
+    if (room->publisher() && pub->sender()) room->publisher()->pc()->RemoveTrackOrError(pub->sender());
+    if (away) room->notePublisherChangedWhileAway();
+    else co_await room->negotiatePublisher();
     if (stopTrack) {
         if (auto video = pub->localVideoTrack()) co_await video->stop();
         if (auto audio = pub->localAudioTrack()) co_await audio->stop();

@@ -329,6 +329,7 @@ void LiveKitRoom::dropSession() {
     speakerLevels_.clear();
     subscriberOffers_.clear();
     unsentSubscriptions_.clear();
+    publisherChangedWhileAway_ = false;
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
     if (publisher_) delete publisher_.data();
     if (subscriber_) delete subscriber_.data();
@@ -902,8 +903,22 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
         co_return;
     }
     flushSubscriptions();
+    // A mute or unmute made while away was not told: the server hears each track's state now.
+    for (const auto& pub : localParticipant()->localTrackPublications()) {
+        livekit::SignalRequest r;
+        r.mutable_mute()->set_sid(pub->sid().toStdString());
+        r.mutable_mute()->set_muted(pub->isMuted());
+        signal_->send(r);
+    }
+    const bool renegotiate = std::exchange(publisherChangedWhileAway_, false);
     setConnectionState(ConnectionState::Connected);
     Q_EMIT reconnected();
+    if (!renegotiate || !self || generation != generation_) co_return;
+    try {
+        co_await negotiatePublisher();
+    } catch (const MediaError& e) {
+        qWarning("[LiveKit] the publications taken out while away were not negotiated: %s", e.what());
+    }
 }
 
 QCoro::Task<std::optional<livekit::LeaveRequest>> LiveKitRoom::tryResume() {

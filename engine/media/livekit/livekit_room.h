@@ -53,6 +53,8 @@ public:
     void sendSubscription(LiveKitRemoteTrackPublication* publication);
     void addLocalPublication(std::shared_ptr<LiveKitLocalTrackPublication> publication, bool dtx);
     std::shared_ptr<LiveKitLocalTrackPublication> takeLocalPublication(const QString& sid);
+    // A publication was taken out while reconnecting: a resumed session negotiates the publisher.
+    void notePublisherChangedWhileAway() { publisherChangedWhileAway_ = true; }
     void announceLocalMute(const std::shared_ptr<TrackPublication>& publication, bool muted);
 
 signals:
@@ -135,8 +137,9 @@ private:
     bool answering_ = false;
     QHash<QString, rtc::scoped_refptr<webrtc::RtpReceiverInterface>> pendingReceivers_;  // track sid -> receiver
     QHash<QString, float> speakerLevels_;
-    QSet<QString> dtxTrackIds_;
-    QSet<QString> unsentSubscriptions_;  // track sids whose choice changed while reconnecting  // local track ids whose Opus uses discontinuous transmission
+    QSet<QString> dtxTrackIds_;  // local track ids whose Opus uses discontinuous transmission
+    QSet<QString> unsentSubscriptions_;  // track sids whose choice changed while reconnecting
+    bool publisherChangedWhileAway_ = false;
 };
 
 }  // namespace engine::media

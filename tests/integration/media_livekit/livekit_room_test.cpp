@@ -346,6 +346,54 @@ TEST_F(LiveKitRoomTest, DroppedSocketIsResumed) {
     EXPECT_FALSE(mic->isDesired());
 }
 
+TEST_F(LiveKitRoomTest, AMuteMadeWhileAwayReachesTheResumedSession) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    auto camera = await(bob->local().setCameraEnabled(true));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+    auto mutedAtServer = [&] {
+        for (const auto& t : tracksAtServer("bob")) {
+            if (t.toObject().value("sid").toString() == camera->sid()) return t.toObject().value("muted").toBool();
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
+    ASSERT_TRUE(bob->log->waitFor("reconnecting"));
+    // Bob turns his camera off while he is away.
+    await(bob->local().setCameraEnabled(false));
+    ASSERT_TRUE(camera->isMuted());
+    ASSERT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(15))) << bob->log->events().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return mutedAtServer(); })) << "the others still see his camera as on";
+}
+
+TEST_F(LiveKitRoomTest, ATrackTakenOutWhileAwayIsNotSentByTheSessionThatFollows) {
+    const struct {
+        const char* what;
+        bool serverKeepsSession;
+    } cases[] = {{"resumed", true}, {"joined again", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-away-") + QString::fromLatin1(c.what).replace(' ', '-');
+        auto alice = join("alice");
+        auto bob = join("bob");
+        auto camera = await(bob->local().setCameraEnabled(true));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(alice->log->waitFor("trackSubscribed:bob:camera"));
+
+        ASSERT_TRUE(sfu->closeSocket(room, "bob", c.serverKeepsSession));
+        ASSERT_TRUE(bob->log->waitFor("reconnecting"));
+        // Bob ends the track while he is away, as a stopped screen share does.
+        await(bob->local().unpublishTrack(camera->sid(), true));
+        EXPECT_EQ(bob->local().publicationBySource(TrackSource::Camera), nullptr);
+        ASSERT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(20))) << bob->log->events().join(' ').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return tracksAtServer("bob").isEmpty(); }, std::chrono::seconds(10)))
+            << QJsonDocument(tracksAtServer("bob")).toJson().toStdString();
+        EXPECT_EQ(bob->local().publicationBySource(TrackSource::Camera), nullptr);
+    }
+}
+
 TEST_F(LiveKitRoomTest, ASessionTheServerDroppedIsJoinedAgainWithItsTracksAndChoices) {
     const struct {
         const char* what;
