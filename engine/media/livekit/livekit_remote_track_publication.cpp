@@ -8,8 +8,9 @@ void LiveKitRemoteTrackPublication::setSubscribed(bool subscribed) {
     // A track the server no longer has is never asked for again, whoever still holds it.
     if (!room_ || unpublished_) return;
     // A wanted track that is not here (lost with a reconnect, refused, or still on its way) is
-    // asked for again; the server ignores a request for what it already sends.
-    const bool ask = subscribed ? !isSubscribed() : isDesired() || isSubscribed();
+    // asked for again, and so is one still here whose last request let it go (the server is about
+    // to take it away); the server ignores a request for what it already sends.
+    const bool ask = subscribed ? !isSubscribed() || !isDesired() : isDesired() || isSubscribed();
     setDesiredState(subscribed);
     if (ask) room_->sendSubscription(this);
 }
