@@ -18,7 +18,7 @@
 #include "core/navigation/root_navigator.h"
 #include "core/router/app_router.h"
 #include "features/call/widgets/call_round_button.h"
-#include "features/meeting/widgets/meeting_bottom_sheet.h"
+#include "features/meeting/widgets/room/meeting_bottom_sheet.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"

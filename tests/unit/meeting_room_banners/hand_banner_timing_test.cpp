@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/meeting/widgets/hand_banner_timing.h"
+#include "features/meeting/widgets/room/hand_banner_timing.h"
 #include "tests/unit/meeting_room/fake_room_clock.h"
 
 namespace app::testing {

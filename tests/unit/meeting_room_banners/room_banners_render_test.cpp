@@ -9,12 +9,12 @@
 #include <QScrollArea>
 
 #include "features/meeting/pages/meeting_room_page.h"
-#include "features/meeting/widgets/downgrade_warning_bar.h"
-#include "features/meeting/widgets/hand_raise_banner.h"
-#include "features/meeting/widgets/meeting_bottom_sheet.h"
-#include "features/meeting/widgets/meeting_control_bar.h"
-#include "features/meeting/widgets/meeting_ctrl_button.h"
-#include "features/meeting/widgets/meeting_error_toast.h"
+#include "features/meeting/widgets/room/downgrade_warning_bar.h"
+#include "features/meeting/widgets/room/hand_raise_banner.h"
+#include "features/meeting/widgets/room/meeting_bottom_sheet.h"
+#include "features/meeting/widgets/room/meeting_control_bar.h"
+#include "features/meeting/widgets/room/meeting_ctrl_button.h"
+#include "features/meeting/widgets/room/meeting_error_toast.h"
 #include "features/meeting/widgets/signin_prompt_card.h"
 #include "features/meeting/widgets/signin_results_sheet.h"
 #include "shared/widgets/confirm_dialog.h"

@@ -3,7 +3,7 @@
 #include <QTimeZone>
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/meeting_stats.h"
+#include "features/meeting/widgets/room/meeting_stats.h"
 
 namespace app {
 namespace {

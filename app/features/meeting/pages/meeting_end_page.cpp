@@ -16,7 +16,7 @@
 #include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "features/meeting/pages/meeting_end_recording.h"
-#include "features/meeting/widgets/meeting_stats.h"
+#include "features/meeting/widgets/room/meeting_stats.h"
 #include "features/meeting/widgets/share_glyphs.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "shared/widgets/elided_label.h"

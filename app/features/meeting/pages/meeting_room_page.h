@@ -13,7 +13,7 @@
 #include "engine/state/subscription.h"
 #include "features/meeting/models/meeting_room_params.h"
 #include "features/meeting/pages/meeting_room_page_rules.h"
-#include "features/meeting/widgets/meeting_stats.h"
+#include "features/meeting/widgets/room/meeting_stats.h"
 
 class QLabel;
 

@@ -18,7 +18,7 @@
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/widgets/camera_tile.h"
 #include "features/meeting/widgets/share_camera_source_dialog.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/plain_label.h"

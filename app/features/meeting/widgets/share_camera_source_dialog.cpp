@@ -23,7 +23,7 @@
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/window_snack.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"

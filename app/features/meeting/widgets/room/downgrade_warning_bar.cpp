@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/downgrade_warning_bar.h"
+#include "features/meeting/widgets/room/downgrade_warning_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "features/meeting/pages/meeting_room_page_rules.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_stats.h"
+#include "features/meeting/widgets/room/meeting_stats.h"
 
 #include "features/meeting/providers/meeting_room_state.h"
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_bottom_sheet.h"
+#include "features/meeting/widgets/room/meeting_bottom_sheet.h"
 
 #include <QEvent>
 #include <QKeyEvent>

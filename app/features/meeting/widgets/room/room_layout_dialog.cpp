@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/room_layout_dialog.h"
+#include "features/meeting/widgets/room/room_layout_dialog.h"
 
 #include <QAbstractButton>
 #include <QCoroFuture>
@@ -10,7 +10,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_painter.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_flow_row.h"
+#include "features/meeting/widgets/room/meeting_flow_row.h"
 
 #include <QChildEvent>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_info_chip.h"
+#include "features/meeting/widgets/room/meeting_info_chip.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/drawer_tab.h"
+#include "features/meeting/widgets/room/drawer_tab.h"
 
 #include <QPainter>
 

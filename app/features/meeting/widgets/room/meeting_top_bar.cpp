@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_top_bar.h"
+#include "features/meeting/widgets/room/meeting_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
-#include "features/meeting/widgets/meeting_flow_row.h"
-#include "features/meeting/widgets/meeting_info_chip.h"
-#include "features/meeting/widgets/meeting_tool_button.h"
+#include "features/meeting/widgets/room/meeting_flow_row.h"
+#include "features/meeting/widgets/room/meeting_info_chip.h"
+#include "features/meeting/widgets/room/meeting_tool_button.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/plain_label.h"
 

@@ -1,11 +1,11 @@
-#include "features/meeting/widgets/meeting_control_bar.h"
+#include "features/meeting/widgets/room/meeting_control_bar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "features/meeting/widgets/meeting_ctrl_button.h"
+#include "features/meeting/widgets/room/meeting_ctrl_button.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <optional>
 
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 
 namespace app {
 

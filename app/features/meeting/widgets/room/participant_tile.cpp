@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/participant_tile.h"
+#include "features/meeting/widgets/room/participant_tile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,10 +7,10 @@
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
-#include "features/meeting/widgets/drawer_action_button.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
-#include "features/meeting/widgets/participant_rules.h"
-#include "features/meeting/widgets/role_badge.h"
+#include "features/meeting/widgets/room/drawer_action_button.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
+#include "features/meeting/widgets/room/participant_rules.h"
+#include "features/meeting/widgets/room/role_badge.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/plain_label.h"
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_rename_dialog.h"
+#include "features/meeting/widgets/room/meeting_rename_dialog.h"
 
 #include <QColor>
 

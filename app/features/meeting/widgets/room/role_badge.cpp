@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/role_badge.h"
+#include "features/meeting/widgets/room/role_badge.h"
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"

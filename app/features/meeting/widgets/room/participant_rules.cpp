@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/participant_rules.h"
+#include "features/meeting/widgets/room/participant_rules.h"
 
 #include <algorithm>
 

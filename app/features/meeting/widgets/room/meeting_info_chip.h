@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 
 #include "features/meeting/pages/meeting_room_page_rules.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 
 namespace app {
 

@@ -1,11 +1,11 @@
-#include "features/meeting/widgets/meeting_error_toast.h"
+#include "features/meeting/widgets/room/meeting_error_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 #include "features/meeting/pages/meeting_room_page_rules.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

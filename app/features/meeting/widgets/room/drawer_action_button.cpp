@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/drawer_action_button.h"
+#include "features/meeting/widgets/room/drawer_action_button.h"
 
 namespace app {
 

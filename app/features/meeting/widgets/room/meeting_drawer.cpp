@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_drawer.h"
+#include "features/meeting/widgets/room/meeting_drawer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,9 +24,9 @@
 #include "features/im/services/im_api.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
-#include "features/meeting/widgets/drawer_tab.h"
-#include "features/meeting/widgets/participant_rules.h"
-#include "features/meeting/widgets/participant_tile.h"
+#include "features/meeting/widgets/room/drawer_tab.h"
+#include "features/meeting/widgets/room/participant_rules.h"
+#include "features/meeting/widgets/room/participant_tile.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/plain_label.h"
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_tool_button.h"
+#include "features/meeting/widgets/room/meeting_tool_button.h"
 
 #include <QPainter>
 

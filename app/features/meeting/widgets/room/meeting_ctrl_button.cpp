@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_ctrl_button.h"
+#include "features/meeting/widgets/room/meeting_ctrl_button.h"
 
 #include <QPainter>
 

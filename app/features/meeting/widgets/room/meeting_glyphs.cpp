@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/hand_raise_banner.h"
+#include "features/meeting/widgets/room/hand_raise_banner.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/pages/meeting_room_page_rules.h"
-#include "features/meeting/widgets/meeting_glyphs.h"
+#include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/elided_label.h"
 
 namespace app {

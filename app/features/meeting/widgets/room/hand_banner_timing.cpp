@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/hand_banner_timing.h"
+#include "features/meeting/widgets/room/hand_banner_timing.h"
 
 #include <QPointer>
 
