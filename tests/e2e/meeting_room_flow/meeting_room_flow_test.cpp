@@ -10,7 +10,7 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/widgets/room/meeting_control_bar.h"
 #include "features/meeting/widgets/room/meeting_ctrl_button.h"
-#include "features/meeting/widgets/meeting_video_area.h"
+#include "features/meeting/widgets/video/meeting_video_area.h"
 #include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"

@@ -4,7 +4,7 @@
 #include "engine/media/local_track_publication.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/video_track.h"
-#include "features/meeting/widgets/screen_share_rules.h"
+#include "features/meeting/widgets/video/screen_share_rules.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_share_view/share_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/meeting/widgets/share_zoom.h"
+#include "features/meeting/widgets/video/share_zoom.h"
 
 namespace app {
 namespace {

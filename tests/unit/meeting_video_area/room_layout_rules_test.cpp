@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
 
 namespace app {
 namespace {

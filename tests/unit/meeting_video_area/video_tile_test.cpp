@@ -7,7 +7,7 @@
 #include "engine/media/remote_participant.h"
 #include "core/i18n/i18n.h"
 #include "engine/media/video_view.h"
-#include "features/meeting/widgets/video_tile.h"
+#include "features/meeting/widgets/video/video_tile.h"
 #include "shared/widgets/avatar_widget.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_video_area/video_area_fixture.h"

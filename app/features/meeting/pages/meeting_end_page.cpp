@@ -17,7 +17,7 @@
 #include "engine/state/provider_container.h"
 #include "features/meeting/pages/meeting_end_recording.h"
 #include "features/meeting/widgets/room/meeting_stats.h"
-#include "features/meeting/widgets/share_glyphs.h"
+#include "features/meeting/widgets/video/share_glyphs.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/plain_label.h"

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/room_layout_rules.h"
-#include "features/meeting/widgets/room_tiles.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_tiles.h"
 
 namespace app {
 

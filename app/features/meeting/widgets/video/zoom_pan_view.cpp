@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/zoom_pan_view.h"
+#include "features/meeting/widgets/video/zoom_pan_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/meeting/widgets/share_zoom.h"
+#include "features/meeting/widgets/video/share_zoom.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "features/meeting/widgets/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
 
 namespace app {
 

@@ -1,10 +1,10 @@
-#include "features/meeting/widgets/meeting_video_area.h"
+#include "features/meeting/widgets/video/meeting_video_area.h"
 
 #include <QResizeEvent>
 
 #include "features/meeting/widgets/hls_loading_view.h"
 #include "features/meeting/widgets/hls_view.h"
-#include "features/meeting/widgets/room_layout_view.h"
+#include "features/meeting/widgets/video/room_layout_view.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
-#include "features/meeting/widgets/room_tiles.h"
+#include "features/meeting/widgets/video/room_tiles.h"
 
 #include "features/meeting/providers/meeting_room_state.h"
 #include "features/meeting/widgets/monitor_tile.h"
-#include "features/meeting/widgets/video_tile.h"
+#include "features/meeting/widgets/video/video_tile.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/screen_share_rules.h"
+#include "features/meeting/widgets/video/screen_share_rules.h"
 
 class QLabel;
 class QScrollArea;

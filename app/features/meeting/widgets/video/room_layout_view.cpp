@@ -1,13 +1,13 @@
-#include "features/meeting/widgets/room_layout_view.h"
+#include "features/meeting/widgets/video/room_layout_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <utility>
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/room_tiles.h"
-#include "features/meeting/widgets/tile_strip.h"
-#include "features/meeting/widgets/video_tile.h"
+#include "features/meeting/widgets/video/room_tiles.h"
+#include "features/meeting/widgets/video/tile_strip.h"
+#include "features/meeting/widgets/video/video_tile.h"
 #include "shared/widgets/busy_spinner.h"
 
 namespace app {

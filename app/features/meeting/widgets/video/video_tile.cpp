@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/video_tile.h"
+#include "features/meeting/widgets/video/video_tile.h"
 
 #include <QFontMetrics>
 #include <QHideEvent>
@@ -17,7 +17,7 @@
 #include "engine/media/video_view.h"
 #include "features/call/widgets/call_glyphs.h"
 #include "features/meeting/services/video_subscription_manager.h"
-#include "features/meeting/widgets/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
 #include "shared/widgets/avatar_widget.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/screen_share_view.h"
+#include "features/meeting/widgets/video/screen_share_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +12,14 @@
 #include "core/i18n/i18n.h"
 #include "engine/media/video_track.h"
 #include "engine/media/video_view.h"
-#include "features/meeting/widgets/room_layout_rules.h"
-#include "features/meeting/widgets/room_tiles.h"
-#include "features/meeting/widgets/screen_share_fullscreen_page.h"
-#include "features/meeting/widgets/share_glyphs.h"
-#include "features/meeting/widgets/share_zoom.h"
-#include "features/meeting/widgets/video_tile.h"
-#include "features/meeting/widgets/sharer_label.h"
-#include "features/meeting/widgets/zoom_pan_view.h"
+#include "features/meeting/widgets/video/room_layout_rules.h"
+#include "features/meeting/widgets/video/room_tiles.h"
+#include "features/meeting/widgets/video/screen_share_fullscreen_page.h"
+#include "features/meeting/widgets/video/share_glyphs.h"
+#include "features/meeting/widgets/video/share_zoom.h"
+#include "features/meeting/widgets/video/video_tile.h"
+#include "features/meeting/widgets/video/sharer_label.h"
+#include "features/meeting/widgets/video/zoom_pan_view.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/screen_share_fullscreen_page.h"
+#include "features/meeting/widgets/video/screen_share_fullscreen_page.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,10 +8,10 @@
 #include "engine/media/video_track.h"
 #include "engine/media/video_view.h"
 #include "engine/router/router.h"
-#include "features/meeting/widgets/share_glyphs.h"
-#include "features/meeting/widgets/share_zoom.h"
-#include "features/meeting/widgets/sharer_label.h"
-#include "features/meeting/widgets/zoom_pan_view.h"
+#include "features/meeting/widgets/video/share_glyphs.h"
+#include "features/meeting/widgets/video/share_zoom.h"
+#include "features/meeting/widgets/video/sharer_label.h"
+#include "features/meeting/widgets/video/zoom_pan_view.h"
 
 namespace app {
 

@@ -1,11 +1,11 @@
-#include "features/meeting/widgets/sharer_label.h"
+#include "features/meeting/widgets/video/sharer_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 #include "core/i18n/i18n.h"
-#include "features/meeting/widgets/share_glyphs.h"
+#include "features/meeting/widgets/video/share_glyphs.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

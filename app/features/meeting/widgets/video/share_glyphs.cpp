@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/share_glyphs.h"
+#include "features/meeting/widgets/video/share_glyphs.h"
 
 #include <QGuiApplication>
 #include <QPainter>

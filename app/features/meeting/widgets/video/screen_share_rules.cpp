@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/screen_share_rules.h"
+#include "features/meeting/widgets/video/screen_share_rules.h"
 
 #include "core/i18n/i18n.h"
 #include "engine/media/local_participant.h"

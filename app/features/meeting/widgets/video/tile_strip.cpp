@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/tile_strip.h"
+#include "features/meeting/widgets/video/tile_strip.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/share_zoom.h"
+#include "features/meeting/widgets/video/share_zoom.h"
 
 #include <algorithm>
 #include <cmath>
