@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "features/meeting/widgets/hls_live_player.h"
+#include "features/meeting/widgets/live_stream/hls_live_player.h"
 #include "scripted_opener.h"
 #include "shared/widgets/mpv_player.h"
 #include "tests/unit/meeting_room/fake_room_clock.h"

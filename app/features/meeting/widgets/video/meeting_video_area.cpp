@@ -2,8 +2,8 @@
 
 #include <QResizeEvent>
 
-#include "features/meeting/widgets/hls_loading_view.h"
-#include "features/meeting/widgets/hls_view.h"
+#include "features/meeting/widgets/live_stream/hls_loading_view.h"
+#include "features/meeting/widgets/live_stream/hls_view.h"
 #include "features/meeting/widgets/video/room_layout_view.h"
 
 namespace app {

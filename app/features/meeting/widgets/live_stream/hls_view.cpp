@@ -1,7 +1,7 @@
-#include "features/meeting/widgets/hls_view.h"
+#include "features/meeting/widgets/live_stream/hls_view.h"
 
-#include "features/meeting/widgets/hls_live_player.h"
-#include "features/meeting/widgets/hls_loading_view.h"
+#include "features/meeting/widgets/live_stream/hls_live_player.h"
+#include "features/meeting/widgets/live_stream/hls_loading_view.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/hls_loading_view.h"
+#include "features/meeting/widgets/live_stream/hls_loading_view.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/hls_live_player.h"
+#include "features/meeting/widgets/live_stream/hls_live_player.h"
 
 #include <QDebug>
 #include <QLabel>
