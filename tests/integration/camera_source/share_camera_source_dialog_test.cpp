@@ -17,7 +17,7 @@
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "features/meeting/widgets/camera_sources/share_camera_source_dialog.h"
 #include "shared/widgets/window_snack.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/server/api_codes.h"

@@ -12,10 +12,10 @@
 #include <QTcpServer>
 
 #include "features/meeting/providers/room_clock.h"
+#include "features/meeting/widgets/camera_sources/monitor_tile.h"
 #include "features/meeting/widgets/live_stream/hls_live_player.h"
 #include "features/meeting/widgets/live_stream/hls_loading_view.h"
 #include "features/meeting/widgets/live_stream/hls_view.h"
-#include "features/meeting/widgets/monitor_tile.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
 #include "tests/server/live_stream_api.h"

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "features/meeting/models/camera_play_item.h"
-#include "features/meeting/widgets/camera_grid_panel.h"
-#include "features/meeting/widgets/monitor_source_pool.h"
+#include "features/meeting/widgets/camera_sources/camera_grid_panel.h"
+#include "features/meeting/widgets/camera_sources/monitor_source_pool.h"
 #include "tests/unit/meeting_hls/scripted_opener.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"
 

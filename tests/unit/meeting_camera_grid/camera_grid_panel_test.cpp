@@ -11,9 +11,9 @@
 #include "engine/media/remote_track_publication.h"
 #include "engine/media/video_view.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/meeting/widgets/camera_owner_toggle.h"
-#include "features/meeting/widgets/camera_panel_dialog.h"
-#include "features/meeting/widgets/camera_tile.h"
+#include "features/meeting/widgets/camera_sources/camera_owner_toggle.h"
+#include "features/meeting/widgets/camera_sources/camera_panel_dialog.h"
+#include "features/meeting/widgets/camera_sources/camera_tile.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_camera_grid/camera_grid_fixture.h"
 

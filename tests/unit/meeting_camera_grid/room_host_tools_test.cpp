@@ -12,7 +12,7 @@
 #include "engine/storage/memory_credential_store.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/pages/meeting_room_page.h"
-#include "features/meeting/widgets/camera_panel_dialog.h"
+#include "features/meeting/widgets/camera_sources/camera_panel_dialog.h"
 #include "features/meeting/widgets/room/meeting_rename_dialog.h"
 #include "features/meeting/widgets/room/meeting_tool_button.h"
 #include "features/meeting/widgets/room/meeting_top_bar.h"

@@ -20,7 +20,7 @@
 #include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/widgets/meeting_share_notice.h"
 #include "features/meeting/widgets/video/meeting_video_area.h"
-#include "features/meeting/widgets/monitor_tile.h"
+#include "features/meeting/widgets/camera_sources/monitor_tile.h"
 #include "features/meeting/widgets/video/room_layout_view.h"
 #include "features/meeting/widgets/video/video_tile.h"
 #include "features/meeting/providers/active_meeting.h"

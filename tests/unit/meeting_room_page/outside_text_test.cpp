@@ -8,7 +8,7 @@
 #include "features/contact/widgets/contact_list_item.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/qr_code_share_page.h"
-#include "features/meeting/widgets/camera_grid_panel.h"
+#include "features/meeting/widgets/camera_sources/camera_grid_panel.h"
 #include "features/meeting/widgets/meeting_card.h"
 #include "features/meeting/widgets/meeting_row.h"
 #include "features/meeting/widgets/room/hand_raise_banner.h"

@@ -8,7 +8,7 @@
 #include "engine/media/local_participant.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/video_view.h"
-#include "features/meeting/widgets/monitor_tile.h"
+#include "features/meeting/widgets/camera_sources/monitor_tile.h"
 #include "features/meeting/widgets/video/meeting_video_area.h"
 #include "features/meeting/widgets/video/room_layout_view.h"
 #include "features/meeting/widgets/video/video_tile.h"

@@ -33,7 +33,7 @@
 #include "features/meeting/widgets/video/screen_share_view.h"
 #include "features/meeting/widgets/room/meeting_top_bar.h"
 #include "features/meeting/services/meeting_api.h"
-#include "features/meeting/widgets/camera_panel_dialog.h"
+#include "features/meeting/widgets/camera_sources/camera_panel_dialog.h"
 #include "features/meeting/widgets/room/meeting_rename_dialog.h"
 #include "features/meeting/widgets/room/room_layout_dialog.h"
 #include "shared/widgets/window_snack.h"

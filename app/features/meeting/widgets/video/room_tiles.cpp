@@ -1,7 +1,7 @@
 #include "features/meeting/widgets/video/room_tiles.h"
 
 #include "features/meeting/providers/meeting_room_state.h"
-#include "features/meeting/widgets/monitor_tile.h"
+#include "features/meeting/widgets/camera_sources/monitor_tile.h"
 #include "features/meeting/widgets/video/video_tile.h"
 
 namespace app {

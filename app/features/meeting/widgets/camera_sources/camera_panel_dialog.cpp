@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/camera_panel_dialog.h"
+#include "features/meeting/widgets/camera_sources/camera_panel_dialog.h"
 
 #include <QCoroFuture>
 #include <QPainter>

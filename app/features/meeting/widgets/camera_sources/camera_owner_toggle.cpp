@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/camera_owner_toggle.h"
+#include "features/meeting/widgets/camera_sources/camera_owner_toggle.h"
 
 #include <QPainter>
 #include <QPainterPath>

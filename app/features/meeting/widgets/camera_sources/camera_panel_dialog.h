@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
-#include "features/meeting/widgets/camera_grid_panel.h"
+#include "features/meeting/widgets/camera_sources/camera_grid_panel.h"
 
 namespace engine {
 class ProviderContainer;

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/monitor_tile.h"
+#include "features/meeting/widgets/camera_sources/monitor_tile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,8 +8,8 @@
 
 #include "core/i18n/i18n.h"
 #include "engine/media/video_track.h"
-#include "features/meeting/widgets/camera_source_view.h"
-#include "features/meeting/widgets/monitor_source_pool.h"
+#include "features/meeting/widgets/camera_sources/camera_source_view.h"
+#include "features/meeting/widgets/camera_sources/monitor_source_pool.h"
 
 namespace app {
 

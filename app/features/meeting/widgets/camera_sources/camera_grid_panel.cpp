@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/camera_grid_panel.h"
+#include "features/meeting/widgets/camera_sources/camera_grid_panel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -16,8 +16,8 @@
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/services/camera_api.h"
-#include "features/meeting/widgets/camera_tile.h"
-#include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "features/meeting/widgets/camera_sources/camera_tile.h"
+#include "features/meeting/widgets/camera_sources/share_camera_source_dialog.h"
 #include "features/meeting/widgets/room/meeting_glyphs.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"

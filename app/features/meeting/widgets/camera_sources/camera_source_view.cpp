@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/camera_source_view.h"
+#include "features/meeting/widgets/camera_sources/camera_source_view.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -14,7 +14,7 @@
 #include "engine/media/video_track.h"
 #include "engine/media/video_view.h"
 #include "features/meeting/services/meeting_media_options.h"
-#include "features/meeting/widgets/monitor_source_pool.h"
+#include "features/meeting/widgets/camera_sources/monitor_source_pool.h"
 #include "shared/widgets/mpv_player.h"
 #include "shared/widgets/mpv_video_view.h"
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/monitor_source_pool.h"
+#include "features/meeting/widgets/camera_sources/monitor_source_pool.h"
 
 #include <QDebug>
 

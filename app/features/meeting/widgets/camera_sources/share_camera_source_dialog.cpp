@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/share_camera_source_dialog.h"
+#include "features/meeting/widgets/camera_sources/share_camera_source_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
