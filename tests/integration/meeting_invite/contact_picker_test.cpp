@@ -11,7 +11,7 @@
 #include "core/network/dio_client.h"
 #include "engine/state/provider_container.h"
 #include "features/contact/providers/contact_notifier.h"
-#include "features/meeting/widgets/contact_picker_dialog.h"
+#include "features/meeting/widgets/invite/contact_picker_dialog.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"

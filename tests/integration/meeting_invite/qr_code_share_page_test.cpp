@@ -15,8 +15,8 @@
 #include "core/storage/server_config.h"
 #include "engine/storage/preference_store.h"
 #include "features/meeting/pages/qr_code_share_page.h"
-#include "features/meeting/widgets/meeting_share_notice.h"
-#include "features/meeting/widgets/qr_code_view.h"
+#include "features/meeting/widgets/invite/meeting_share_notice.h"
+#include "features/meeting/widgets/invite/qr_code_view.h"
 #include "tests/support/screens.h"
 
 namespace app::testing {

@@ -18,7 +18,7 @@
 #include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/qr_code_share_page.h"
-#include "features/meeting/widgets/meeting_share_notice.h"
+#include "features/meeting/widgets/invite/meeting_share_notice.h"
 #include "features/meeting/widgets/video/meeting_video_area.h"
 #include "features/meeting/widgets/camera_sources/monitor_tile.h"
 #include "features/meeting/widgets/video/room_layout_view.h"

@@ -9,8 +9,8 @@
 #include "features/meeting/pages/qr_code_share_page.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "features/meeting/services/meeting_api.h"
-#include "features/meeting/widgets/contact_picker_dialog.h"
-#include "features/meeting/widgets/invite_choice_dialog.h"
+#include "features/meeting/widgets/invite/contact_picker_dialog.h"
+#include "features/meeting/widgets/invite/invite_choice_dialog.h"
 
 namespace app {
 

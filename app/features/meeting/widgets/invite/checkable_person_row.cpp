@@ -1,11 +1,11 @@
-#include "features/meeting/widgets/checkable_person_row.h"
+#include "features/meeting/widgets/invite/checkable_person_row.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
-#include "features/meeting/widgets/picker_style.h"
+#include "features/meeting/widgets/invite/picker_style.h"
 #include "shared/widgets/elided_label.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/picker_style.h"
+#include "features/meeting/widgets/invite/picker_style.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/contact_picker_dialog.h"
+#include "features/meeting/widgets/invite/contact_picker_dialog.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -15,8 +15,8 @@
 #include "engine/state/provider_container.h"
 #include "engine/state/watch.h"
 #include "features/contact/providers/contact_notifier.h"
-#include "features/meeting/widgets/checkable_person_row.h"
-#include "features/meeting/widgets/picker_style.h"
+#include "features/meeting/widgets/invite/checkable_person_row.h"
+#include "features/meeting/widgets/invite/picker_style.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/invite_choice_dialog.h"
+#include "features/meeting/widgets/invite/invite_choice_dialog.h"
 
 #include <QAbstractButton>
 #include <QCoroFuture>

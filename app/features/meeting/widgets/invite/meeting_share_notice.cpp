@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_share_notice.h"
+#include "features/meeting/widgets/invite/meeting_share_notice.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

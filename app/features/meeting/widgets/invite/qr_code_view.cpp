@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/qr_code_view.h"
+#include "features/meeting/widgets/invite/qr_code_view.h"
 
 #include <qrencode.h>
 
