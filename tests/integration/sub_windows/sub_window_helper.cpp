@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/window/run_sub_window_engine.h"
-#include "features/meeting/widgets/create_meeting_form.h"
-#include "features/meeting/widgets/join_meeting_form.h"
+#include "features/meeting/widgets/scheduling/create_meeting_form.h"
+#include "features/meeting/widgets/scheduling/join_meeting_form.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_project.h"
 #include "engine/core/engine_view_controller.h"

@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "core/i18n/i18n.h"
-#include "features/meeting/widgets/create_meeting_checks.h"
-#include "features/meeting/widgets/meeting_code.h"
-#include "features/meeting/widgets/meeting_code_lookup.h"
-#include "features/meeting/widgets/meeting_picker_bounds.h"
-#include "features/meeting/widgets/meeting_time_tile.h"
+#include "features/meeting/widgets/scheduling/create_meeting_checks.h"
+#include "features/meeting/widgets/scheduling/meeting_code.h"
+#include "features/meeting/widgets/scheduling/meeting_code_lookup.h"
+#include "features/meeting/widgets/scheduling/meeting_picker_bounds.h"
+#include "features/meeting/widgets/scheduling/meeting_time_tile.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 #include <QTimeZone>
 
 #include "features/meeting/providers/meeting_lookup.h"
-#include "features/meeting/widgets/meeting_code.h"
+#include "features/meeting/widgets/scheduling/meeting_code.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_list/fake_meeting_lister.h"
 

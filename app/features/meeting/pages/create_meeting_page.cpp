@@ -11,7 +11,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_painter.h"
-#include "features/meeting/widgets/create_meeting_form.h"
+#include "features/meeting/widgets/scheduling/create_meeting_form.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"

@@ -12,7 +12,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "features/meeting/providers/meeting_lookup.h"
-#include "features/meeting/widgets/meeting_code.h"
+#include "features/meeting/widgets/scheduling/meeting_code.h"
 #include "features/meeting/widgets/meeting_buttons.h"
 #include "features/meeting/widgets/meeting_tab_glyph.h"
 #include "shared/widgets/busy_spinner.h"

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_date_time_picker.h"
+#include "features/meeting/widgets/scheduling/meeting_date_time_picker.h"
 
 #include <QCalendarWidget>
 #include <QCoroFuture>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/join_meeting_form.h"
+#include "features/meeting/widgets/scheduling/join_meeting_form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +15,8 @@
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/meeting_api.h"
-#include "features/meeting/widgets/meeting_code.h"
-#include "features/meeting/widgets/meeting_code_lookup.h"
+#include "features/meeting/widgets/scheduling/meeting_code.h"
+#include "features/meeting/widgets/scheduling/meeting_code_lookup.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/plain_label.h"
 

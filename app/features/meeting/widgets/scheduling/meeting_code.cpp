@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_code.h"
+#include "features/meeting/widgets/scheduling/meeting_code.h"
 
 namespace app::meeting_code {
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/create_meeting_checks.h"
+#include "features/meeting/widgets/scheduling/create_meeting_checks.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/create_meeting_form.h"
+#include "features/meeting/widgets/scheduling/create_meeting_form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +15,10 @@
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/services/meeting_api.h"
-#include "features/meeting/widgets/create_meeting_checks.h"
-#include "features/meeting/widgets/meeting_date_time_picker.h"
-#include "features/meeting/widgets/meeting_picker_bounds.h"
-#include "features/meeting/widgets/meeting_time_tile.h"
+#include "features/meeting/widgets/scheduling/create_meeting_checks.h"
+#include "features/meeting/widgets/scheduling/meeting_date_time_picker.h"
+#include "features/meeting/widgets/scheduling/meeting_picker_bounds.h"
+#include "features/meeting/widgets/scheduling/meeting_time_tile.h"
 #include "features/profile/settings_switch.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/plain_label.h"

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_picker_bounds.h"
+#include "features/meeting/widgets/scheduling/meeting_picker_bounds.h"
 
 namespace app {
 

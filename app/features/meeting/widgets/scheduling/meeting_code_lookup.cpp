@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_code_lookup.h"
+#include "features/meeting/widgets/scheduling/meeting_code_lookup.h"
 
 namespace app {
 

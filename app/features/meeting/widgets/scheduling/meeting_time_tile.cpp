@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_time_tile.h"
+#include "features/meeting/widgets/scheduling/meeting_time_tile.h"
 
 #include <QPainter>
 #include <QPainterPath>
