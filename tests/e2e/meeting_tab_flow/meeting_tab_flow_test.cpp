@@ -7,9 +7,9 @@
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
-#include "features/meeting/widgets/meeting_action_tile.h"
-#include "features/meeting/widgets/meeting_card.h"
-#include "features/meeting/widgets/meeting_row.h"
+#include "features/meeting/widgets/meeting_list/meeting_action_tile.h"
+#include "features/meeting/widgets/meeting_list/meeting_card.h"
+#include "features/meeting/widgets/meeting_list/meeting_row.h"
 #include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/demo_data.h"
 

@@ -2,9 +2,9 @@
 
 #include <QTimeZone>
 
-#include "features/meeting/widgets/meeting_card.h"
-#include "features/meeting/widgets/meeting_row.h"
-#include "features/meeting/widgets/meeting_status_badge.h"
+#include "features/meeting/widgets/meeting_list/meeting_card.h"
+#include "features/meeting/widgets/meeting_list/meeting_row.h"
+#include "features/meeting/widgets/meeting_list/meeting_status_badge.h"
 #include "tests/support/screens.h"
 #include "tests/unit/im_models/local_zone.h"
 

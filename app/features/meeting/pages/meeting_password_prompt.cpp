@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
-#include "features/meeting/widgets/meeting_buttons.h"
+#include "features/meeting/widgets/meeting_list/meeting_buttons.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 

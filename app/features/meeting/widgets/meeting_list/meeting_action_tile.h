@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
 #include "shared/widgets/tap_gesture.h"
 
 namespace app {

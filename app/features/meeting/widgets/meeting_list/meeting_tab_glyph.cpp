@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_card.h"
+#include "features/meeting/widgets/meeting_list/meeting_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,10 +9,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/time_format.h"
 #include "shared/widgets/elided_label.h"
-#include "features/meeting/widgets/meeting_buttons.h"
-#include "features/meeting/widgets/meeting_tab_glyph.h"
-#include "features/meeting/widgets/meeting_info_row.h"
-#include "features/meeting/widgets/meeting_status_badge.h"
+#include "features/meeting/widgets/meeting_list/meeting_buttons.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_info_row.h"
+#include "features/meeting/widgets/meeting_list/meeting_status_badge.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_status_badge.h"
+#include "features/meeting/widgets/meeting_list/meeting_status_badge.h"
 
 #include "core/i18n/i18n.h"
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
 
 class QPushButton;
 class QWidget;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_buttons.h"
+#include "features/meeting/widgets/meeting_list/meeting_buttons.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_action_tile.h"
+#include "features/meeting/widgets/meeting_list/meeting_action_tile.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

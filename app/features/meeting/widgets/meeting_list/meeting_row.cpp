@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_row.h"
+#include "features/meeting/widgets/meeting_list/meeting_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +7,9 @@
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
-#include "features/meeting/widgets/meeting_buttons.h"
-#include "features/meeting/widgets/meeting_card.h"
-#include "features/meeting/widgets/meeting_tab_glyph.h"
+#include "features/meeting/widgets/meeting_list/meeting_buttons.h"
+#include "features/meeting/widgets/meeting_list/meeting_card.h"
+#include "features/meeting/widgets/meeting_list/meeting_tab_glyph.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/plain_label.h"
 

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/meeting_info_row.h"
+#include "features/meeting/widgets/meeting_list/meeting_info_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
