@@ -5,7 +5,7 @@
 #include "features/contact/providers/contact_notifier.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/recording_player_page.h"
-#include "features/meeting/widgets/recording_share_dialog.h"
+#include "features/meeting/widgets/recordings/recording_share_dialog.h"
 #include "tests/integration/recordings/recording_server_test.h"
 
 namespace app::testing {

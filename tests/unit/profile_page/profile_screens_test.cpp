@@ -28,7 +28,7 @@
 #include "features/im/services/chat_cache.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/pages/recording_player_page.h"
-#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recordings/recording_card.h"
 #include "features/profile/clear_chat_history_dialog.h"
 #include "features/profile/language_row.h"
 #include "features/profile/language_sheet.h"

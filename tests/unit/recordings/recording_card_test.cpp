@@ -7,7 +7,7 @@
 #include <QTimeZone>
 #include <ctime>
 
-#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recordings/recording_card.h"
 #include "tests/support/screens.h"
 
 namespace app {

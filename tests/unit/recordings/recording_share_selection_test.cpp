@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/meeting/widgets/recording_share_selection.h"
+#include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 namespace app {
 namespace {

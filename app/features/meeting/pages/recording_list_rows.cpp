@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recordings/recording_card.h"
 
 namespace app {
 

@@ -16,7 +16,7 @@
 #include "engine/state/provider_container.h"
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/recording_api.h"
-#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recordings/recording_card.h"
 #include "features/profile/page_back.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/busy_spinner.h"

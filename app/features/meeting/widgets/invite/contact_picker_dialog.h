@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "features/meeting/widgets/recording_share_selection.h"
+#include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 class QLabel;
 class QLineEdit;

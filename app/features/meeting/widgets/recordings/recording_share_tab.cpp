@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/recording_share_tab.h"
+#include "features/meeting/widgets/recordings/recording_share_tab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

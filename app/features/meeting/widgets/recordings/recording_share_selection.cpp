@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/recording_share_selection.h"
+#include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 namespace app {
 

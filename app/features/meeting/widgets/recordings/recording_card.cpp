@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/recording_card.h"
+#include "features/meeting/widgets/recordings/recording_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

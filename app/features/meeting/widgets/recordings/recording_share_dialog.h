@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "features/meeting/widgets/recording_share_result.h"
-#include "features/meeting/widgets/recording_share_selection.h"
+#include "features/meeting/widgets/recordings/recording_share_result.h"
+#include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/recording_share_dialog.h"
+#include "features/meeting/widgets/recordings/recording_share_dialog.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@
 #include "features/contact/providers/contact_notifier.h"
 #include "features/meeting/widgets/invite/checkable_person_row.h"
 #include "features/meeting/widgets/invite/picker_style.h"
-#include "features/meeting/widgets/recording_share_tab.h"
+#include "features/meeting/widgets/recordings/recording_share_tab.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"

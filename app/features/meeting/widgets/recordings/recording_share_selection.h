@@ -5,7 +5,7 @@
 
 #include "features/contact/models/contact_user_model.h"
 #include "features/im/models/conversation_model.h"
-#include "features/meeting/widgets/recording_share_result.h"
+#include "features/meeting/widgets/recordings/recording_share_result.h"
 
 namespace app {
 
