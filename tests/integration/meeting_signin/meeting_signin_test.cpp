@@ -4,7 +4,7 @@
 #include <QTimeZone>
 #include <ctime>
 
-#include "features/meeting/widgets/signin_results_sheet.h"
+#include "features/meeting/widgets/signin/signin_results_sheet.h"
 #include "tests/integration/meeting_room/meeting_room_server_fixture.h"
 #include "tests/server/meeting_store.h"
 #include "tests/support/await.h"

@@ -5,8 +5,8 @@
 #include <QTimeZone>
 #include <ctime>
 
-#include "features/meeting/widgets/signin_results.h"
-#include "features/meeting/widgets/signin_results_sheet.h"
+#include "features/meeting/widgets/signin/signin_results.h"
+#include "features/meeting/widgets/signin/signin_results_sheet.h"
 
 namespace app::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "features/meeting/widgets/room/meeting_error_toast.h"
 #include "features/meeting/widgets/room/meeting_top_bar.h"
 #include "features/meeting/widgets/room/participant_tile.h"
-#include "features/meeting/widgets/signin_results_sheet.h"
+#include "features/meeting/widgets/signin/signin_results_sheet.h"
 #include "shared/widgets/elided_label.h"
 #include "tests/support/await.h"
 #include "tests/unit/meeting_room/meeting_room_fixture.h"

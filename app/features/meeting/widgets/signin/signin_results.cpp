@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/signin_results.h"
+#include "features/meeting/widgets/signin/signin_results.h"
 
 #include <QDateTime>
 #include <QSet>

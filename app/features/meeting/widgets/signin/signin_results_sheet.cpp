@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/signin_results_sheet.h"
+#include "features/meeting/widgets/signin/signin_results_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include "engine/state/provider_container.h"
 #include "features/meeting/pages/meeting_room_page_rules.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
-#include "features/meeting/widgets/signin_results.h"
+#include "features/meeting/widgets/signin/signin_results.h"
 #include "shared/widgets/plain_label.h"
 #include "shared/widgets/scroll_content.h"
 

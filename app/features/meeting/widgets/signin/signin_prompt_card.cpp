@@ -1,4 +1,4 @@
-#include "features/meeting/widgets/signin_prompt_card.h"
+#include "features/meeting/widgets/signin/signin_prompt_card.h"
 
 #include <QLabel>
 #include <QPainter>
