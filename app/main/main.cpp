@@ -37,7 +37,7 @@
 #include "features/im/widgets/chat_composer.h"
 #include "features/meeting/providers/meeting_room_environment.h"
 #include "features/meeting/services/monitor_input_guard.h"
-#include "features/profile/speaker_test_tone.h"
+#include "features/profile/services/speaker_test_tone.h"
 #include "main/early_keys.h"
 #include "main/first_window.h"
 #include "main/guarded_zone.h"

@@ -19,11 +19,11 @@
 #include "engine/media/media_engine.h"
 #include "engine/media/media_error.h"
 #include "engine/media/video_view.h"
-#include "features/profile/mic_level_meter.h"
 #include "features/profile/page_back.h"
+#include "features/profile/services/mic_level_meter.h"
+#include "features/profile/services/speaker_tone_player.h"
 #include "features/profile/settings_card.h"
 #include "features/profile/settings_page_frame.h"
-#include "features/profile/speaker_tone_player.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/settings/wasapi_device.h"
-#include "features/profile/device_test_devices.h"
-#include "features/profile/sound_settings_launcher.h"
+#include "features/profile/services/device_test_devices.h"
+#include "features/profile/services/sound_settings_launcher.h"
 
 class QComboBox;
 class QLabel;

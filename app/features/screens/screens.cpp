@@ -27,7 +27,7 @@
 #include "features/meeting/widgets/scheduling/create_meeting_form.h"
 #include "features/meeting/widgets/scheduling/join_meeting_form.h"
 #include "features/meeting/pages/meeting_room_page.h"
-#include "features/profile/chat_history_clearing.h"
+#include "features/profile/services/chat_history_clearing.h"
 #include "features/profile/device_test_page.h"
 #include "features/profile/profile_edit_page.h"
 #include "features/profile/profile_page.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/profile/device_test_devices.h"
+#include "features/profile/services/device_test_devices.h"
 
 namespace app::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "features/profile/speaker_test_tone.h"
-#include "features/profile/speaker_tone_player.h"
+#include "features/profile/services/speaker_test_tone.h"
+#include "features/profile/services/speaker_tone_player.h"
 
 namespace app::testing {
 namespace {
@@ -138,7 +138,7 @@ TEST(SpeakerTestToneTest, ALeftoverToneIsRemovedAtStartWithoutFollowingALink) {
 }  // namespace
 }  // namespace app::testing
 
-#include "features/profile/speaker_tone_player.h"
+#include "features/profile/services/speaker_tone_player.h"
 
 namespace app::testing {
 namespace {

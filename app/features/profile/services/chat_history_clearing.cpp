@@ -1,4 +1,4 @@
-#include "features/profile/chat_history_clearing.h"
+#include "features/profile/services/chat_history_clearing.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "features/profile/sound_settings_launcher.h"
+#include "features/profile/services/sound_settings_launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

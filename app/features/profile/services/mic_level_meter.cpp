@@ -1,4 +1,4 @@
-#include "features/profile/mic_level_meter.h"
+#include "features/profile/services/mic_level_meter.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

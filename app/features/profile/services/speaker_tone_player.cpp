@@ -1,4 +1,4 @@
-#include "features/profile/speaker_tone_player.h"
+#include "features/profile/services/speaker_tone_player.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 
 #include "core/utils/private_folder.h"
 #include "engine/async/next_signal.h"
-#include "features/profile/speaker_test_tone.h"
+#include "features/profile/services/speaker_test_tone.h"
 
 namespace app {
 

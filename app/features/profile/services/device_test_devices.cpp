@@ -1,4 +1,4 @@
-#include "features/profile/device_test_devices.h"
+#include "features/profile/services/device_test_devices.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "features/profile/speaker_test_tone.h"
+#include "features/profile/services/speaker_test_tone.h"
 
 #include <QDir>
 #include <QFile>
