@@ -16,9 +16,9 @@
 #include "features/auth/providers/auth_notifier.h"
 #include "features/profile/page_back.h"
 #include "features/profile/password_rules.h"
-#include "features/profile/settings_notice.h"
-#include "features/profile/settings_page_frame.h"
-#include "features/profile/sheet_page_stack.h"
+#include "features/profile/widgets/settings_notice.h"
+#include "features/profile/widgets/settings_page_frame.h"
+#include "features/profile/widgets/sheet_page_stack.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/plain_label.h"
 

@@ -22,8 +22,8 @@
 #include "features/profile/page_back.h"
 #include "features/profile/services/mic_level_meter.h"
 #include "features/profile/services/speaker_tone_player.h"
-#include "features/profile/settings_card.h"
-#include "features/profile/settings_page_frame.h"
+#include "features/profile/widgets/settings_card.h"
+#include "features/profile/widgets/settings_page_frame.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -11,9 +11,9 @@
 #include "core/i18n/i18n_revision_notifier.h"
 #include "core/theme/app_theme.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/settings_card.h"
-#include "features/profile/settings_page_frame.h"
-#include "features/profile/settings_switch.h"
+#include "features/profile/widgets/settings_card.h"
+#include "features/profile/widgets/settings_page_frame.h"
+#include "features/profile/widgets/settings_switch.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -6,9 +6,9 @@
 #include "core/i18n/i18n.h"
 #include "core/i18n/i18n_revision_notifier.h"
 #include "core/i18n/locale_notifier.h"
-#include "features/profile/language_row.h"
-#include "features/profile/settings_card.h"
-#include "features/profile/settings_page_frame.h"
+#include "features/profile/widgets/language_row.h"
+#include "features/profile/widgets/settings_card.h"
+#include "features/profile/widgets/settings_page_frame.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_painter.h"
 #include "core/update/i18n_update_service.h"
-#include "features/profile/language_row.h"
+#include "features/profile/widgets/language_row.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 

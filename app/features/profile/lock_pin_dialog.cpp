@@ -6,7 +6,7 @@
 #include "core/i18n/i18n.h"
 #include "features/profile/lock_pin_flow.h"
 #include "features/profile/pin_prompt_dialog.h"
-#include "features/profile/settings_notice.h"
+#include "features/profile/widgets/settings_notice.h"
 #include "shared/widgets/confirm_dialog.h"
 
 namespace app {

@@ -13,9 +13,9 @@
 #include "engine/router/router.h"
 #include "engine/storage/preference_store.h"
 #include "features/profile/page_back.h"
-#include "features/profile/settings_card.h"
-#include "features/profile/settings_page_frame.h"
-#include "features/profile/settings_switch.h"
+#include "features/profile/widgets/settings_card.h"
+#include "features/profile/widgets/settings_page_frame.h"
+#include "features/profile/widgets/settings_switch.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "core/navigation/root_navigator.h"
-#include "features/profile/sheet_page_stack.h"
+#include "features/profile/widgets/sheet_page_stack.h"
 
 namespace app {
 

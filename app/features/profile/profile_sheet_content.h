@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/state/consumer_widget.h"
-#include "features/profile/sheet_menu_item.h"
+#include "features/profile/widgets/sheet_menu_item.h"
 
 class QLabel;
 class QPushButton;

@@ -17,7 +17,7 @@
 #include "engine/state/provider_container.h"
 #include "engine/storage/preference_store.h"
 #include "features/profile/general_settings_page.h"
-#include "features/profile/settings_page_frame.h"
+#include "features/profile/widgets/settings_page_frame.h"
 #include "tests/server/i18n_api.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"

@@ -6,7 +6,7 @@
 
 #include "engine/state/provider_container.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/settings_switch.h"
+#include "features/profile/widgets/settings_switch.h"
 #include "tests/support/await.h"
 
 namespace app {

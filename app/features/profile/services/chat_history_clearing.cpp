@@ -14,7 +14,7 @@
 #include "features/im/services/chat_cache.h"
 #include "features/profile/clear_chat_history_dialog.h"
 #include "features/profile/profile_page_rules.h"
-#include "features/profile/profile_snack.h"
+#include "features/profile/widgets/profile_snack.h"
 
 namespace app {
 

@@ -19,7 +19,7 @@
 #include "features/meeting/widgets/scheduling/meeting_date_time_picker.h"
 #include "features/meeting/widgets/scheduling/meeting_picker_bounds.h"
 #include "features/meeting/widgets/scheduling/meeting_time_tile.h"
-#include "features/profile/settings_switch.h"
+#include "features/profile/widgets/settings_switch.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/plain_label.h"
 

@@ -1,4 +1,4 @@
-#include "features/profile/sheet_item.h"
+#include "features/profile/widgets/sheet_item.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 
 #include <QPainter>
 #include <QPainterPath>

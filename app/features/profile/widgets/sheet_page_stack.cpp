@@ -1,4 +1,4 @@
-#include "features/profile/sheet_page_stack.h"
+#include "features/profile/widgets/sheet_page_stack.h"
 
 #include <QEasingCurve>
 #include <QPropertyAnimation>

@@ -1,4 +1,4 @@
-#include "features/profile/settings_card.h"
+#include "features/profile/widgets/settings_card.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

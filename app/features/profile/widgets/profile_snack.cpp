@@ -1,4 +1,4 @@
-#include "features/profile/profile_snack.h"
+#include "features/profile/widgets/profile_snack.h"
 
 namespace app {
 

@@ -1,11 +1,11 @@
-#include "features/profile/settings_page_frame.h"
+#include "features/profile/widgets/settings_page_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
-#include "features/profile/sheet_icon_button.h"
+#include "features/profile/widgets/sheet_icon_button.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

@@ -1,9 +1,9 @@
-#include "features/profile/language_row.h"
+#include "features/profile/widgets/language_row.h"
 
 #include <QPainter>
 
 #include "core/theme/app_theme.h"
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 
 namespace app {
 

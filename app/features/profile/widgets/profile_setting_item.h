@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 
 namespace app {
 

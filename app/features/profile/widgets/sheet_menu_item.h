@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 
 namespace app {
 

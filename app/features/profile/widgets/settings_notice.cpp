@@ -1,4 +1,4 @@
-#include "features/profile/settings_notice.h"
+#include "features/profile/widgets/settings_notice.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "features/profile/profile_right_panel.h"
+#include "features/profile/widgets/profile_right_panel.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {

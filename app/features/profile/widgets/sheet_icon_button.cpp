@@ -1,4 +1,4 @@
-#include "features/profile/sheet_icon_button.h"
+#include "features/profile/widgets/sheet_icon_button.h"
 
 #include <QPainter>
 

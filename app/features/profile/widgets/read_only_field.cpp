@@ -1,4 +1,4 @@
-#include "features/profile/read_only_field.h"
+#include "features/profile/widgets/read_only_field.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "features/profile/profile_setting_item.h"
+#include "features/profile/widgets/profile_setting_item.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "features/profile/sheet_menu_item.h"
+#include "features/profile/widgets/sheet_menu_item.h"
 
 namespace app {
 

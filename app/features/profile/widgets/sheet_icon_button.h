@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
-#include "features/profile/sheet_glyph.h"
+#include "features/profile/widgets/sheet_glyph.h"
 
 namespace app {
 

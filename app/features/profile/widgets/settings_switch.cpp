@@ -1,4 +1,4 @@
-#include "features/profile/settings_switch.h"
+#include "features/profile/widgets/settings_switch.h"
 
 #include <QPainter>
 

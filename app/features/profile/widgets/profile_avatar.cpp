@@ -1,4 +1,4 @@
-#include "features/profile/profile_avatar.h"
+#include "features/profile/widgets/profile_avatar.h"
 
 #include <QPainter>
 #include <QPainterPath>
