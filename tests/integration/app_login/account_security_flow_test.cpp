@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "features/profile/change_password_page.h"
-#include "features/profile/lock_page.h"
+#include "features/profile/pages/change_password_page.h"
+#include "features/profile/pages/lock_page.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "tests/integration/app_login/app_login_fixture.h"

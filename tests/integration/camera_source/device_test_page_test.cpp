@@ -13,7 +13,7 @@
 #include "engine/channels/local_message_hub.h"
 #include "engine/media/fake/fake_media_hub.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/device_test_page.h"
+#include "features/profile/pages/device_test_page.h"
 #include "features/profile/services/mic_level_meter.h"
 #include "features/profile/services/speaker_test_tone.h"
 #include "tests/support/await.h"

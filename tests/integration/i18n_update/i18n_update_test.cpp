@@ -16,7 +16,7 @@
 #include "core/update/i18n_update_service.h"
 #include "engine/state/provider_container.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/general_settings_page.h"
+#include "features/profile/pages/general_settings_page.h"
 #include "features/profile/widgets/settings_page_frame.h"
 #include "tests/server/i18n_api.h"
 #include "tests/server/test_server.h"

@@ -27,7 +27,7 @@
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/saved_login.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/profile/lock_page.h"
+#include "features/profile/pages/lock_page.h"
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/app_stores.h"
 #include "tests/support/fixtures/app/fixed_nav_config.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/profile/profile_page_rules.h"
+#include "features/profile/pages/profile_page_rules.h"
 
 namespace app::profile_page {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/lock_page.h"
+#include "features/profile/pages/lock_page.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "features/profile/notification_settings_page.h"
+#include "features/profile/pages/notification_settings_page.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include "features/meeting/services/recording_api.h"
 #include "features/meeting/widgets/recordings/recording_card.h"
 #include "features/meeting/widgets/recordings/recording_share_dialog.h"
-#include "features/profile/page_back.h"
+#include "features/profile/pages/page_back.h"
 #include "features/profile/widgets/sheet_page_stack.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/busy_spinner.h"

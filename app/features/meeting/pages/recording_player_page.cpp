@@ -17,7 +17,7 @@
 #include "features/im/providers/failure_text.h"
 #include "features/meeting/services/recording_api.h"
 #include "features/meeting/widgets/recordings/recording_card.h"
-#include "features/profile/page_back.h"
+#include "features/profile/pages/page_back.h"
 #include "shared/widgets/back_button.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/elided_label.h"

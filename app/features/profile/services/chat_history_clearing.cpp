@@ -12,8 +12,8 @@
 #include "features/im/providers/im_environment.h"
 #include "features/im/providers/im_remote.h"
 #include "features/im/services/chat_cache.h"
-#include "features/profile/clear_chat_history_dialog.h"
-#include "features/profile/profile_page_rules.h"
+#include "features/profile/pages/clear_chat_history_dialog.h"
+#include "features/profile/pages/profile_page_rules.h"
 #include "features/profile/widgets/profile_snack.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "core/theme/app_theme.h"
-#include "features/profile/profile_page_rules.h"
+#include "features/profile/pages/profile_page_rules.h"
 #include "shared/widgets/avatar_widget.h"
 
 namespace app {

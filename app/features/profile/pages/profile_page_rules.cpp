@@ -1,4 +1,4 @@
-#include "features/profile/profile_page_rules.h"
+#include "features/profile/pages/profile_page_rules.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "features/profile/profile_sheet_rules.h"
+#include "features/profile/pages/profile_sheet_rules.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "features/profile/language_sheet.h"
+#include "features/profile/pages/language_sheet.h"
 
 #include <QLabel>
 #include <QMouseEvent>

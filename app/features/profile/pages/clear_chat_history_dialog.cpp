@@ -1,4 +1,4 @@
-#include "features/profile/clear_chat_history_dialog.h"
+#include "features/profile/pages/clear_chat_history_dialog.h"
 
 #include <QCheckBox>
 #include <QCoroFuture>

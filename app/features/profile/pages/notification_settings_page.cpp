@@ -1,4 +1,4 @@
-#include "features/profile/notification_settings_page.h"
+#include "features/profile/pages/notification_settings_page.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -12,7 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "engine/router/router.h"
 #include "engine/storage/preference_store.h"
-#include "features/profile/page_back.h"
+#include "features/profile/pages/page_back.h"
 #include "features/profile/widgets/settings_card.h"
 #include "features/profile/widgets/settings_page_frame.h"
 #include "features/profile/widgets/settings_switch.h"

@@ -1,4 +1,4 @@
-#include "features/profile/device_test_page.h"
+#include "features/profile/pages/device_test_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@
 #include "engine/media/media_engine.h"
 #include "engine/media/media_error.h"
 #include "engine/media/video_view.h"
-#include "features/profile/page_back.h"
+#include "features/profile/pages/page_back.h"
 #include "features/profile/services/mic_level_meter.h"
 #include "features/profile/services/speaker_tone_player.h"
 #include "features/profile/widgets/settings_card.h"

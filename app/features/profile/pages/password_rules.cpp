@@ -1,4 +1,4 @@
-#include "features/profile/password_rules.h"
+#include "features/profile/pages/password_rules.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "features/profile/general_settings_page.h"
+#include "features/profile/pages/general_settings_page.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

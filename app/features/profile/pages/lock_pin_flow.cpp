@@ -1,4 +1,4 @@
-#include "features/profile/lock_pin_flow.h"
+#include "features/profile/pages/lock_pin_flow.h"
 
 #include <exception>
 

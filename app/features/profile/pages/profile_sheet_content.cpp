@@ -1,4 +1,4 @@
-#include "features/profile/profile_sheet_content.h"
+#include "features/profile/pages/profile_sheet_content.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,10 +19,10 @@
 #include "core/update/check_update_manually.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "features/screens/screens.h"
-#include "features/profile/general_settings_page.h"
-#include "features/profile/language_settings_page.h"
+#include "features/profile/pages/general_settings_page.h"
+#include "features/profile/pages/language_settings_page.h"
 #include "features/profile/widgets/profile_right_panel.h"
-#include "features/profile/profile_sheet_rules.h"
+#include "features/profile/pages/profile_sheet_rules.h"
 #include "features/profile/widgets/sheet_glyph.h"
 #include "features/profile/widgets/sheet_item.h"
 #include "features/profile/widgets/sheet_page_stack.h"

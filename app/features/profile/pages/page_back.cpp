@@ -1,4 +1,4 @@
-#include "features/profile/page_back.h"
+#include "features/profile/pages/page_back.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
-#include "features/profile/lock_pin_dialog.h"
+#include "features/profile/pages/lock_pin_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include "core/i18n/i18n.h"
-#include "features/profile/lock_pin_flow.h"
-#include "features/profile/pin_prompt_dialog.h"
+#include "features/profile/pages/lock_pin_flow.h"
+#include "features/profile/pages/pin_prompt_dialog.h"
 #include "features/profile/widgets/settings_notice.h"
 #include "shared/widgets/confirm_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "features/profile/profile_edit_page.h"
+#include "features/profile/pages/profile_edit_page.h"
 
 #include <QCoroFuture>
 #include <QFileDialog>
@@ -21,9 +21,9 @@
 #include "core/network/multipart_form.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/profile/page_back.h"
-#include "features/profile/profile_page_rules.h"
-#include "features/profile/profile_sheet_rules.h"
+#include "features/profile/pages/page_back.h"
+#include "features/profile/pages/profile_page_rules.h"
+#include "features/profile/pages/profile_sheet_rules.h"
 #include "features/profile/widgets/profile_snack.h"
 #include "features/profile/widgets/read_only_field.h"
 #include "features/profile/widgets/settings_page_frame.h"

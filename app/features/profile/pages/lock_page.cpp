@@ -1,4 +1,4 @@
-#include "features/profile/lock_page.h"
+#include "features/profile/pages/lock_page.h"
 
 #include <QAction>
 #include <QLabel>

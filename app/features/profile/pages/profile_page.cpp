@@ -1,4 +1,4 @@
-#include "features/profile/profile_page.h"
+#include "features/profile/pages/profile_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +21,10 @@
 #include "core/update/check_update_manually.h"
 #include "features/auth/providers/auth_notifier.h"
 #include "features/screens/screens.h"
-#include "features/profile/language_sheet.h"
+#include "features/profile/pages/language_sheet.h"
 #include "features/profile/widgets/profile_avatar.h"
 #include "features/profile/widgets/profile_setting_item.h"
-#include "features/profile/profile_sheet_rules.h"
+#include "features/profile/pages/profile_sheet_rules.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/plain_label.h"
 

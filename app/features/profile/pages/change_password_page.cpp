@@ -1,4 +1,4 @@
-#include "features/profile/change_password_page.h"
+#include "features/profile/pages/change_password_page.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -14,8 +14,8 @@
 #include "engine/router/router.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/profile/page_back.h"
-#include "features/profile/password_rules.h"
+#include "features/profile/pages/page_back.h"
+#include "features/profile/pages/password_rules.h"
 #include "features/profile/widgets/settings_notice.h"
 #include "features/profile/widgets/settings_page_frame.h"
 #include "features/profile/widgets/sheet_page_stack.h"

@@ -1,4 +1,4 @@
-#include "features/profile/pin_prompt_dialog.h"
+#include "features/profile/pages/pin_prompt_dialog.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "core/i18n/i18n.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_painter.h"
-#include "features/profile/lock_pin_flow.h"
+#include "features/profile/pages/lock_pin_flow.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 

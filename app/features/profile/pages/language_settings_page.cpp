@@ -1,4 +1,4 @@
-#include "features/profile/language_settings_page.h"
+#include "features/profile/pages/language_settings_page.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
