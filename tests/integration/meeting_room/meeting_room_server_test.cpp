@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "features/auth/providers/live_session.h"
+#include "main/live_session.h"
 #include "tests/integration/meeting_room/meeting_room_server_fixture.h"
 #include "tests/server/meeting_store.h"
 #include "tests/server/script.h"

@@ -20,7 +20,7 @@
 #include "core/storage/token_storage.h"
 #include "core/window/window_sizing.h"
 #include "engine/state/provider_container.h"
-#include "features/auth/providers/live_session.h"
+#include "main/live_session.h"
 #include "shared/models/json_fields.h"
 #include "shared/models/json_format_error.h"
 #include "shared/models/login_result.h"

@@ -1,4 +1,4 @@
-#include "features/auth/providers/live_session.h"
+#include "main/live_session.h"
 
 #include <QPointer>
 #include <utility>
