@@ -17,7 +17,18 @@ namespace engine::media {
 namespace {
 
 constexpr auto kDescriptionTimeout = std::chrono::seconds(10);
+// How long an answer waits for its first local candidates. Host candidates come within
+// milliseconds of the description; this only bounds a slow gatherer.
+constexpr auto kCandidateWait = std::chrono::milliseconds(100);
 constexpr char kMidMark = '~';
+constexpr auto kCandidateLine = "\r\na=candidate:";
+
+// A candidate as an SDP line and as a trickled one ("candidate:..." with the ufrag added) start
+// alike: foundation, component, protocol, priority, address, port and type name it.
+QString candidateKey(QString candidate) {
+    if (candidate.startsWith(QLatin1String("a="))) candidate.remove(0, 2);
+    return candidate.section(QLatin1Char(' '), 0, 7);
+}
 
 // libwebrtc names a receiver's track after the track id of the media section that first made
 // it, and a media stream holds one track per id. A server that reuses a section for a track it
@@ -115,7 +126,12 @@ public:
     explicit Observer(PeerTransport* owner) : owner_(owner) {}
 
     void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override {}
-    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState) override {}
+    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state) override {
+        if (state != webrtc::PeerConnectionInterface::kIceGatheringComplete) return;
+        postTo(owner_, [owner = owner_] {
+            if (owner->candidateArrived_) owner->candidateArrived_->resolve();
+        });
+    }
     void OnRenegotiationNeeded() override {}
     void OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel) override {
         postTo(owner_, [owner = owner_, channel] { owner->adoptChannel(channel); });
@@ -127,7 +143,9 @@ public:
                          {QStringLiteral("sdpMid"), QString::fromStdString(candidate->sdp_mid())},
                          {QStringLiteral("sdpMLineIndex"), candidate->sdp_mline_index()}};
         const QString json = QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact));
-        postTo(owner_, [owner = owner_, json] { Q_EMIT owner->iceCandidate(json); });
+        postTo(owner_, [owner = owner_, json, key = candidateKey(QString::fromStdString(sdp))] {
+            owner->onLocalCandidate(json, key);
+        });
     }
     void OnConnectionChange(webrtc::PeerConnectionInterface::PeerConnectionState state) override {
         postTo(owner_, [owner = owner_, state] {
@@ -192,9 +210,77 @@ QCoro::Task<QString> PeerTransport::createOffer(bool iceRestart, std::function<s
 QCoro::Task<QString> PeerTransport::createAnswer() {
     if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
     auto op = PendingOperation::create();
+    holdingCandidates_ = true;
     pc_->CreateAnswer(rtc::make_ref_counted<CreateObserver>(op, pc_, nullptr).get(),
                       webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
-    co_return co_await op->wait(kDescriptionTimeout, QStringLiteral("answer timed out"));
+    QPointer<PeerTransport> self(this);
+    QString sdp;
+    try {
+        sdp = co_await op->wait(kDescriptionTimeout, QStringLiteral("answer timed out"));
+        if (!self || !pc_) throw MediaError(QStringLiteral("peer connection closed"));
+        sdp = co_await describedWithCandidates(std::move(sdp));
+    } catch (const MediaError&) {
+        if (self) releaseHeldCandidates({});
+        throw;
+    }
+    // After the answer has gone: the caller sends it when this returns.
+    QMetaObject::invokeMethod(this, [this, sdp] { releaseHeldCandidates(sdp); }, Qt::QueuedConnection);
+    co_return sdp;
+}
+
+// An answer that goes before the answerer's candidates lets its first connectivity check reach
+// the offerer ahead of them: a full ICE agent (a default media server) then knows that address
+// only from the check, as peer-reflexive, and waits a second of its own before it takes the
+// pair. An answer that carries them is checked at once; candidates that come later trickle.
+QCoro::Task<QString> PeerTransport::describedWithCandidates(QString sdp) {
+    QPointer<PeerTransport> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + kCandidateWait;
+    auto readLocal = [this] {
+        std::string text;
+        context_->signalingThread()->BlockingCall([&] {
+            if (const auto* local = pc_->local_description()) local->ToString(&text);
+        });
+        return QString::fromStdString(text);
+    };
+    qsizetype seen = 0;
+    while (!sdp.contains(QLatin1String(kCandidateLine))) {
+        if (pc_->ice_gathering_state() == webrtc::PeerConnectionInterface::kIceGatheringComplete) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (heldCandidates_.size() == seen) {
+            candidateArrived_ = PendingOperation::create();
+            auto arrived = candidateArrived_;
+            try {
+                co_await arrived->wait(left, QStringLiteral("no candidate yet"));
+            } catch (const MediaError&) {
+            }
+            if (!self || !pc_) throw MediaError(QStringLiteral("peer connection closed"));
+            candidateArrived_.reset();
+        }
+        seen = heldCandidates_.size();
+        const QString local = readLocal();
+        if (!local.isEmpty()) sdp = local;
+    }
+    co_return sdp;
+}
+
+void PeerTransport::onLocalCandidate(const QString& candidateInit, const QString& key) {
+    if (candidateArrived_) candidateArrived_->resolve();
+    if (holdingCandidates_) {
+        heldCandidates_.append({candidateInit, key});
+        return;
+    }
+    if (!describedCandidates_.contains(key)) Q_EMIT iceCandidate(candidateInit);
+}
+
+// The held candidates that the description sent does not carry go by trickle.
+void PeerTransport::releaseHeldCandidates(const QString& sdp) {
+    describedCandidates_.clear();
+    for (const QString& line : sdp.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("a=candidate:"))) describedCandidates_.insert(candidateKey(line));
+    }
+    holdingCandidates_ = false;
+    for (const auto& [init, key] : std::exchange(heldCandidates_, {})) onLocalCandidate(init, key);
 }
 
 QCoro::Task<void> PeerTransport::setRemoteDescription(QString type, QString sdp) {

@@ -7,11 +7,13 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
 namespace engine::media {
 
+class PendingOperation;
 class WebRtcContext;
 
 // One peer connection of the room (the publisher, which offers, or the subscriber, which answers
@@ -30,6 +32,8 @@ public:
 
     // Each sets the local description it made and returns its SDP; throw MediaError.
     QCoro::Task<QString> createOffer(bool iceRestart, std::function<std::string(std::string)> munge = {});
+    // The answer carries the candidates gathered by the time it goes (see describedWithCandidates);
+    // only those gathered later come out as iceCandidate.
     QCoro::Task<QString> createAnswer();
     QCoro::Task<void> setRemoteDescription(QString type, QString sdp);
     // The server's track id of a remote track: the receiver's own track id without the media
@@ -58,6 +62,9 @@ private:
     class ChannelObserver;
     void adoptChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel);
     void flushCandidates();
+    QCoro::Task<QString> describedWithCandidates(QString sdp);
+    void onLocalCandidate(const QString& candidateInit, const QString& key);
+    void releaseHeldCandidates(const QString& sdp);
 
     std::shared_ptr<WebRtcContext> context_;
     std::unique_ptr<Observer> observer_;
@@ -65,6 +72,13 @@ private:
     webrtc::PeerConnectionInterface::PeerConnectionState state_ = webrtc::PeerConnectionInterface::PeerConnectionState::kNew;
     bool remoteSet_ = false;
     QList<QString> pendingCandidates_;
+    // Local candidates: held back while an answer waits for them, and those it carried, which
+    // are not sent again.
+    bool holdingCandidates_ = false;
+    QList<std::pair<QString, QString>> heldCandidates_;
+    QSet<QString> describedCandidates_;
+    bool gatheringComplete_ = false;
+    std::shared_ptr<PendingOperation> candidateArrived_;
     struct Channel {
         rtc::scoped_refptr<webrtc::DataChannelInterface> channel;
         std::unique_ptr<ChannelObserver> observer;
