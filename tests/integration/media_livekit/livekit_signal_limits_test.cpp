@@ -89,12 +89,7 @@ TEST(LiveKitSignalLimitsTest, TracksOfAnUnknownTypeAreIgnored) {
     addTrack(carol, "TR_holo", "hologram", 9);
     ScriptedSignalServer server(join);
 
-    LiveKitEngineOptions options;
-    options.loopbackOnly = true;
-    options.syntheticVideo = true;
-    options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
-    options.playAudio = false;
-    LiveKitMediaEngine engine(options);
+    LiveKitMediaEngine engine(scriptedClientOptions());
     auto room = engine.createRoom();
     MediaRoomEventLog log(room.get());
     // The fixture offers no media connection: the room stays joining while the messages are read.

@@ -74,12 +74,7 @@ TEST(LiveKitSubscriberAnswerTest, AnswersCarryTheClientsCandidatesAndOnlyLaterOn
         {"an offer in the same ICE session", "srvB", "serverpasswordnumbertwo0"},
     };
     ScriptedSignalServer server(joinAsMe());
-    LiveKitEngineOptions options;
-    options.loopbackOnly = true;
-    options.syntheticVideo = true;
-    options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
-    options.playAudio = false;
-    LiveKitMediaEngine engine(options);
+    LiveKitMediaEngine engine(scriptedClientOptions());
     auto room = engine.createRoom();
     bool ended = false;
     [[maybe_unused]] auto connecting = connectUntilCancelled(room, server.url(), &ended);

@@ -40,6 +40,15 @@ livekit::JoinResponse joinAsMe() {
     return join;
 }
 
+engine::media::LiveKitEngineOptions scriptedClientOptions() {
+    engine::media::LiveKitEngineOptions options;
+    options.loopbackOnly = true;
+    options.syntheticVideo = true;
+    options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::Silence;
+    options.playAudio = false;
+    return options;
+}
+
 QCoro::Task<void> connectUntilCancelled(std::shared_ptr<engine::media::MediaRoom> room, QString url, bool* ended) {
     try {
         co_await room->connect(url, QStringLiteral("token"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/media/livekit/livekit_engine_options.h"
 #include "livekit.pb.h"
 
 #include <QCoroTask>
@@ -37,6 +38,9 @@ private:
 
 // A join response that makes the client "me" in a room of its own.
 livekit::JoinResponse joinAsMe();
+
+// A media engine for a client of the scripted server: loopback only, synthetic and silent.
+engine::media::LiveKitEngineOptions scriptedClientOptions();
 
 // Connects until the connect ends (the fixture offers no media connection, so only a cancel or
 // a dispose ends it), then sets *ended.
