@@ -113,6 +113,7 @@ func newParticipant(s *server, r *room, conn *websocket.Conn, claims *accessClai
 	p.sub.OnICECandidate(func(c *webrtc.ICECandidate) { p.trickle(c, livekitpb.SignalTarget_SUBSCRIBER) })
 	p.pub.OnTrack(p.onTrack)
 	p.sub.OnICEConnectionStateChange(func(s webrtc.ICEConnectionState) { p.trace("subscriber ICE %s", s) })
+	p.pub.OnICEConnectionStateChange(func(s webrtc.ICEConnectionState) { p.trace("publisher ICE %s", s) })
 	p.sub.OnConnectionStateChange(func(s webrtc.PeerConnectionState) {
 		p.trace("subscriber connection %s", s)
 		if s == webrtc.PeerConnectionStateConnected {
@@ -397,6 +398,7 @@ func (p *participant) onTrickle(t *livekitpb.TrickleRequest) {
 }
 
 func (p *participant) onPublisherOffer(offer *livekitpb.SessionDescription) {
+	p.trace("publisher offer received")
 	if err := p.pub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
 		log.Printf("%s: publisher offer: %v", p.identity, err)
 		return
