@@ -4,58 +4,21 @@
 #include "engine/media/media_error.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_track_publication.h"
+#include "tests/integration/media_livekit/scripted_signal_server.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
-#include <QHostAddress>
-#include <QPointer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 #include <memory>
 
 using namespace engine::media;
+using livekit_test::connectUntilCancelled;
+using livekit_test::ScriptedSignalServer;
 using testing_support::await;
 using testing_support::waitUntil;
 
 namespace {
 
 constexpr quint64 kMiB = 1ull << 20;
-
-// A signalling server on 127.0.0.1: it answers a socket with a join response for "me", then sends
-// whatever a test gives it; what the client sends is read and dropped.
-class ScriptedSignalServer {
-public:
-    explicit ScriptedSignalServer(livekit::JoinResponse join)
-        : server_(QStringLiteral("signal"), QWebSocketServer::NonSecureMode),
-          join_(std::move(join)) {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
-            while (QWebSocket* socket = server_.nextPendingConnection()) {
-                socket->setParent(&server_);
-                peer_ = socket;
-                livekit::SignalResponse response;
-                *response.mutable_join() = join_;
-                send(response);
-            }
-        });
-    }
-
-    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
-    bool hasPeer() const { return peer_ != nullptr; }
-
-    // In frames of at most frameSize bytes.
-    void send(const livekit::SignalResponse& response, quint64 frameSize = 512 * 1024) {
-        if (!peer_) return;
-        const std::string bytes = response.SerializeAsString();
-        peer_->setOutgoingFrameSize(frameSize);
-        peer_->sendBinaryMessage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    }
-
-private:
-    QWebSocketServer server_;
-    livekit::JoinResponse join_;
-    QPointer<QWebSocket> peer_;
-};
 
 livekit::JoinResponse joinAsMe() {
     livekit::JoinResponse join;
@@ -71,14 +34,6 @@ void addTrack(livekit::ParticipantInfo* participant, const char* sid, const char
     track->set_sid(sid);
     track->set_name(name);
     track->set_type(static_cast<livekit::TrackType>(type));
-}
-
-QCoro::Task<void> connectUntilCancelled(std::shared_ptr<MediaRoom> room, QString url, bool* ended) {
-    try {
-        co_await room->connect(url, QStringLiteral("token"));
-    } catch (const MediaError&) {
-    }
-    *ended = true;
 }
 
 }  // namespace
