@@ -827,9 +827,12 @@ void LiveKitRoom::followReassignedSections() {
     // receiving, under the other track's stream, and nothing is announced. Its receiver changes
     // hands here, and the track it carried before is no longer received through it.
     QPointer<LiveKitRoom> self(this);
-    if (!subscriber_ || !subscriber_->pc()) return;
+    QPointer<PeerTransport> subscriber = subscriber_;
+    if (!subscriber || !subscriber->pc()) return;
+    // The room's listeners may leave it, or end its session, from the announcements below.
+    auto gone = [&] { return !self || !subscriber || subscriber_ != subscriber; };
     using Direction = webrtc::RtpTransceiverDirection;
-    for (const auto& transceiver : subscriber_->pc()->GetTransceivers()) {
+    for (const auto& transceiver : subscriber->pc()->GetTransceivers()) {
         const auto fired = transceiver->fired_direction();
         if (!fired || (*fired != Direction::kRecvOnly && *fired != Direction::kSendRecv)) continue;
         auto receiver = transceiver->receiver();
@@ -849,7 +852,7 @@ void LiveKitRoom::followReassignedSections() {
         if (holder && holder->sid() == trackSid) continue;
         if (holder) {
             detachTrack(holderOwner, holder);
-            if (!self || !subscriber_) return;
+            if (gone()) return;
         }
         for (auto it = pendingReceivers_.begin(); it != pendingReceivers_.end();) {
             it = it.value() == receiver && it.key() != trackSid ? pendingReceivers_.erase(it) : std::next(it);
@@ -864,7 +867,7 @@ void LiveKitRoom::followReassignedSections() {
         // A track that still plays through another section keeps it: that one is taken down next.
         if (target->isSubscribed()) continue;
         attachTrack(owner, target, receiver);
-        if (!self || !subscriber_) return;
+        if (gone()) return;
     }
 }
 
