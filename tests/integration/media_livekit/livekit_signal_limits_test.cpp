@@ -13,6 +13,7 @@
 using namespace engine::media;
 using livekit_test::connectUntilCancelled;
 using livekit_test::ScriptedSignalServer;
+using livekit_test::silentLoopbackOptions;
 using testing_support::await;
 using testing_support::waitUntil;
 
@@ -100,12 +101,7 @@ TEST(LiveKitSignalLimitsTest, TracksOfAnUnknownTypeAreIgnored) {
     addTrack(carol, "TR_holo", "hologram", 9);
     ScriptedSignalServer server(join);
 
-    LiveKitEngineOptions options;
-    options.loopbackOnly = true;
-    options.syntheticVideo = true;
-    options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
-    options.playAudio = false;
-    LiveKitMediaEngine engine(options);
+    LiveKitMediaEngine engine(silentLoopbackOptions());
     auto room = engine.createRoom();
     MediaRoomEventLog log(room.get());
     // The fixture offers no media connection: the room stays joining while the messages are read.

@@ -14,6 +14,7 @@
 using namespace engine::media;
 using livekit_test::connectUntilCancelled;
 using livekit_test::ScriptedSignalServer;
+using livekit_test::silentLoopbackOptions;
 using testing_support::waitUntil;
 
 namespace {
@@ -108,12 +109,7 @@ TEST(LiveKitSubscriberSectionsTest, ASectionGivenToAnotherTrackPlaysThatTrack) {
         {"carol is added beside bob",
          {{"0", "PA_bob", "TR_bob", 1001}, {"1", "PA_carol", "TR_carol", 2001}}, true, true, true},
     };
-    LiveKitEngineOptions options;
-    options.loopbackOnly = true;
-    options.syntheticVideo = true;
-    options.audioInput = LiveKitEngineOptions::AudioInput::Silence;
-    options.playAudio = false;
-    LiveKitMediaEngine engine(options);
+    LiveKitMediaEngine engine(silentLoopbackOptions());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSignalServer server(joinWithTwoCameras());

@@ -41,4 +41,13 @@ QCoro::Task<void> connectUntilCancelled(std::shared_ptr<engine::media::MediaRoom
     *ended = true;
 }
 
+engine::media::LiveKitEngineOptions silentLoopbackOptions() {
+    engine::media::LiveKitEngineOptions options;
+    options.loopbackOnly = true;
+    options.syntheticVideo = true;
+    options.audioInput = engine::media::LiveKitEngineOptions::AudioInput::Silence;
+    options.playAudio = false;
+    return options;
+}
+
 }  // namespace livekit_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/media/livekit/livekit_engine_options.h"
 #include "livekit.pb.h"
 
 #include <QCoroTask>
@@ -40,5 +41,8 @@ private:
 // Connects the room until the connect ends either way (the scripted server offers no media
 // connection, so it ends when the room is disposed); sets *ended then.
 QCoro::Task<void> connectUntilCancelled(std::shared_ptr<engine::media::MediaRoom> room, QString url, bool* ended);
+
+// A media client on loopback with a synthetic camera, silent and playing nothing.
+engine::media::LiveKitEngineOptions silentLoopbackOptions();
 
 }  // namespace livekit_test
