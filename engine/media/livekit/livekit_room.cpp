@@ -831,15 +831,27 @@ void LiveKitRoom::followReassignedSections() {
     if (!subscriber || !subscriber->pc()) return;
     // The room's listeners may leave it, or end its session, from the announcements below.
     auto gone = [&] { return !self || !subscriber || subscriber_ != subscriber; };
-    using Direction = webrtc::RtpTransceiverDirection;
-    for (const auto& transceiver : subscriber->pc()->GetTransceivers()) {
-        const auto fired = transceiver->fired_direction();
-        if (!fired || (*fired != Direction::kRecvOnly && *fired != Direction::kSendRecv)) continue;
-        auto receiver = transceiver->receiver();
-        if (!receiver || !receiver->track()) continue;
-        const auto streams = receiver->stream_ids();
-        const QString trackSid =
-            unpackStreamId(streams.empty() ? std::string() : streams.front(), receiver->track()->id()).second;
+    // What each receiving section carries now, read in one call on libwebrtc's signalling thread.
+    struct Receiving {
+        rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver;
+        QString trackSid;
+    };
+    std::vector<Receiving> sections;
+    webrtc::PeerConnectionInterface* pc = subscriber->pc();
+    context_->signalingThread()->BlockingCall([pc, &sections] {
+        using Direction = webrtc::RtpTransceiverDirection;
+        for (const auto& transceiver : pc->GetTransceivers()) {
+            const auto fired = transceiver->fired_direction();
+            if (!fired || (*fired != Direction::kRecvOnly && *fired != Direction::kSendRecv)) continue;
+            auto receiver = transceiver->receiver();
+            if (!receiver || !receiver->track()) continue;
+            const auto streams = receiver->stream_ids();
+            QString trackSid =
+                unpackStreamId(streams.empty() ? std::string() : streams.front(), receiver->track()->id()).second;
+            sections.push_back({std::move(receiver), std::move(trackSid)});
+        }
+    });
+    for (const auto& [receiver, trackSid] : sections) {
         std::shared_ptr<RemoteParticipant> holderOwner;
         std::shared_ptr<LiveKitRemoteTrackPublication> holder;
         for (const auto& participant : remoteParticipants()) {
