@@ -414,6 +414,9 @@ QCoro::Task<void> LiveKitRoom::answerSubscriberOffers() {
             if (!self) break;
             // A new session replaced the connection: its offers are answered next.
             if (!subscriber) continue;
+            followReassignedSections();
+            if (!self) break;
+            if (!subscriber) continue;
             const QString answer = co_await subscriber->createAnswer();
             if (!self) break;
             livekit::SignalRequest r;
@@ -803,12 +806,80 @@ void LiveKitRoom::onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInt
         for (const auto& p : participant->remoteTrackPublications()) {
             auto pub = std::static_pointer_cast<LiveKitRemoteTrackPublication>(p);
             if (pub->receiver() != receiver) continue;
-            auto track = pub->track();
-            pub->setTrack(nullptr);
-            pub->setReceiver(nullptr);
-            if (track) Q_EMIT trackUnsubscribed(track, pub, participant);
+            detachTrack(participant, pub);
             return;
         }
+    }
+}
+
+void LiveKitRoom::detachTrack(const std::shared_ptr<RemoteParticipant>& participant,
+                              const std::shared_ptr<LiveKitRemoteTrackPublication>& publication) {
+    auto track = publication->track();
+    publication->setTrack(nullptr);
+    publication->setReceiver(nullptr);
+    if (track) Q_EMIT trackUnsubscribed(track, publication, participant);
+}
+
+void LiveKitRoom::followReassignedSections() {
+    // libwebrtc announces a section's track only when the section starts or stops receiving. A
+    // server may hand a section whose track it took out to another track before this client
+    // answered the removal (pion reuses a section that is not yet sending): the section goes on
+    // receiving, under the other track's stream, and nothing is announced. Its receiver changes
+    // hands here, and the track it carried before is no longer received through it.
+    QPointer<LiveKitRoom> self(this);
+    QPointer<PeerTransport> subscriber = subscriber_;
+    if (!subscriber || !subscriber->pc()) return;
+    // The room's listeners may leave it, or end its session, from the announcements below.
+    auto gone = [&] { return !self || !subscriber || subscriber_ != subscriber; };
+    // What each receiving section carries now, read in one call on libwebrtc's signalling thread.
+    struct Receiving {
+        rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver;
+        QString trackSid;
+    };
+    std::vector<Receiving> sections;
+    webrtc::PeerConnectionInterface* pc = subscriber->pc();
+    context_->signalingThread()->BlockingCall([pc, &sections] {
+        using Direction = webrtc::RtpTransceiverDirection;
+        for (const auto& transceiver : pc->GetTransceivers()) {
+            const auto fired = transceiver->fired_direction();
+            if (!fired || (*fired != Direction::kRecvOnly && *fired != Direction::kSendRecv)) continue;
+            auto receiver = transceiver->receiver();
+            if (!receiver || !receiver->track()) continue;
+            const auto streams = receiver->stream_ids();
+            QString trackSid =
+                unpackStreamId(streams.empty() ? std::string() : streams.front(), receiver->track()->id()).second;
+            sections.push_back({std::move(receiver), std::move(trackSid)});
+        }
+    });
+    for (const auto& [receiver, trackSid] : sections) {
+        std::shared_ptr<RemoteParticipant> holderOwner;
+        std::shared_ptr<LiveKitRemoteTrackPublication> holder;
+        for (const auto& participant : remoteParticipants()) {
+            for (const auto& p : participant->remoteTrackPublications()) {
+                if (std::static_pointer_cast<LiveKitRemoteTrackPublication>(p)->receiver() != receiver) continue;
+                holder = std::static_pointer_cast<LiveKitRemoteTrackPublication>(p);
+                holderOwner = participant;
+            }
+        }
+        if (holder && holder->sid() == trackSid) continue;
+        if (holder) {
+            detachTrack(holderOwner, holder);
+            if (gone()) return;
+        }
+        for (auto it = pendingReceivers_.begin(); it != pendingReceivers_.end();) {
+            it = it.value() == receiver && it.key() != trackSid ? pendingReceivers_.erase(it) : std::next(it);
+        }
+        std::shared_ptr<RemoteParticipant> owner;
+        auto target = remotePublicationBySid(trackSid, &owner);
+        if (!target) {
+            // Announced by a participant update still to come.
+            pendingReceivers_.insert(trackSid, receiver);
+            continue;
+        }
+        // A track that still plays through another section keeps it: that one is taken down next.
+        if (target->isSubscribed()) continue;
+        attachTrack(owner, target, receiver);
+        if (gone()) return;
     }
 }
 

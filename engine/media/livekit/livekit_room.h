@@ -89,6 +89,11 @@ private:
     void onSubscribedQualities(const livekit::SubscribedQualityUpdate& update);
     void onRemoteTrack(rtc::scoped_refptr<webrtc::RtpTransceiverInterface> transceiver);
     void onRemoteTrackRemoved(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
+    // After a subscriber offer: a section that went on receiving under another track's stream
+    // now plays that track.
+    void followReassignedSections();
+    void detachTrack(const std::shared_ptr<RemoteParticipant>& participant,
+                     const std::shared_ptr<LiveKitRemoteTrackPublication>& publication);
     void attachTrack(const std::shared_ptr<RemoteParticipant>& participant,
                      const std::shared_ptr<LiveKitRemoteTrackPublication>& publication,
                      rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver);
