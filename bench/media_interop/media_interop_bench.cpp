@@ -4,7 +4,8 @@
 // camera; then each client joins in turn, times its first frame and leaves. Prints the median of
 // each beside the target, for each ICE mode. Then the encoder CPU of one such publisher whose
 // two viewers both take the low layer, without and with dynacast (the server's word on which
-// layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
+// layers are received), and the CPU of a client that sends such a camera alone, once its three
+// layers reach the server. QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
 // when a case gives no figure; where npm could not be reached to install the SDK, it exits 77
 // (skipped), except under CI (CI=true), which reaches npm and must run it.
 #include "bench/support/bench_run.h"

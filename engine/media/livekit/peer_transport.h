@@ -12,6 +12,7 @@
 
 namespace engine::media {
 
+class PendingOperation;
 class WebRtcContext;
 
 // One peer connection of the room (the publisher, which offers, or the subscriber, which answers
@@ -44,6 +45,11 @@ public:
     bool isDataChannelOpen(bool reliable) const;
 
     void close();
+    // Closes the connection and fails what still waits on one of its descriptions ("peer
+    // connection closed"), resuming each waiter before it returns: none is left for an event loop
+    // that may not turn again, as when the program ends with the connection. For waiters that
+    // only give up when they fail.
+    void closeAndFailWaiters();
 
 signals:
     void iceCandidate(QString candidateInit);
@@ -58,6 +64,8 @@ private:
     class ChannelObserver;
     void adoptChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel);
     void flushCandidates();
+    // A description's outcome, which closeAndFailWaiters() can fail.
+    std::shared_ptr<PendingOperation> newWait();
 
     std::shared_ptr<WebRtcContext> context_;
     std::unique_ptr<Observer> observer_;
@@ -71,6 +79,7 @@ private:
         bool reliable = true;
     };
     std::vector<Channel> channels_;
+    std::vector<std::weak_ptr<PendingOperation>> waits_;
 };
 
 }  // namespace engine::media
