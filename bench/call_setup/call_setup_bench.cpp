@@ -1,5 +1,7 @@
 // From the callee's answer to the first frame of the other side's camera on both clients, once
-// against a media server with a full ICE agent (a default deployment) and once with ICE lite.
+// against a media server with a full ICE agent (a default deployment) and once with ICE lite; each
+// beside a call between two peers on the official LiveKit Node SDK through the same media server in
+// the same run, from the callee's connect to both first frames.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,21 +10,24 @@
 #include <vector>
 
 #include "bench/support/bench_run.h"
+#include "bench/support/sdk_figures.h"
 #include "call_client.h"
-#include "call_sfu.h"
 #include "core/storage/server_config.h"
 #include "engine/media/video_track.h"
 #include "features/call/widgets/call_tracks.h"
+#include "tests/integration/media_livekit/sfu_process.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/app_stores.h"
 
 namespace {
 
+// The client's median is below this, and never above the SDK's of the same run.
 constexpr double kTargetMs = 1000;
 constexpr int kShortCalls = 3;
 constexpr int kFullCalls = 11;
 constexpr int kTimeoutMs = 15000;
+constexpr auto kTimeout = std::chrono::milliseconds(kTimeoutMs);
 
 // One side's wait for the peer's first frame.
 struct FrameWait {
@@ -65,6 +70,16 @@ double oneCall(CallClient& alice, CallClient& bob, qint64 aliceId, qint64 bobId)
     return double(std::max(atAlice.firstFrameMs, atBob.firstFrameMs));
 }
 
+QString figure(double ms, const char* none) {
+    return ms < 0 ? QLatin1String(none) : QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
+}
+
+// The calls through one media server: the client's and the SDK's setup times, in ms.
+struct CallFigures {
+    SfuIce ice = SfuIce::Full;
+    std::vector<double> client, sdk;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,14 +93,18 @@ int main(int argc, char** argv) {
     app::testing::startAppStores(prefs, true);
     testing_support::await(app::ServerConfig::instance().setHost(server.hostWithPort()));
 
-    std::vector<std::pair<SfuIce, double>> medians;
+    bool sdkFatal = false;
+    const QString sdkMissing = bench_support::sdkMissing("call_setup_bench", &sdkFatal);
+    if (sdkFatal) return bench_support::kFailed;
+
+    std::vector<CallFigures> rounds;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
-        CallSfu sfu(ice);
-        if (!sfu.isRunning()) {
+        SfuProcess sfu(ice);
+        if (sfu.url().isEmpty()) {
             std::fprintf(stderr, "call_setup_bench: %s\n", qPrintable(sfu.error()));
             return bench_support::kFailed;
         }
-        server.setMediaRoom(sfu.settings());
+        server.setMediaRoom({sfu.url(), QString::fromLatin1(sfu.apiKey()), QString::fromLatin1(sfu.apiSecret())});
         CallClient alice("alice", "pw-alice");
         CallClient bob("bob", "pw-bob");
         if (!alice.signIn() || !bob.signIn()) {
@@ -93,34 +112,50 @@ int main(int argc, char** argv) {
             return bench_support::kFailed;
         }
         const int calls = bench_support::shortMode() ? kShortCalls : kFullCalls;
-        std::vector<double> times;
+        CallFigures figures;
+        figures.ice = ice;
         for (int i = 0; i < calls; ++i) {
+            // Alternate who goes first, so that neither always meets a warmer server.
+            const bool sdkFirst = i % 2 == 1;
+            auto sdkTurn = [&] {
+                if (!sdkMissing.isEmpty()) return;
+                const auto ms = bench_support::sdkCallSetup(sfu, QStringLiteral("sdk-call-%1").arg(i), i, kTimeout);
+                std::printf("%s, call %2d: SDK %s\n", sfuIceName(ice), i + 1, qPrintable(figure(ms.value_or(-1), "no frames")));
+                if (ms) figures.sdk.push_back(*ms);
+            };
+            if (sdkFirst) sdkTurn();
             const double ms = oneCall(alice, bob, aliceId, bobId);
-            std::printf(
-                "%s, call %2d: %s\n", sfuIceName(ice), i + 1,
-                ms < 0 ? "no frames" : qPrintable(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0)));
-            if (ms >= 0) times.push_back(ms);
+            std::printf("%s, call %2d: %s\n", sfuIceName(ice), i + 1, qPrintable(figure(ms, "no frames")));
+            std::fflush(stdout);
+            if (ms >= 0) figures.client.push_back(ms);
+            if (!sdkFirst) sdkTurn();
         }
-        double median = -1;
-        if (!times.empty()) {
-            std::sort(times.begin(), times.end());
-            median = times[times.size() / 2];
-        }
-        medians.emplace_back(ice, median);
+        rounds.push_back(std::move(figures));
     }
     const int width = 52;
     std::printf("\n%-*s %12s %12s  %s\n", width, "case", "measured", "target", "result");
     bool ran = true, met = true;
-    for (const auto& [ice, median] : medians) {
-        const QString label = QStringLiteral("call setup, %1, answer to both frames (median)").arg(QLatin1String(sfuIceName(ice)));
-        const bool caseMet = median >= 0 && median < kTargetMs;
-        ran = ran && median >= 0;
+    for (const CallFigures& round : rounds) {
+        const QString label =
+            QStringLiteral("call setup, %1, answer to both frames (median)").arg(QLatin1String(sfuIceName(round.ice)));
+        const double median = bench_support::median(round.client).value_or(-1);
+        const double sdkMedian = bench_support::median(round.sdk).value_or(-1);
+        const bool notBehind = sdkMedian < 0 || median <= sdkMedian;
+        const bool caseMet = median >= 0 && median < kTargetMs && notBehind;
+        // Where the SDK is there, a round without its figure did not run in full.
+        ran = ran && median >= 0 && (!sdkMissing.isEmpty() || sdkMedian >= 0);
         met = met && caseMet;
         if (median < 0)
             std::printf("%-*s %12s %9.1f ms  %s\n", width, qPrintable(label), "-", kTargetMs, "not run");
         else
             std::printf("%-*s %9.1f ms %9.1f ms  %s\n", width, qPrintable(label), median, kTargetMs,
                         caseMet ? "met" : "MISSED");
+        const char* sdkLabel = "  SDK of the same run, connect to both frames";
+        if (sdkMedian < 0)
+            std::printf("%-*s %12s\n", width, sdkLabel, "-");
+        else
+            std::printf("%-*s %9.1f ms %12s  %s\n", width, sdkLabel, sdkMedian, "client <=",
+                        median >= 0 && notBehind ? "met" : "MISSED");
     }
     std::fflush(stdout);
     return bench_support::exitCode(ran, met);

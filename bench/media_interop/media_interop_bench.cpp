@@ -4,17 +4,18 @@
 // camera; then each client joins in turn, times its first frame and leaves. Prints the median of
 // each beside the target, for each ICE mode. Then the encoder CPU of one such publisher whose
 // two viewers both take the low layer, without and with dynacast (the server's word on which
-// layers are received). QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
+// layers are received), and the CPU of a client that sends such a camera alone, once its three
+// layers reach the server. QUENLO_BENCH_SHORT=1 joins each twice, measures briefly and fails only
 // when a case gives no figure; where npm could not be reached to install the SDK, it exits 77
 // (skipped), except under CI (CI=true), which reaches npm and must run it.
 #include "bench/support/bench_run.h"
+#include "bench/support/sdk_figures.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
 #include "engine/media/remote_track_publication.h"
 #include "engine/media/video_sink.h"
 #include "engine/media/video_track.h"
-#include "tests/integration/media_interop/sdk_peer.h"
 #include "tests/integration/media_livekit/sfu_process.h"
 #include "tests/support/await.h"
 
@@ -22,11 +23,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +47,8 @@ constexpr int kViewers = 2;
 constexpr auto kDynacastSettle = std::chrono::seconds(5);
 constexpr auto kCpuWindow = std::chrono::seconds(10);
 constexpr auto kShortCpuWindow = std::chrono::seconds(3);
+// The encoder and the bandwidth estimate settle before a sender's CPU is counted.
+constexpr auto kSendSettle = std::chrono::seconds(2);
 // CTest's SKIP_RETURN_CODE: the SDK could not be installed because npm cannot be reached.
 constexpr int kSkipped = 77;
 constexpr int kShortJoins = 2;
@@ -122,15 +127,8 @@ std::optional<double> clientJoin(const SfuProcess& sfu, LiveKitMediaEngine& engi
 
 // The SDK's time from its connect() call to the first frame, as the peer measures it, in ms.
 std::optional<double> sdkJoin(const SfuProcess& sfu, int n) {
-    SdkPeer peer(sfu, {kRoom, QStringLiteral("sdk-%1").arg(n), QString()});
-    const QJsonObject frame = peer.waitFor(QStringLiteral("videoFrame"), {}, kFrameTimeout);
-    std::optional<double> ms;
-    if (!frame.isEmpty())
-        ms = frame.value(QStringLiteral("ms")).toDouble();
-    else
-        std::fprintf(stderr, "SDK join %d: no frame\n%s", n, qPrintable(peer.log()));
-    peer.leave();
-    return ms;
+    const auto frames = bench_support::sdkFirstFrames(sfu, kRoom, QStringLiteral("sdk-%1").arg(n), 1, kFrameTimeout);
+    return frames ? std::optional(frames->firstMs) : std::nullopt;
 }
 
 // A 1280x720 simulcast publisher with two viewers on the low layer: the CPU share of one core
@@ -187,10 +185,56 @@ std::optional<double> lowViewersEncoderCpu(const SfuProcess& sfu, bool dynacast)
     return share;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+// CPU seconds of this whole process.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The layers of identity's camera that reach the server now, sorted.
+QStringList cameraLayersAtServer(const SfuProcess& sfu, const QString& identity) {
+    QStringList layers;
+    for (const auto& r : sfu.rooms().value(QStringLiteral("rooms")).toArray())
+        for (const auto& p : r.toObject().value(QStringLiteral("participants")).toArray()) {
+            if (p.toObject().value(QStringLiteral("identity")).toString() != identity) continue;
+            for (const auto& t : p.toObject().value(QStringLiteral("tracks")).toArray())
+                if (t.toObject().value(QStringLiteral("source")).toString() == QLatin1String("CAMERA"))
+                    for (const auto& l : t.toObject().value(QStringLiteral("layers")).toArray()) layers.append(l.toString());
+        }
+    layers.sort();
+    return layers;
+}
+
+// One client alone in a room sending its 1280x720 camera as three simulcast layers: the share of
+// one core its whole process takes, once the three reach the server; nothing when they do not.
+std::optional<double> sendingCpu(const SfuProcess& sfu) {
+    const QString identity = QStringLiteral("sender");
+    auto engine = makeEngine();
+    auto room = engine->createRoom(roomOptions());
+    std::optional<double> share;
+    try {
+        testing_support::await(room->connect(sfu.url(), sfu.token(QStringLiteral("cpu-send"), identity)));
+        testing_support::await(room->localParticipant()->setCameraEnabled(true));
+        const QStringList all{QStringLiteral("f"), QStringLiteral("h"), QStringLiteral("q")};
+        if (testing_support::waitUntil([&] { return cameraLayersAtServer(sfu, identity) == all; }, kFrameTimeout)) {
+            QTest::qWait(int(std::chrono::milliseconds(kSendSettle).count()));
+            const double before = processCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            const auto window = bench_support::shortMode() ? kShortCpuWindow : kCpuWindow;
+            QTest::qWait(int(std::chrono::milliseconds(window).count()));
+            share = (processCpuSeconds() - before) / (wall.elapsed() / 1000.0);
+        } else {
+            std::fprintf(stderr, "sending: the server has the layers [%s], not f, h and q\n",
+                         qPrintable(cameraLayersAtServer(sfu, identity).join(QStringLiteral(", "))));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sending: %s\n", e.what());
+    }
+    room->dispose();
+    return share;
 }
 
 void print(const char* label, const std::vector<double>& ms, int tries) {
@@ -198,7 +242,7 @@ void print(const char* label, const std::vector<double>& ms, int tries) {
         std::printf("  %-26s  no frame in %d joins\n", label, tries);
         return;
     }
-    std::printf("  %-26s  %6.0f ms  (median of %zu; %.0f..%.0f)\n", label, median(ms), ms.size(),
+    std::printf("  %-26s  %6.0f ms  (median of %zu; %.0f..%.0f)\n", label, *bench_support::median(ms), ms.size(),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
@@ -209,8 +253,8 @@ struct FirstFrames {
     std::vector<double> client, sdk;
 
     bool complete() const { return int(client.size()) == joins && int(sdk.size()) == joins; }
-    std::optional<double> clientMedian() const { return client.empty() ? std::nullopt : std::optional(median(client)); }
-    std::optional<double> sdkMedian() const { return sdk.empty() ? std::nullopt : std::optional(median(sdk)); }
+    std::optional<double> clientMedian() const { return bench_support::median(client); }
+    std::optional<double> sdkMedian() const { return bench_support::median(sdk); }
     bool met() const { return complete() && *clientMedian() <= kFirstFrameTargetMs && *clientMedian() <= *sdkMedian(); }
 };
 
@@ -266,12 +310,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "media_interop_bench: %s\n", qPrintable(why));
         return bench_support::kFailed;
     };
-    bool unreachable = false;
-    if (const QString why = SdkPeer::unavailableReason(&unreachable); !why.isEmpty()) {
-        if (!unreachable || qEnvironmentVariable("CI") == QLatin1String("true")) return fail(why);
-        std::fprintf(stderr, "media_interop_bench: skipped: %s\n", qPrintable(why));
-        return kSkipped;
-    }
+    bool sdkFatal = false;
+    if (!bench_support::sdkMissing("media_interop_bench", &sdkFatal).isEmpty())
+        return sdkFatal ? bench_support::kFailed : kSkipped;
     const int joins = shortRun ? kShortJoins : kJoins;
     std::vector<FirstFrames> modes;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
@@ -286,6 +327,7 @@ int main(int argc, char** argv) {
     // The two publishers one after the other, so that neither encodes beside the other.
     const auto plainCpu = lowViewersEncoderCpu(sfu, false);
     const auto dynacastCpu = lowViewersEncoderCpu(sfu, true);
+    const auto senderCpu = sendingCpu(sfu);
 
     const bool cpuMet = plainCpu && dynacastCpu && *dynacastCpu <= *plainCpu * kDynacastCpuTargetShare;
     auto cell = [](std::optional<double> v, const char* unit, double scale) {
@@ -308,6 +350,8 @@ int main(int argc, char** argv) {
                 qPrintable(cell(dynacastCpu, "%", 100)),
                 qPrintable(QStringLiteral("<= %1 % of without").arg(kDynacastCpuTargetShare * 100, 0, 'f', 0)),
                 cpuMet ? "met" : "MISSED");
-    ran = ran && plainCpu && dynacastCpu;
+    std::printf("%-58s %12s %26s\n", "720p simulcast sender alone, 3 layers at the server: CPU",
+                qPrintable(cell(senderCpu, "%", 100)), "the whole process");
+    ran = ran && plainCpu && dynacastCpu && senderCpu;
     return bench_support::exitCode(ran, firstFrameMet && cpuMet);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/bench_run.h"
+#include "bench/support/sdk_figures.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
@@ -24,7 +25,6 @@
 #include "engine/media/video_sink.h"
 #include "engine/media/video_track.h"
 #include "sfu_process.h"
-#include "tests/integration/media_interop/sdk_peer.h"
 #include "tests/integration/meeting_media/meeting_member.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
@@ -151,17 +151,9 @@ QString mediaRoomOf(const SfuProcess& sfu, const QString& identity) {
 
 // The SDK's time from its connect() to the publisher's first decoded frame, in ms, or -1.
 double sdkJoin(const SfuProcess& sfu, const QString& mediaRoom, int n) {
-    SdkPeer peer(sfu, {mediaRoom, QStringLiteral("sdk-%1").arg(n), QString()});
-    const QJsonObject frame = peer.waitFor(QStringLiteral("videoFrame"), {}, kTimeout);
-    peer.leave();
+    const auto frames = bench_support::sdkFirstFrames(sfu, mediaRoom, QStringLiteral("sdk-%1").arg(n), 1, kTimeout);
     QTest::qWait(300);  // the leave reaches the server
-    return frame.isEmpty() ? -1 : frame.value(QStringLiteral("ms")).toDouble();
-}
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return frames ? frames->firstMs : -1;
 }
 
 void stopAll(std::vector<std::unique_ptr<QProcess>>& processes) {
@@ -315,10 +307,9 @@ int main(int argc, char** argv) {
         return bench_support::kFailed;
     }
 
-    bool sdkUnreachable = false;
-    const QString sdkMissing = SdkPeer::unavailableReason(&sdkUnreachable);
-    if (!sdkMissing.isEmpty())
-        std::fprintf(stderr, "meeting_join_bench: no SDK figure: %s\n", qPrintable(sdkMissing));
+    bool sdkFatal = false;
+    const QString sdkMissing = bench_support::sdkMissing("meeting_join_bench", &sdkFatal);
+    if (sdkFatal) return bench_support::kFailed;
     // Joins: the host publishes a camera, a member joins again and again; each ICE mode in a
     // meeting of its own, so that the second starts as fresh as the first.
     const int joins = bench_support::shortMode() ? kShortJoins : kFullJoins;
@@ -358,11 +349,12 @@ int main(int argc, char** argv) {
     std::printf("\n%-52s %12s %12s  %s\n", "case", "measured", "target", "result");
     bool joinMet = true, joinRan = true;
     for (const JoinFigures& round : rounds) {
-        const double median = medianOf(round.client);
-        const double sdkMedian = medianOf(round.sdk);
+        const double median = bench_support::median(round.client).value_or(-1);
+        const double sdkMedian = bench_support::median(round.sdk).value_or(-1);
         const bool met = median >= 0 && median <= kJoinTargetMs && (sdkMedian < 0 || median <= sdkMedian);
         joinMet = joinMet && met;
-        joinRan = joinRan && median >= 0;
+        // Where the SDK is there, a round without its figure did not run in full.
+        joinRan = joinRan && median >= 0 && (!sdkMissing.isEmpty() || sdkMedian >= 0);
         printRow(qPrintable(QStringLiteral("meeting join, %1, open to first frame (median)").arg(QLatin1String(sfuIceName(round.ice)))),
                  median, kJoinTargetMs, "ms", met);
         if (sdkMedian < 0)

@@ -2,10 +2,13 @@
 // once with the server's full ICE agent (a default deployment) and once with ICE lite (the short
 // run: full ICE only): the time from connect to the first remote frame and to every tile playing,
 // frames drawn per second per tile, the client's CPU and RSS while they play, and the time to
-// switch layouts, each beside its target. The cameras are published by this program started again
-// with --publish (one process, one media room per camera), which reads its join tokens from stdin,
-// says "ready" when every camera is published and leaves when stdin closes.
+// switch layouts, each beside its target. Beside the first frames, those of a peer on the official
+// LiveKit Node SDK that joins the same cameras once the client has left. The cameras are published
+// by this program started again with --publish (one process, one media room per camera), which
+// reads its join tokens from stdin, says "ready" when every camera is published and leaves when
+// stdin closes.
 #include "bench/support/bench_run.h"
+#include "bench/support/sdk_figures.h"
 #include "engine/media/livekit/livekit_media_engine.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/media_room.h"
@@ -152,6 +155,9 @@ struct Figures {
     double switchMaxMs = 0;
     double firstFrameMs = -1;  // from connect to the first frame of a remote tile
     double allPlayingMs = -1;  // and to every tile playing
+    // The SDK's, from its connect to the first frame of the first and of the last camera.
+    double sdkFirstFrameMs = -1;
+    double sdkAllPlayingMs = -1;
     QString quality;
 };
 
@@ -166,7 +172,7 @@ app::ParticipantModel member(qint64 id) {
 }
 
 std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QString& layoutId,
-                               double measureSeconds, SfuIce ice) {
+                               double measureSeconds, SfuIce ice, bool withSdk) {
     // A server of its own: the figures of one case never carry what the other left behind.
     SfuProcess sfu(ice);
     if (sfu.url().isEmpty()) {
@@ -291,10 +297,25 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
     f.switchMaxMs = switches.back();
 
     room->dispose();
+    if (withSdk) {
+        QTest::qWait(1000);  // the client's leave reaches the server
+        if (const auto sdk = bench_support::sdkFirstFrames(sfu, roomName, QStringLiteral("sdk"), cameras, kVideoTimeout)) {
+            f.sdkFirstFrameMs = sdk->firstMs;
+            f.sdkAllPlayingMs = sdk->allMs;
+        }
+    }
     publisher.closeWriteChannel();
     if (!publisher.waitForFinished(10000)) publisher.kill();
     QTest::qWait(500);
     return f;
+}
+
+// The SDK's figure beside the client's: "-" when it gave none.
+void sdkLine(const char* label, double sdkMs, double clientMs) {
+    if (sdkMs < 0)
+        std::printf("  %-38s %8s\n", label, "-");
+    else
+        std::printf("  %-38s %8.0f ms  client <= SDK  %s\n", label, sdkMs, clientMs <= sdkMs ? "ok" : "MISSED");
 }
 
 bool line(const char* label, double value, const char* unit, const char* relation, double target,
@@ -316,7 +337,10 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
                     qPrintable(nine->quality));
         met &= line("connect to first remote frame", nine->firstFrameMs, "ms", "<=", kFirstFrameMs,
                     nine->firstFrameMs >= 0 && nine->firstFrameMs <= kFirstFrameMs);
+        sdkLine("  SDK of the same run", nine->sdkFirstFrameMs, nine->firstFrameMs);
         std::printf("  %-38s %8.0f ms\n", "connect to every tile playing", nine->allPlayingMs);
+        sdkLine("  SDK, every camera's first frame", nine->sdkAllPlayingMs, nine->allPlayingMs);
+        met &= nine->sdkFirstFrameMs < 0 || nine->firstFrameMs <= nine->sdkFirstFrameMs;
         met &= line("frames drawn per tile, slowest", nine->minFps, "fps", ">=", kFps9,
                     nine->minFps >= kFps9);
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, mean", nine->meanFps);
@@ -333,7 +357,9 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
         std::printf(" 25 cameras 480x270@15 (grid_25, %d tiles at %s)\n", twentyFive->tiles,
                     qPrintable(twentyFive->quality));
         std::printf("  %-38s %8.0f ms\n", "connect to first remote frame", twentyFive->firstFrameMs);
+        sdkLine("  SDK of the same run", twentyFive->sdkFirstFrameMs, twentyFive->firstFrameMs);
         std::printf("  %-38s %8.0f ms\n", "connect to every tile playing", twentyFive->allPlayingMs);
+        sdkLine("  SDK, every camera's first frame", twentyFive->sdkAllPlayingMs, twentyFive->allPlayingMs);
         met &= twentyFive->quality == QLatin1String("LOW");
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, slowest", twentyFive->minFps);
         std::printf("  %-38s %8.1f fps\n", "frames drawn per tile, mean", twentyFive->meanFps);
@@ -363,13 +389,18 @@ int main(int argc, char** argv) {
     bench_support::limitShortRun("meeting_room_bench", bench_support::kShortRunLimitSeconds);
     const bool shortRun = bench_support::shortMode();
     const double measure = shortRun ? 3 : 10;
+    bool sdkFatal = false;
+    const bool withSdk = bench_support::sdkMissing("meeting_room_bench", &sdkFatal).isEmpty();
+    if (sdkFatal) return bench_support::kFailed;
     bool ran = true, met = true;
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
         // The short run fits in its time with the default mode only.
         if (shortRun && ice == SfuIce::Lite) break;
-        const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice);
-        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice);
-        ran = ran && nine && twentyFive;
+        const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice, withSdk);
+        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice, withSdk);
+        // Where the SDK is there, a case without its figures did not run in full.
+        const auto sdkRan = [&](const std::optional<Figures>& f) { return !withSdk || (f && f->sdkAllPlayingMs >= 0); };
+        ran = ran && nine && twentyFive && sdkRan(nine) && sdkRan(twentyFive);
         met = report(ice, measure, nine, twentyFive) && met;
     }
     return bench_support::exitCode(ran, met);

@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <vector>
+
 namespace bench_support {
 
 // QUENLO_BENCH_SHORT=1: each case runs briefly (CI) and a missed target does not fail the run; a
@@ -27,6 +30,9 @@ inline constexpr int kShortRunLimitSeconds = 180;
 
 // The resident memory of this process in MB; 0 when it cannot be read.
 double residentMb();
+
+// The median of the figures; nothing when there are none.
+std::optional<double> median(std::vector<double> values);
 
 // The exit code once the figures are in: |ran| false (a case that could not run or gave no figure)
 // fails every run, a missed target only a full run.

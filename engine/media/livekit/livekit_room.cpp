@@ -332,7 +332,12 @@ void LiveKitRoom::dropSession() {
     publisherChangedWhileAway_ = false;
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
     if (publisher_) delete publisher_.data();
-    if (subscriber_) delete subscriber_.data();
+    // The answer to an offer may still wait on the subscriber: it fails and ends here, since the
+    // offers are gone, so that it is not left for an event loop that may not turn again.
+    if (subscriber_) {
+        subscriber_->closeAndFailWaiters();
+        delete subscriber_.data();
+    }
 }
 
 // --- signalling ---------------------------------------------------------------------------

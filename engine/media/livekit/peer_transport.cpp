@@ -8,6 +8,7 @@
 #include <api/jsep.h>
 #include <pc/session_description.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -196,9 +197,27 @@ void PeerTransport::close() {
     pc_ = nullptr;
 }
 
+void PeerTransport::closeAndFailWaiters() {
+    close();
+    for (const auto& wait : std::exchange(waits_, {})) {
+        const auto op = wait.lock();
+        if (!op) continue;
+        op->reject(QStringLiteral("peer connection closed"));
+        // The waiter is resumed by an event posted to the operation, also when it had finished.
+        QCoreApplication::sendPostedEvents(op.get(), QEvent::MetaCall);
+    }
+}
+
+std::shared_ptr<PendingOperation> PeerTransport::newWait() {
+    std::erase_if(waits_, [](const auto& w) { return w.expired(); });
+    auto op = PendingOperation::create();
+    waits_.push_back(op);
+    return op;
+}
+
 QCoro::Task<QString> PeerTransport::createOffer(bool iceRestart, std::function<std::string(std::string)> munge) {
     if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
-    auto op = PendingOperation::create();
+    auto op = newWait();
     webrtc::PeerConnectionInterface::RTCOfferAnswerOptions options;
     options.ice_restart = iceRestart;
     options.offer_to_receive_audio = 0;
@@ -209,7 +228,7 @@ QCoro::Task<QString> PeerTransport::createOffer(bool iceRestart, std::function<s
 
 QCoro::Task<QString> PeerTransport::createAnswer() {
     if (!pc_) throw MediaError(QStringLiteral("peer connection closed"));
-    auto op = PendingOperation::create();
+    auto op = newWait();
     holdingCandidates_ = true;
     pc_->CreateAnswer(rtc::make_ref_counted<CreateObserver>(op, pc_, nullptr).get(),
                       webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
@@ -248,7 +267,7 @@ QCoro::Task<QString> PeerTransport::describedWithCandidates(QString sdp) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         if (heldCandidates_.size() == seen) {
-            candidateArrived_ = PendingOperation::create();
+            candidateArrived_ = newWait();
             auto arrived = candidateArrived_;
             try {
                 co_await arrived->wait(left, QStringLiteral("no candidate yet"));
@@ -291,7 +310,7 @@ QCoro::Task<void> PeerTransport::setRemoteDescription(QString type, QString sdp)
     auto desc = webrtc::CreateSessionDescription(*sdpType, sdp.toStdString(), &parseError);
     if (!desc) throw MediaError(QStringLiteral("bad remote description: ") + QString::fromStdString(parseError.description));
     markTrackIdsWithMid(desc->description());
-    auto op = PendingOperation::create();
+    auto op = newWait();
     pc_->SetRemoteDescription(std::move(desc), rtc::make_ref_counted<SetRemoteObserver>(op));
     QPointer<PeerTransport> self(this);
     co_await op->wait(kDescriptionTimeout, QStringLiteral("remote description timed out"));

@@ -48,6 +48,11 @@ public:
     bool isDataChannelOpen(bool reliable) const;
 
     void close();
+    // Closes the connection and fails what still waits on one of its descriptions ("peer
+    // connection closed"), resuming each waiter before it returns: none is left for an event loop
+    // that may not turn again, as when the program ends with the connection. For waiters that
+    // only give up when they fail.
+    void closeAndFailWaiters();
 
 signals:
     void iceCandidate(QString candidateInit);
@@ -65,6 +70,8 @@ private:
     QCoro::Task<QString> describedWithCandidates(QString sdp);
     void onLocalCandidate(const QString& candidateInit, const QString& key);
     void releaseHeldCandidates(const QString& sdp);
+    // A description's outcome, which closeAndFailWaiters() can fail.
+    std::shared_ptr<PendingOperation> newWait();
 
     std::shared_ptr<WebRtcContext> context_;
     std::unique_ptr<Observer> observer_;
@@ -85,6 +92,7 @@ private:
         bool reliable = true;
     };
     std::vector<Channel> channels_;
+    std::vector<std::weak_ptr<PendingOperation>> waits_;
 };
 
 }  // namespace engine::media

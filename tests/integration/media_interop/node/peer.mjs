@@ -9,7 +9,8 @@
 //      videoFrame {identity, width, height, ms} (the first of a track and every new size; ms since
 //      the connect began), audio {identity, rms} (the first received sound that is not silence),
 //      data {identity, topic, payload, kind}, activeSpeakers {identities},
-//      participantDisconnected {identity}, disconnected, error {message}.
+//      participantDisconnected {identity}, disconnected, error {message}. Every event also has at:
+//      when it happened, in ms since the epoch, so that the events of two peers can be set side by side.
 // In:  {"cmd":"data","payload":..,"topic":..,"reliable":bool}, {"cmd":"leave"}.
 import {
   AudioFrame,
@@ -45,7 +46,8 @@ const SOUND_RMS = 300;
 const FRAME_INTERVAL_MS = 33;
 
 const env = (name, fallback) => process.env[name] ?? fallback;
-const emit = (event, fields = {}) => process.stdout.write(JSON.stringify({ event, ...fields }) + '\n');
+const emit = (event, fields = {}) =>
+  process.stdout.write(JSON.stringify({ event, ...fields, at: Math.round(performance.timeOrigin + performance.now()) }) + '\n');
 
 const [width, height] = env('VIDEO_SIZE', '640x480') === 'none' ? [0, 0] : env('VIDEO_SIZE', '640x480').split('x').map(Number);
 const speak = env('SPEAK', '1') !== '0';
