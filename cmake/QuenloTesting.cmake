@@ -29,7 +29,9 @@ target_precompile_headers(quenlo_test_pch PRIVATE
   <functional> <memory> <optional> <string> <vector>)
 # Qt Test defines each program's build and source folders as absolute paths, which would make the
 # header fit no program but its own and keep the compiler cache from serving a clone in another
-# folder (scripts/build.sh); no test looks files up through them.
+# folder (scripts/build.sh); no test looks files up through them. For the same reason a test's own
+# definitions name places by their paths below the build or source folder, never absolute ones
+# (tests/support/test_paths.h).
 get_target_property(_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
 list(FILTER _qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
 set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_definitions}")
@@ -48,7 +50,8 @@ function(quenlo_add_test_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test QCoro6::Core ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test QCoro6::Core
+                                       quenlo_test_paths ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_compile_options(${name} PRIVATE ${QUENLO_TEST_SANITIZE})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
