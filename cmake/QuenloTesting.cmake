@@ -1,12 +1,20 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The vptr check, which the top-level file leaves out for the application library's sake, is on in
+# the test programs and their shared fixtures: every type they see has its information visible.
+set(QUENLO_TEST_SANITIZE)
+if(QUENLO_SANITIZE MATCHES "undefined")
+  set(QUENLO_TEST_SANITIZE -fsanitize=vptr)
+endif()
+
 # One precompiled header for every test program: GoogleTest, GoogleMock, Qt Test, QCoro's task and
 # the Qt headers most tests include, parsed once instead of once per test file. It belongs to a
 # small program of its own so that it is built with the same flags as the tests (position-
 # independent executable code). GCC checks each use: a test whose settings differ simply reads
 # the headers themselves.
 add_executable(quenlo_test_pch ${CMAKE_CURRENT_LIST_DIR}/test_pch_anchor.cpp)
+target_compile_options(quenlo_test_pch PRIVATE ${QUENLO_TEST_SANITIZE})
 # The Qt modules the application links: Qt Test's header reads which of them a program has.
 target_link_libraries(quenlo_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets Qt6::Network Qt6::WebSockets
                                               Qt6::Svg Qt6::DBus Qt6::Concurrent Qt6::Test QCoro6::Core)
@@ -21,7 +29,9 @@ target_precompile_headers(quenlo_test_pch PRIVATE
   <functional> <memory> <optional> <string> <vector>)
 # Qt Test defines each program's build and source folders as absolute paths, which would make the
 # header fit no program but its own and keep the compiler cache from serving a clone in another
-# folder (scripts/build.sh); no test looks files up through them.
+# folder (scripts/build.sh); no test looks files up through them. For the same reason a test's own
+# definitions name places by their paths below the build or source folder, never absolute ones
+# (tests/support/test_paths.h).
 get_target_property(_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
 list(FILTER _qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
 set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_definitions}")
@@ -40,8 +50,10 @@ function(quenlo_add_test_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test QCoro6::Core ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test QCoro6::Core
+                                       quenlo_test_paths ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  target_compile_options(${name} PRIVATE ${QUENLO_TEST_SANITIZE})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
 endfunction()
@@ -66,6 +78,7 @@ function(quenlo_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock quenlo_test_main ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${QUENLO_TEST_SANITIZE})
   target_precompile_headers(${name} REUSE_FROM quenlo_test_pch)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUENLO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(NOT ARG_TIMEOUT)

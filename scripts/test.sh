@@ -112,11 +112,12 @@ QUENLO_RUN_STARTED=${QUENLO_RUN_STARTED:-$(date +%s)}
 # The sanitizers' settings for every program the tests start. A report aborts its process (a
 # signal, not an exit code a test could expect, and one CTest never takes for a skip, whatever the
 # test printed before); the leak suppressions name only libraries of others (see the file's
-# header), and each one that fires is printed.
+# header), and each one that fires is printed. The one undefined-behaviour suppression is a site in
+# a Qt header whose check is built recoverable for it; halt_on_error keeps every other report fatal.
 sanitizers=$root/tests/sanitizers
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=1"
-export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$sanitizers/ubsan.supp"
 
 # require <what> [<what skips>]: under CI a service or tool of the install script that is missing
 # or did not start fails the run; elsewhere what needs it (by default the tests) skips, and the

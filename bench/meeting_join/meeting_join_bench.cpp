@@ -29,6 +29,7 @@
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -181,10 +182,9 @@ double receiveCores(testserver::TestServer& server, qint64 meetingId, qint64 rec
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         testing_support::killWithParent(*p);
-        p->start(QStringLiteral(QUENLO_DEMO_MEMBER),
+        p->start(testing_support::buildPath(QUENLO_DEMO_MEMBER),
                  {QStringLiteral("--server"), server.baseUrl(), QStringLiteral("--username"),
-                  publisher.username, QStringLiteral("--meeting-id"),
-                  QString::number(meetingId)});
+                  publisher.username, QStringLiteral("--meeting-id"), QString::number(meetingId)});
         members.push_back(std::move(p));
     }
     MeetingMember receiver(

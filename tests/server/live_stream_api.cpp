@@ -1,4 +1,5 @@
 #include "live_stream_api.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,14 @@ namespace testserver {
 
 namespace {
 
+// The stream the build made, below the build folder.
+QString defaultDir() {
 #ifdef QUENLO_TEST_HLS_DEFAULT_DIR
-constexpr auto kDefaultDir = QUENLO_TEST_HLS_DEFAULT_DIR;
+    return testing_support::buildPath(QUENLO_TEST_HLS_DEFAULT_DIR);
 #else
-constexpr auto kDefaultDir = "";
+    return QString();
 #endif
+}
 
 // The loop's own (complete) playlist as ffmpeg wrote it: "#EXTINF:<seconds>," then a file name.
 QList<LiveStreamApi::Segment> readLoop(const QString& dir) {
@@ -37,7 +41,7 @@ QList<LiveStreamApi::Segment> readLoop(const QString& dir) {
 
 LiveStreamApi::LiveStreamApi() {
     const QByteArray fromEnv = qgetenv(kDirEnv);
-    setDir(fromEnv.isEmpty() ? QString::fromUtf8(kDefaultDir) : QString::fromLocal8Bit(fromEnv));
+    setDir(fromEnv.isEmpty() ? defaultDir() : QString::fromLocal8Bit(fromEnv));
     started_.start();
 }
 

@@ -4,6 +4,7 @@
 #include "meeting_json.h"
 #include "org_store.h"
 #include "record_json.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ void RecordingApi::install(RestRouter& router) {
 
 QString RecordingApi::mediaDir() {
 #ifdef QUENLO_TEST_MEDIA_DIR
-    return QStringLiteral(QUENLO_TEST_MEDIA_DIR);
+    return testing_support::buildPath(QUENLO_TEST_MEDIA_DIR);
 #else
     return QString();
 #endif

@@ -3,10 +3,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_paths.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QUENLO_SOURCE_DIR")) qputenv("QUENLO_SOURCE_DIR", QUENLO_DEFAULT_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("QUENLO_BUILD_DIR")) qputenv("QUENLO_BUILD_DIR", QUENLO_DEFAULT_BUILD_DIR);
+    if (qEnvironmentVariableIsEmpty("QUENLO_SOURCE_DIR"))
+        qputenv("QUENLO_SOURCE_DIR", testing_support::sourcePath("").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QUENLO_BUILD_DIR"))
+        qputenv("QUENLO_BUILD_DIR", testing_support::buildPath("").toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("QuenloTests");
     QCoreApplication::setApplicationName("quenlo-tests");

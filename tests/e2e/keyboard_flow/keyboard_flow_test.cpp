@@ -27,6 +27,7 @@
 #include "features/meeting/providers/meeting_room_notifier.h"
 #include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/meeting_records.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -74,7 +75,7 @@ protected:
 
     void snapshot(const char* name) {
         QCoreApplication::processEvents();
-        const QString dir = QString::fromUtf8(QUENLO_SCREENS_DIR);
+        const QString dir = testing_support::buildPath(QUENLO_SCREENS_DIR);
         QDir().mkpath(dir);
         EXPECT_TRUE(
             window_->grab().save(QStringLiteral("%1/%2.png").arg(dir, QLatin1String(name))));

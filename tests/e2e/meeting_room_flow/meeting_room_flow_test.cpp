@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "engine/media/video_view.h"
-#include "features/im/widgets/message_list_view.h"
 #include "features/im/providers/chat_notifier.h"
+#include "features/im/widgets/message_list_view.h"
 #include "features/meeting/pages/meeting_end_page.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
@@ -18,6 +18,7 @@
 #include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/demo_data.h"
 #include "tests/server/meeting_store.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -61,7 +62,7 @@ protected:
     void snapshot(const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = window_->grab().toImage();
-        const QString dir = QString::fromUtf8(QUENLO_SCREENS_DIR);
+        const QString dir = testing_support::buildPath(QUENLO_SCREENS_DIR);
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + "/" + name + ".png"));
     }

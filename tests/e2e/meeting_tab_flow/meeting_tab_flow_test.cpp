@@ -12,6 +12,7 @@
 #include "features/meeting/widgets/meeting_list/meeting_row.h"
 #include "tests/e2e/meeting_media_flow_test.h"
 #include "tests/server/demo_data.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -60,7 +61,7 @@ protected:
 
     void snapshot(const char* name) {
         QCoreApplication::processEvents();
-        const QString dir = QString::fromUtf8(QUENLO_SCREENS_DIR);
+        const QString dir = testing_support::buildPath(QUENLO_SCREENS_DIR);
         QDir().mkpath(dir);
         EXPECT_TRUE(window_->grab().toImage().save(
             QStringLiteral("%1/%2_%3.png").arg(dir, QLatin1String(name), wide() ? "wide" : "narrow")));

@@ -17,6 +17,7 @@
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "shared/widgets/avatar_widget.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -148,8 +149,9 @@ TEST_F(ShellFlowTest, TheWideLayoutOpensAConversationWithItsHistoryBesideTheList
     QCoreApplication::processEvents();
     EXPECT_TRUE(layout->isAncestorOf(layout->chat()));
 #ifdef QUENLO_SCREENS_DIR
-    QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
-    window_->grab().save(QStringLiteral(QUENLO_SCREENS_DIR "/app_wide_chat_1280x800.png"));
+    QDir().mkpath(testing_support::buildPath(QUENLO_SCREENS_DIR));
+    window_->grab().save(
+        testing_support::buildPath(QUENLO_SCREENS_DIR "/app_wide_chat_1280x800.png"));
 #endif
 }
 

@@ -10,6 +10,7 @@
 
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -46,7 +47,7 @@ protected:
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
         testing_support::killWithParent(*process);
-        process->start(QStringLiteral(QUENLO_HOST), args);
+        process->start(testing_support::buildPath(QUENLO_HOST), args);
         EXPECT_TRUE(process->waitForStarted(10'000));
         started_.push_back({std::move(process), QString()});
         return started_.back().first.get();

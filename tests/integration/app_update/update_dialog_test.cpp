@@ -10,6 +10,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "tests/integration/app_update/update_fixture.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -21,8 +22,8 @@ using testing_support::waitUntil;
 class UpdateDialogTest : public UpdateFixture {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -55,7 +56,7 @@ protected:
     ModalOverlay* overlay() const { return window_.findChild<ModalOverlay*>(); }
 
     void save(const char* name) {
-        testing_support::saveScreen(window_, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(window_, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
     }
 
     static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }

@@ -11,6 +11,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "tests/integration/app_update/update_fixture.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -22,8 +23,8 @@ using testing_support::waitUntil;
 class UpdateGateTest : public UpdateFixture {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -84,7 +85,8 @@ TEST_F(UpdateGateTest, ManualCheckSaysWhetherItIsUpToDateOrCouldNotAsk) {
     server_.script(QStringLiteral("GET"), QStringLiteral("/app/version/latest"),
                    testserver::Script::status(502));
     testing_support::await(checkUpdateManually(window_.get(), *container_));
-    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "update_notice_check_failed");
+    testing_support::saveScreen(*window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "update_notice_check_failed");
 }
 
 TEST_F(UpdateGateTest, ManualCheckShowsNothingOnceItsScreenIsGone) {
@@ -163,7 +165,8 @@ TEST_F(UpdateGateTest, NewerVersionIsDownloadedAndAFailedInstallIsShown) {
     EXPECT_EQ(dialog()->errorLabel()->text(), *manager.error());
     EXPECT_TRUE(dialog()->manualDownloadButton()->isVisibleTo(dialog()));
     EXPECT_EQ(dialog()->mainButton()->text(), app::tr(QStringLiteral("common.retry")));
-    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "update_dialog_install_failed");
+    testing_support::saveScreen(*window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "update_dialog_install_failed");
 }
 
 }  // namespace

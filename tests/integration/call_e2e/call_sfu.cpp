@@ -1,4 +1,5 @@
 #include "call_sfu.h"
+#include "tests/support/test_paths.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -23,7 +24,7 @@ CallSfu::CallSfu(SfuIce ice) : process_(std::make_unique<QProcess>()) {
     env.insert(QStringLiteral("SFU_API_SECRET"), secret);
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(QUENLO_TEST_SFU), sfuServeArguments(ice));
+    process_->start(testing_support::buildPath(QUENLO_TEST_SFU), sfuServeArguments(ice));
     if (!process_->waitForStarted(kStartTimeoutMs)) {
         error_ = QStringLiteral("cannot start the media test server: ") + process_->errorString();
         return;

@@ -18,8 +18,9 @@
 #include "features/profile/services/speaker_test_tone.h"
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
-#include "tests/support/screens.h"
 #include "tests/support/missing_service.h"
+#include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace device_test_page_test {
@@ -29,7 +30,7 @@ using engine::media::MediaDeviceKind;
 using testing_support::await;
 using testing_support::waitUntil;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 constexpr auto kPulseMonitor = "quenlo_null_out.monitor";
 constexpr auto kPulseSink = "quenlo_null_out";
 
@@ -48,7 +49,7 @@ public:
 class DeviceTestPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

@@ -14,18 +14,19 @@
 #include "engine/async/sleep.h"
 #include "engine/channels/local_message_hub.h"
 #include "engine/media/fake/fake_media_hub.h"
+#include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
-#include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/widgets/camera_sources/share_camera_source_dialog.h"
-#include "shared/widgets/window_snack.h"
 #include "shared/widgets/modal_overlay.h"
+#include "shared/widgets/window_snack.h"
 #include "tests/server/api_codes.h"
 #include "tests/server/meeting_records.h"
 #include "tests/server/meeting_store.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
-#include "tests/support/scribble_freed_memory.h"
 #include "tests/support/screens.h"
+#include "tests/support/scribble_freed_memory.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -37,14 +38,14 @@ using testing_support::await;
 using testing_support::waitUntil;
 using testserver::Script;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 // alice's computer has a capture card, a webcam without a label and two microphones; the capture
 // card is already alice's source in the meeting, and bob shares one of his own.
 class ShareCameraSourceDialogTest : public SignedInServerTest {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

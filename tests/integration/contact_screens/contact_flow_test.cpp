@@ -17,6 +17,7 @@
 #include "features/contact/widgets/user_tile.h"
 #include "features/im/pages/chat_triple_layout.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -64,9 +65,10 @@ ChatPage* chatOnTop(engine::Router& router) {
 }
 
 void saveWindow(QWidget& window, const char* name) {
-    QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+    QDir().mkpath(testing_support::buildPath(QUENLO_SCREENS_DIR));
     QCoreApplication::processEvents();
-    window.grab().save(QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name)));
+    window.grab().save(
+        testing_support::buildPath(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name)));
 }
 
 // --- narrow --------------------------------------------------------------------------------

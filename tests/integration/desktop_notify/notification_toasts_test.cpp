@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "tests/support/missing_service.h"
 #include "core/i18n/i18n.h"
 #include "core/notification/notification_service.h"
 #include "core/tray/tray_service.h"
@@ -19,8 +18,10 @@
 #include "engine/storage/preference_store.h"
 #include "engine/window/window_control.h"
 #include "tests/support/await.h"
-#include "tests/support/stand_in_page.h"
 #include "tests/support/fake_dbus/fake_desktop_bus.h"
+#include "tests/support/missing_service.h"
+#include "tests/support/stand_in_page.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -49,7 +50,7 @@ protected:
         bus_ = new FakeDesktopBus();
         problem_ = bus_->start();
         I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
+        I18n::instance().setBuiltinPackDir(testing_support::sourcePath(QUENLO_I18N_DIR));
         static QTemporaryDir support;
         I18n::instance().setSupportDir(support.path());
         await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("en_US")));
@@ -92,7 +93,9 @@ protected:
         o.preferences = [this] { return prefs_; };
         o.localNow = [this] { return now_; };
         o.elapsedMs = [this] { return elapsedMs_; };
-        o.assetPath = [](const QString& relative) { return QDir(QStringLiteral(QUENLO_APP_ASSETS_DIR)).filePath(relative); };
+        o.assetPath = [](const QString& relative) {
+            return QDir(testing_support::sourcePath(QUENLO_APP_ASSETS_DIR)).filePath(relative);
+        };
         o.flashTray = [this](const QString& title) { flashes_ << title; };
         o.stopTrayFlash = [this] { flashes_ << QStringLiteral("(stopped)"); };
         o.showMainWindow = [this] { tray_->showAndFocus(); };

@@ -24,6 +24,7 @@
 #include "tests/support/await.h"
 #include "tests/support/fake_dbus/fake_desktop_bus.h"
 #include "tests/support/missing_service.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -34,7 +35,7 @@ using testing_support::FakeDesktopBus;
 using testing_support::waitUntil;
 
 QString assetPath(const QString& relative) {
-    return QDir(QStringLiteral(QUENLO_APP_ASSETS_DIR)).filePath(relative);
+    return QDir(testing_support::sourcePath(QUENLO_APP_ASSETS_DIR)).filePath(relative);
 }
 
 // The tray icon as the desktop's tray host sees it: a StatusNotifierItem on the session bus that
@@ -47,7 +48,7 @@ protected:
         bus_ = new FakeDesktopBus();
         problem_ = bus_->start();
         I18n::instance().reset();
-        I18n::instance().setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
+        I18n::instance().setBuiltinPackDir(testing_support::sourcePath(QUENLO_I18N_DIR));
         static QTemporaryDir support;
         I18n::instance().setSupportDir(support.path());
         await(I18n::instance().init(engine::PreferenceStore::inMemory(), QStringLiteral("en_US")));
@@ -263,14 +264,15 @@ TEST_F(TrayOnDesktop, LanguageChangeRebuildsTheMenuButKeepsAFlashingTooltip) {
     EXPECT_EQ(hostToolTip(), QStringLiteral("\U0001F514 Alice"));
 
     // Rendered for looking at, in both languages.
-    QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
+    QDir().mkpath(testing_support::buildPath(QUENLO_SCREENS_DIR));
     for (const char* lang : {"zh", "en"}) {
         await(I18n::instance().setLocale(QLatin1String(lang)));
         await(tray_->refreshMenu());
         QMenu* menu = tray_->contextMenu();
         menu->ensurePolished();
         menu->adjustSize();
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/tray_menu_%1.png").arg(QLatin1String(lang));
+        const QString path = testing_support::buildPath(QUENLO_SCREENS_DIR "/tray_menu_%1.png")
+                                 .arg(QLatin1String(lang));
         EXPECT_TRUE(menu->grab().save(path)) << path.toStdString();
     }
 }

@@ -21,6 +21,7 @@
 #include "tests/server/i18n_api.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -43,7 +44,7 @@ protected:
         config_ = std::make_unique<ServerConfig>(prefs_);
         I18n& i18n = I18n::instance();
         i18n.reset();
-        i18n.setBuiltinPackDir(QStringLiteral(QUENLO_I18N_DIR));
+        i18n.setBuiltinPackDir(testing_support::sourcePath(QUENLO_I18N_DIR));
         i18n.setSupportDir(support_.path());
         i18n.setSystemLocaleSource([] { return QStringLiteral("en_US"); });
         await(i18n.init(prefs_, QStringLiteral("en_US")));

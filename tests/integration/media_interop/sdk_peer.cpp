@@ -3,6 +3,7 @@
 #include "tests/integration/media_livekit/sfu_process.h"
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ constexpr int kLeaveTimeoutMs = 10000;
 }  // namespace
 
 QString SdkPeer::installDir() {
-    return QStringLiteral(QUENLO_INTEROP_SDK_DIR);
+    return testing_support::buildPath(QUENLO_INTEROP_SDK_DIR);
 }
 
 QString SdkPeer::unavailableReason(bool* unreachable) {

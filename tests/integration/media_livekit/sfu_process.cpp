@@ -1,4 +1,5 @@
 #include "sfu_process.h"
+#include "tests/support/test_paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -37,7 +38,7 @@ SfuProcess::SfuProcess(SfuIce ice) : key_("test-" + randomHex(4)), secret_(rando
     process_->setProcessEnvironment(env);
     // The server's log goes to the test's output.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(QUENLO_TEST_SFU), sfuServeArguments(ice));
+    process_->start(testing_support::buildPath(QUENLO_TEST_SFU), sfuServeArguments(ice));
     if (!process_->waitForStarted(kStartTimeoutMs)) {
         error_ = QStringLiteral("cannot start the test server: ") + process_->errorString();
         return;

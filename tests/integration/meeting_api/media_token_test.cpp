@@ -10,6 +10,7 @@
 #include "features/meeting/services/meeting_api.h"
 #include "tests/integration/meeting_api/meeting_api_fixture.h"
 #include "tests/support/missing_service.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -30,7 +31,7 @@ public:
         env.insert(QStringLiteral("SFU_API_SECRET"), QString::fromLatin1(kMediaSecret));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QUENLO_TEST_SFU),
+        process_.start(testing_support::buildPath(QUENLO_TEST_SFU),
                        {"serve", "-listen", "127.0.0.1:0", "-exit-with-stdin"});
         QElapsedTimer timer;
         timer.start();

@@ -21,6 +21,7 @@
 #include "tests/server/script.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -46,8 +47,8 @@ protected:
     static void SetUpTestSuite() {
         qputenv("TZ", "Asia/Kolkata");
         tzset();
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -118,7 +119,7 @@ protected:
     }
 
     void save(QWidget& widget, const char* name) {
-        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(widget, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
     }
 
     std::unique_ptr<engine::ProviderContainer> container_;

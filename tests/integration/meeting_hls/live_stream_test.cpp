@@ -22,6 +22,7 @@
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -31,7 +32,7 @@ using testing_support::await;
 using testing_support::waitUntil;
 
 constexpr qint64 kDemoMeeting = 1001;
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 // Runs every timer after 1 ms, so that a whole retry schedule passes at once.
 class HurriedClock final : public RoomClock {
@@ -46,7 +47,7 @@ public:
 class LiveStreamTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -101,7 +102,7 @@ protected:
 
 TEST_F(LiveStreamTest, TheLoopIsOfferedAsASlidingLivePlaylist) {
     testserver::LiveStreamApi live;
-    live.setDir(QStringLiteral(QUENLO_TEST_HLS_DIR));
+    live.setDir(testing_support::buildPath(QUENLO_TEST_HLS_DIR));
     ASSERT_EQ(live.segments().size(), 3);
     // Elapsed time, then the segments listed; a wrap back to the loop's start is marked.
     const struct {
@@ -159,15 +160,15 @@ TEST_F(LiveStreamTest, APlaylistCannotReachLocalFiles) {
     // Web playlists of one segment, for a player held to the web schemes: a segment beside the
     // playlist plays (the protocol limits leave HLS working); a local file does not.
     QHttpServer web;
-    QFile file(QStringLiteral(QUENLO_TEST_HLS_DIR "/seg0.ts"));
+    QFile file(testing_support::buildPath(QUENLO_TEST_HLS_DIR "/seg0.ts"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray segmentBytes = file.readAll();
     web.route(QStringLiteral("/seg0.ts"),
               [segmentBytes] { return QHttpServerResponse("video/mp2t", segmentBytes); });
     web.route(QStringLiteral("/<arg>.m3u8"), [](const QString& name) {
-        const QByteArray segment = name == QLatin1String("local")
-                                       ? QByteArray("file://" QUENLO_TEST_HLS_DIR "/seg0.ts")
-                                       : QByteArray("seg0.ts");
+        const QByteArray local =
+            "file://" + testing_support::buildPath(QUENLO_TEST_HLS_DIR "/seg0.ts").toUtf8();
+        const QByteArray segment = name == QLatin1String("local") ? local : QByteArray("seg0.ts");
         return QHttpServerResponse("application/vnd.apple.mpegurl",
                                    "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + segment +
                                        "\n#EXT-X-ENDLIST\n");

@@ -15,6 +15,7 @@
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -27,8 +28,8 @@ using testing_support::waitUntil;
 class ContactPickerTest : public SignedInServerTest {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -220,14 +221,18 @@ TEST_F(ContactPickerTest, RendersEmptySearchingAndWithSelections) {
     dialog.resize(ContactPickerDialog::kWidth, ContactPickerDialog::kHeight);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return dialog.listState() == "rows"; }));
-    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_all");
+    testing_support::saveScreen(dialog, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "picker_all");
     dialog.toggleUser(bob_);
     dialog.toggleUser(dave_);
-    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_selected");
+    testing_support::saveScreen(dialog, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "picker_selected");
     dialog.searchField()->setText(QStringLiteral("Sales"));
-    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_searching");
+    testing_support::saveScreen(dialog, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "picker_searching");
     dialog.searchField()->setText(QStringLiteral("nobody"));
-    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_empty");
+    testing_support::saveScreen(dialog, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "picker_empty");
 }
 
 }  // namespace

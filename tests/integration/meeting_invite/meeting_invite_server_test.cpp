@@ -21,6 +21,7 @@
 #include "tests/server/meeting_store.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -161,8 +162,9 @@ TEST_F(MeetingInviteServerTest, RendersTheInviteChoice) {
     QTest::mouseClick(page_->topBar()->toolButton(TopBarButton::invite), Qt::LeftButton);
     ASSERT_NE(dialogOnTop<InviteChoiceDialog>(), nullptr);
     QTest::qWait(50);
-    QDir().mkpath(QStringLiteral(QUENLO_SCREENS_DIR));
-    testing_support::saveScreen(*page_, QStringLiteral(QUENLO_SCREENS_DIR), "invite_choice");
+    QDir().mkpath(testing_support::buildPath(QUENLO_SCREENS_DIR));
+    testing_support::saveScreen(*page_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "invite_choice");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "features/meeting/widgets/invite/meeting_share_notice.h"
 #include "features/meeting/widgets/invite/qr_code_view.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -29,8 +30,8 @@ using testing_support::await;
 class QrCodeSharePageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
         savedTz_ = qgetenv("TZ");
         qputenv("TZ", "Asia/Shanghai");
         tzset();
@@ -185,7 +186,7 @@ TEST_F(QrCodeSharePageTest, RendersWithAndWithoutAServerAddress) {
         window.show();
         page->copyCodeButton()->click();
         QTest::qWait(50);
-        testing_support::saveScreen(window, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(window, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
         // What the picture is for: the link and its code, or the word that there is no server;
         // and the notice of the copied meeting code over the page.
         if (*host) {
@@ -220,7 +221,8 @@ TEST_F(QrCodeSharePageTest, OpensAsADialogThatFitsTheWindowAndClosesByItsButton)
               page->shareButton()->mapTo(page, QPoint(0, 0)).y() + page->shareButton()->height())
         << "the whole body shows when the window has room for it";
     page->copyLinkButton()->click();
-    testing_support::saveScreen(window, QStringLiteral(QUENLO_SCREENS_DIR), "share_dialog");
+    testing_support::saveScreen(window, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "share_dialog");
     QTest::mouseClick(page->closeButton(), Qt::LeftButton);
     await(std::move(task));
     EXPECT_EQ(window.findChild<QrCodeSharePage*>(), nullptr);

@@ -6,17 +6,18 @@
 #include "core/shell/main_shell.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_list_page.h"
-#include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
+#include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/meeting/providers/active_meeting.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/widgets/meeting_list/meeting_action_tile.h"
 #include "features/meeting/widgets/meeting_list/meeting_card.h"
 #include "tests/integration/app_login/app_login_fixture.h"
-#include "tests/support/screens.h"
 #include "tests/server/demo_data.h"
 #include "tests/server/meeting_store.h"
+#include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -88,7 +89,7 @@ TEST_P(MeetingListFlowTest, ListsTheDemoMeetingsInTheirGroups) {
     EXPECT_EQ(ids(s.upcoming), (QList<qint64>{1003}));
     EXPECT_EQ(ids(s.history), (QList<qint64>{1005, 1004}));  // latest start first
     EXPECT_EQ(page->isWideLayout(), wide());
-    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR),
+    testing_support::saveScreen(*window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
                                 wide() ? "meeting_list_demo_wide" : "meeting_list_demo_narrow");
 }
 

@@ -19,6 +19,7 @@
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -73,7 +74,8 @@ protected:
         sfu_.setProcessEnvironment(env);
         sfu_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         testing_support::killWithParent(sfu_);
-        sfu_.start(QStringLiteral(QUENLO_TEST_SFU), {"serve", "-listen", "127.0.0.1:0"});
+        sfu_.start(testing_support::buildPath(QUENLO_TEST_SFU),
+                   {"serve", "-listen", "127.0.0.1:0"});
         QByteArray line;
         ASSERT_TRUE(waitForLine(sfu_, "SFU_LISTENING ", &line, 10000))
             << "the media test server did not start";
@@ -113,7 +115,7 @@ TEST_F(DemoMemberSmokeTest, ANewMemberOfTheDemoMeetingSeesAndHearsTheDemoMember)
     member_.setProcessEnvironment(env);
     member_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing_support::killWithParent(member_);
-    member_.start(QStringLiteral(QUENLO_DEMO_MEMBER),
+    member_.start(testing_support::buildPath(QUENLO_DEMO_MEMBER),
                   {"--server", server_.baseUrl(), "--username", "bob", "--meeting-id",
                    QString::number(kDemoMeeting)});
     QByteArray line;

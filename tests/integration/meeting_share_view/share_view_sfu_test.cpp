@@ -12,6 +12,7 @@
 #include "sfu_room_suite.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -25,8 +26,8 @@ class ShareViewSfuTest : public testing::SfuRoomSuite {
 protected:
     static void SetUpTestSuite() {
         SfuRoomSuite::SetUpTestSuite();
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() {
         testing_support::tearDownScreens();
@@ -102,7 +103,8 @@ TEST_F(ShareViewSfuTest, TheViewDrawsAnothersDecodedScreenShare) {
     const QImage picture = view.shareVideo()->currentImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(picture.width(), picture.height());  // the shared screen's shape, not a camera's
-    testing_support::saveScreen(view, QStringLiteral(QUENLO_SCREENS_DIR), "meeting_share_sfu");
+    testing_support::saveScreen(view, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "meeting_share_sfu");
 
     // The share stops: the view no longer holds the track.
     await(bob->room->localParticipant()->setScreenShareEnabled(false));

@@ -15,6 +15,7 @@
 #include "sfu_room_suite.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -28,7 +29,8 @@ class VideoAreaSfuTest : public testing::SfuRoomSuite {
 protected:
     static void SetUpTestSuite() {
         SfuRoomSuite::SetUpTestSuite();
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() {
         testing_support::tearDownScreens();
@@ -132,7 +134,8 @@ TEST_F(VideoAreaSfuTest, ATileDrawsTheDecodedCameraAndAnUnshownCameraIsNotReceiv
     EXPECT_TRUE(waitUntil([&] { return !subscriptionsOf("u-1").contains(carolSid); }, std::chrono::seconds(5)))
         << subscriptionsOf("u-1").join(',').toStdString();
     EXPECT_TRUE(subscriptionsOf("u-1").contains(bobSid));
-    testing_support::saveScreen(area, QStringLiteral(QUENLO_SCREENS_DIR), "meeting_video_area_sfu_speaker");
+    testing_support::saveScreen(area, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "meeting_video_area_sfu_speaker");
 
     // Carol is listed: her thumbnail subscribes her camera and shows it.
     state.participants.append(person(3));

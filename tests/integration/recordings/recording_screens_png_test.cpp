@@ -7,6 +7,7 @@
 #include "features/meeting/pages/recording_player_page.h"
 #include "features/meeting/widgets/recordings/recording_share_dialog.h"
 #include "tests/integration/recordings/recording_server_test.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -22,12 +23,12 @@ constexpr int kHeight = 720;
 class RecordingScreensPng : public RecordingServerTest {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     void save(QWidget& widget, const QString& name) {
         QTest::qWait(100);
-        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR),
+        testing_support::saveScreen(widget, testing_support::buildPath(QUENLO_SCREENS_DIR),
                                     name.toLatin1().constData());
     }
     std::unique_ptr<RecordingListPage> list(int width) {

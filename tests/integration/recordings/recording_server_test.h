@@ -9,6 +9,7 @@
 #include "tests/server/recording_api.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 
@@ -18,7 +19,7 @@ class RecordingServerTest : public SignedInServerTest {
 protected:
     static void SetUpTestSuite() {
         static QTemporaryDir screens;
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), screens.path());
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), screens.path());
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

@@ -13,12 +13,13 @@
 #include <QVBoxLayout>
 
 #include "core/window/run_sub_window_engine.h"
-#include "features/meeting/widgets/scheduling/create_meeting_form.h"
-#include "features/meeting/widgets/scheduling/join_meeting_form.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_project.h"
 #include "engine/core/engine_view_controller.h"
 #include "engine/window/window_control.h"
+#include "features/meeting/widgets/scheduling/create_meeting_form.h"
+#include "features/meeting/widgets/scheduling/join_meeting_form.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     // The controller wants a library that exists; this engine is never run, so none is loaded.
     project.appLibraryPath = QCoreApplication::applicationFilePath().toStdString();
     // The language packs of the source tree, so that the window shows its real texts.
-    project.assetsPath = QUENLO_APP_ASSETS;
+    project.assetsPath = testing_support::sourcePath(QUENLO_APP_ASSETS).toStdString();
     for (const QString& arg : args) project.entrypointArguments.push_back(arg.toStdString());
     engine::EngineViewController controller(window.width(), window.height(), project);
     if (!controller.engine()) return 2;

@@ -20,6 +20,7 @@
 #include "engine/storage/preference_store.h"
 #include "tests/server/test_server.h"
 #include "tests/support/await.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -60,7 +61,7 @@ protected:
 
     std::unique_ptr<QProcess> launch(qint64 id, const QJsonObject& arguments) {
         return std::unique_ptr<QProcess>(
-            SubWindowBus::launch(QStringLiteral(SUB_WINDOW_HELPER), id, arguments));
+            SubWindowBus::launch(testing_support::buildPath(SUB_WINDOW_HELPER), id, arguments));
     }
     static bool finished(QProcess& process) {
         return waitUntil([&] { return process.state() == QProcess::NotRunning; },
@@ -86,7 +87,8 @@ protected:
         // The helper's own preferences file: under its program name, without an organisation.
         const QString self = QCoreApplication::applicationName();
         const QString organisation = QCoreApplication::organizationName();
-        QCoreApplication::setApplicationName(QFileInfo(QStringLiteral(SUB_WINDOW_HELPER)).fileName());
+        QCoreApplication::setApplicationName(
+            QFileInfo(testing_support::buildPath(SUB_WINDOW_HELPER)).fileName());
         QCoreApplication::setOrganizationName(QString());
         const QString path = engine::PreferenceStore::defaultFilePath();
         QCoreApplication::setApplicationName(self);
@@ -102,7 +104,7 @@ protected:
         // A bus that is not there: no keychain, and nothing is launched in its place.
         bus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quenlo-no-bus");
-        qputenv("QUENLO_SCREENS_DIR", QUENLO_SCREENS_DIR);
+        qputenv("QUENLO_SCREENS_DIR", testing_support::buildPath(QUENLO_SCREENS_DIR).toLocal8Bit());
     }
     void TearDown() override {
         if (bus_.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -203,7 +205,7 @@ TEST_F(SubWindowServerTest, AScheduleWindowCreatesTheMeetingAndTellsTheMainWindo
 // each are written.
 TEST_F(SubWindowServerTest, ErrorsInTheFormsStayInTheirWindows) {
     qputenv("QUENLO_TEST_SHOW_ERRORS", "1");
-    QDir screens(QStringLiteral(QUENLO_SCREENS_DIR));
+    QDir screens(testing_support::buildPath(QUENLO_SCREENS_DIR));
     const QStringList shots{"sub_window_join_error_code.png", "sub_window_join_error_lookup.png",
                             "sub_window_schedule_error_title.png", "sub_window_schedule_error_end.png"};
     for (const QString& shot : shots) screens.remove(shot);

@@ -14,6 +14,7 @@
 #include "shared/widgets/avatar_widget.h"
 #include "tests/support/screens.h"
 #include "tests/support/tap_keys.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -25,8 +26,8 @@ using testing_support::TapKey;
 class ShellKeyboardTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -140,15 +141,15 @@ TEST_F(ShellKeyboardTest, ArrowsMoveAlongTheBottomBarAndEnterOrSpaceSwitches) {
 
 TEST_F(ShellKeyboardTest, TheFocusedControlShowsItsFrame) {
     side_->items()[1]->setFocus(Qt::TabFocusReason);
-    testing_support::saveScreen(window_, QStringLiteral(QUENLO_SCREENS_DIR),
+    testing_support::saveScreen(window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
                                 "shell_keyboard_side_item");
     side_->avatar()->setFocus(Qt::TabFocusReason);
-    testing_support::saveScreen(window_, QStringLiteral(QUENLO_SCREENS_DIR),
+    testing_support::saveScreen(window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
                                 "shell_keyboard_avatar");
     bottom_->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bottom_, Qt::Key_Right);
     const QImage before = bottom_->grab().toImage();
-    testing_support::saveScreen(window_, QStringLiteral(QUENLO_SCREENS_DIR),
+    testing_support::saveScreen(window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
                                 "shell_keyboard_bottom_bar");
     // The frame is painted, and it follows the keyboard.
     side_->settingsButton()->setFocus(Qt::TabFocusReason);

@@ -28,6 +28,7 @@
 #include "shared/widgets/user_profile_card.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/app_widgets/image_server.h"
 
 namespace app {
@@ -41,12 +42,13 @@ using testing_support::waitUntil;
 class ShellScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     static void save(QWidget& widget, const char* name) {
-        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(widget, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
     }
 
     // A main window with its shell, the way the root view builds it.
@@ -77,7 +79,8 @@ protected:
         shot.setDevicePixelRatio(ratio);
         shot.fill(Qt::transparent);
         widget.render(&shot, QPoint(), QRegion(area));
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
+        const QString path =
+            testing_support::buildPath(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
     }
 

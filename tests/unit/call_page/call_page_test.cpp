@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+#include "core/navigation/root_navigator.h"
+#include "core/router/app_router.h"
 #include "engine/media/fake/fake_local_video_track.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/video_view.h"
@@ -15,13 +17,12 @@
 #include "features/call/pages/call_page.h"
 #include "features/call/widgets/call_controls.h"
 #include "features/call/widgets/call_pip.h"
-#include "core/navigation/root_navigator.h"
-#include "core/router/app_router.h"
 #include "features/call/widgets/call_round_button.h"
 #include "features/meeting/widgets/room/meeting_bottom_sheet.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/call_controller/call_harness.h"
 
 namespace app {
@@ -30,7 +31,7 @@ namespace {
 using testing_support::CallHarness;
 using testing_support::waitUntil;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 // A picture that is plainly somebody's camera: a coloured backdrop with a head and a label.
 QImage cameraPicture(QColor backdrop, const QString& who) {
@@ -64,7 +65,7 @@ engine::media::FakeLocalVideoTrack* cameraOf(engine::media::MediaRoom& room) {
 class CallPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

@@ -29,6 +29,7 @@
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
 #include "tests/support/tap_keys.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -36,7 +37,7 @@ namespace {
 using testing_support::waitUntil;
 using testserver::Script;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 QString t(const char* key, const QVariantList& args = {}) {
     return app::tr(QLatin1String(key), args);
@@ -58,7 +59,9 @@ QStringList deptCaptions(QWidget* content) {
 // the directory as the conversation list would.
 class ContactScreensTest : public SignedInServerTest {
 protected:
-    static void SetUpTestSuite() { testing_support::setUpScreens(QUENLO_I18N_DIR, kScreens); }
+    static void SetUpTestSuite() {
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
+    }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     void SetUp() override {

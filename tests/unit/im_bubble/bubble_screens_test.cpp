@@ -16,6 +16,7 @@
 #include "features/im/widgets/message_list_view.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/app_widgets/image_server.h"
 #include "tests/unit/im_bubble/bubble_fixtures.h"
 
@@ -32,12 +33,13 @@ constexpr QRgb kImagePlaceholder = 0xFF3A3F47;
 class BubbleScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     static void save(QWidget& widget, const char* name) {
-        testing_support::saveScreen(widget, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(widget, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
     }
 
     static QByteArray photo() {
@@ -273,7 +275,8 @@ TEST_F(BubbleScreens, InviteWithoutJoinActionIsDisabled) {
         y += layout->height;
     }
     p.end();
-    ASSERT_TRUE(canvas.save(QStringLiteral(QUENLO_SCREENS_DIR "/bubble_invite_disabled.png")));
+    ASSERT_TRUE(
+        canvas.save(testing_support::buildPath(QUENLO_SCREENS_DIR "/bubble_invite_disabled.png")));
     // The join button is drawn in its faded colours: light blue on the others' card, half white
     // on the user's own blue one.
     const QRgb mineFaded = qRgb((255 + qRed(MessageBubble::kMineColor)) / 2,

@@ -18,6 +18,7 @@
 #include "features/im/widgets/read_receipt_sheet.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -34,7 +35,8 @@ constexpr qint64 kMeeting = 403;
 class ChatScreens : public ImStateFixture {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
     void SetUp() override {
@@ -57,7 +59,8 @@ protected:
     static void save(QWidget& widget, const char* name) {
         QCoreApplication::processEvents();
         QTest::qWait(30);
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
+        const QString path =
+            testing_support::buildPath(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
         ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     }
 

@@ -7,13 +7,14 @@
 #include "features/im/pages/create_conversation_page.h"
 #include "features/im/pages/create_conversation_user_tile.h"
 #include "features/im/pages/group_settings_header_card.h"
-#include "features/im/pages/group_settings_page.h"
 #include "features/im/pages/group_settings_name_dialog.h"
+#include "features/im/pages/group_settings_page.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "tests/integration/im_group_screens/group_screens_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -24,8 +25,8 @@ using testing_support::waitUntil;
 class GroupScreensPng : public GroupScreensFixture {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -47,7 +48,7 @@ protected:
 
     void save(const char* name) {
         QTest::qWait(50);
-        testing_support::saveScreen(window_, QStringLiteral(QUENLO_SCREENS_DIR), name);
+        testing_support::saveScreen(window_, testing_support::buildPath(QUENLO_SCREENS_DIR), name);
     }
 };
 

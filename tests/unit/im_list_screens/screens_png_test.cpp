@@ -19,6 +19,7 @@
 #include "shared/widgets/video_player_page.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -31,7 +32,8 @@ using testing_support::waitUntil;
 class ListScreensPng : public ImStateFixture {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -39,7 +41,8 @@ protected:
         QCoreApplication::processEvents();
         QTest::qWait(50);
         const QPixmap shot = widget.grab();
-        const QString path = QStringLiteral(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
+        const QString path =
+            testing_support::buildPath(QUENLO_SCREENS_DIR "/%1.png").arg(QLatin1String(name));
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
     }
 

@@ -15,6 +15,7 @@
 #include "features/meeting/widgets/camera_sources/camera_panel_dialog.h"
 #include "features/meeting/widgets/camera_sources/camera_tile.h"
 #include "tests/support/await.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/meeting_camera_grid/camera_grid_fixture.h"
 
 namespace app::testing {
@@ -22,7 +23,7 @@ namespace {
 
 using View = CameraGridPanel::View;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 QString t(const char* key) {
     return app::tr(QLatin1String(key));

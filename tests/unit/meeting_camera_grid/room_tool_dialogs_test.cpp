@@ -9,12 +9,13 @@
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/pages/meeting_room_page_rules.h"
 #include "features/meeting/widgets/room/meeting_rename_dialog.h"
-#include "features/meeting/widgets/room/meeting_top_bar.h"
 #include "features/meeting/widgets/room/meeting_tool_button.h"
+#include "features/meeting/widgets/room/meeting_top_bar.h"
 #include "features/meeting/widgets/room/room_layout_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/meeting_camera_grid/camera_grid_fixture.h"
 
 namespace app::testing {
@@ -22,7 +23,7 @@ namespace room_tool_dialogs_test {
 
 using testing_support::await;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 void saveScreen(QWidget& widget, const char* name) {
     QDir().mkpath(kScreens);

@@ -11,11 +11,12 @@
 #include "features/meeting/pages/meeting_end_recording.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 class MeetingEndPageTest : public ::testing::Test {
 protected:
@@ -23,7 +24,7 @@ protected:
         // A zone away from UTC, so a time left in UTC would show.
         qputenv("TZ", "Asia/Shanghai");
         tzset();
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), kScreens);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

@@ -22,6 +22,7 @@
 #include "tests/support/fixtures/app/builtin_texts.h"
 #include "tests/support/fixtures/app/scoped_window.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -245,13 +246,15 @@ TEST_F(MeetingFormWidgetTest, TheRealPickersOfferTheBoundsAndGiveTheChoiceOrNoth
     calendar->setSelectedDate(QDate(2027, 5, 1));  // past the last date: held at it
     EXPECT_EQ(calendar->selectedDate(), QDate(2027, 3, 7));
     calendar->setSelectedDate(QDate(2026, 3, 20));
-    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "create_meeting_date_picker");
+    testing_support::saveScreen(*window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "create_meeting_date_picker");
     press(window_.get(), "meetingPickerOk");
     auto* time = waitForChild<QTimeEdit>(window_.get(), "meetingTimePicker");
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->time(), QTime(14, 20));
     time->setTime(QTime(7, 45));
-    testing_support::saveScreen(*window_, QStringLiteral(QUENLO_SCREENS_DIR), "create_meeting_time_picker");
+    testing_support::saveScreen(*window_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "create_meeting_time_picker");
     press(window_.get(), "meetingPickerOk");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->startAt().has_value(); }));
     EXPECT_EQ(form->startTile()->shownText(), "2026-03-20 07:45");

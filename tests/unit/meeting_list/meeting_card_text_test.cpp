@@ -6,6 +6,7 @@
 #include "features/meeting/widgets/meeting_list/meeting_row.h"
 #include "features/meeting/widgets/meeting_list/meeting_status_badge.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/im_models/local_zone.h"
 
 namespace app::testing {
@@ -32,7 +33,8 @@ struct TimeCase {
 class MeetingCardTimeTable : public ::testing::TestWithParam<TimeCase> {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QUENLO_I18N_DIR, QUENLO_SCREENS_DIR);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 };

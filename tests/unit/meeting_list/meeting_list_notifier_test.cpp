@@ -6,6 +6,7 @@
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/meeting_list/fake_meeting_lister.h"
 
 namespace app::testing {
@@ -47,7 +48,8 @@ const QList<qint64> kHistory{8, 7, 6, 9};
 class MeetingListNotifierTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QUENLO_I18N_DIR, QUENLO_SCREENS_DIR);
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 

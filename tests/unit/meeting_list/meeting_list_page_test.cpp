@@ -27,6 +27,7 @@
 #include "tests/server/meeting_store.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 namespace {
@@ -35,7 +36,7 @@ using testing_support::waitUntil;
 using testserver::Script;
 namespace ts = testserver::meeting_status;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 constexpr QSize kNarrow{420, 760};
 constexpr QSize kWide{1100, 760};
 constexpr auto kCode = "123456789";
@@ -49,7 +50,9 @@ QString t(const char* key, const QVariantList& args = {}) {
 // today, or whatever a test scripts instead.
 class MeetingListPageTest : public SignedInServerTest {
 protected:
-    static void SetUpTestSuite() { testing_support::setUpScreens(QUENLO_I18N_DIR, kScreens); }
+    static void SetUpTestSuite() {
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), kScreens);
+    }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
     void SetUp() override {

@@ -18,6 +18,7 @@
 #include "features/meeting/widgets/video/zoom_pan_view.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/meeting_share_view/share_fixture.h"
 
 namespace app {
@@ -26,7 +27,7 @@ namespace {
 using engine::media::TrackSource;
 using testing_support::saveScreen;
 
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 constexpr QSize kWide(1200, 760);
 constexpr QSize kNarrow(600, 800);
 

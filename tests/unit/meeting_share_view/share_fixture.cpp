@@ -8,6 +8,7 @@
 #include "engine/media/local_track_publication.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing_share {
 
@@ -21,8 +22,8 @@ constexpr auto kRoom = "meeting-1";
 }  // namespace
 
 void ShareFixture::SetUpTestSuite() {
-    testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                  QStringLiteral(QUENLO_SCREENS_DIR));
+    testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                  testing_support::buildPath(QUENLO_SCREENS_DIR));
 }
 
 void ShareFixture::TearDownTestSuite() { testing_support::tearDownScreens(); }

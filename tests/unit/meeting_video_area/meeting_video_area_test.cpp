@@ -14,6 +14,7 @@
 #include "features/meeting/widgets/video/video_tile.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 #include "tests/unit/meeting_video_area/video_area_fixture.h"
 
 namespace app {
@@ -96,7 +97,8 @@ protected:
         return nullptr;
     }
     void save(const QString& name) {
-        testing_support::saveScreen(*area_, QStringLiteral(QUENLO_SCREENS_DIR), name.toLatin1().constData());
+        testing_support::saveScreen(*area_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                    name.toLatin1().constData());
     }
 
     std::unique_ptr<MeetingVideoArea> area_;

@@ -9,6 +9,7 @@
 #include "engine/media/local_track_publication.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing_video {
 
@@ -30,7 +31,8 @@ void pushTo(MediaRoom& room, const QImage& picture) {
 }  // namespace
 
 void VideoAreaFixture::SetUpTestSuite() {
-    testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), QStringLiteral(QUENLO_SCREENS_DIR));
+    testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                  testing_support::buildPath(QUENLO_SCREENS_DIR));
 }
 
 void VideoAreaFixture::TearDownTestSuite() { testing_support::tearDownScreens(); }

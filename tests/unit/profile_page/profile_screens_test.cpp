@@ -44,6 +44,7 @@
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/server/recording_api.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -52,7 +53,7 @@ using testing_support::await;
 using testing_support::waitUntil;
 
 constexpr QSize kNarrow{700, 800};
-const QString kScreens = QStringLiteral(QUENLO_SCREENS_DIR);
+const QString kScreens = testing_support::buildPath(QUENLO_SCREENS_DIR);
 
 class ProfileScreensTest : public AppLoginTest {
 protected:

@@ -21,6 +21,7 @@
 #include "tests/support/await.h"
 #include "tests/support/fixtures/app/builtin_texts.h"
 #include "tests/support/fixtures/app/scoped_window.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -62,7 +63,7 @@ protected:
     }
 
     QTemporaryDir support_;
-    const QString dir_ = QStringLiteral(QUENLO_SCREENS_DIR);
+    const QString dir_ = testing_support::buildPath(QUENLO_SCREENS_DIR);
     std::shared_ptr<engine::PreferenceStore> prefs_ = engine::PreferenceStore::inMemory();
     engine::ProviderContainer container_;
     std::unique_ptr<QWidget> window_;

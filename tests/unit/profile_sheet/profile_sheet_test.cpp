@@ -28,6 +28,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "tests/support/test_paths.h"
 
 namespace app::login_testing {
 namespace {
@@ -411,7 +412,7 @@ TEST(SheetPageStack, APushedPageSlidesInFromTheRightAndPopsAtOnce) {
 
 #ifdef QUENLO_SCREENS_DIR
 TEST_F(ProfileSheetTest, RendersTheSheetAndItsPages) {
-    const QString dir = QStringLiteral(QUENLO_SCREENS_DIR);
+    const QString dir = testing_support::buildPath(QUENLO_SCREENS_DIR);
     QDir().mkpath(dir);
     // |widget| is drawn: shown, and wholly inside the window.
     const auto expectDrawn = [&](QWidget* widget) {

@@ -9,6 +9,7 @@
 
 #include "features/meeting/widgets/recordings/recording_card.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -20,7 +21,7 @@ protected:
         qputenv("TZ", "Asia/Shanghai");
         tzset();
         static QTemporaryDir screens;
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR), screens.path());
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR), screens.path());
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 };

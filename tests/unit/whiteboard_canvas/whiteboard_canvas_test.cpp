@@ -12,6 +12,7 @@
 #include "features/meeting/whiteboard/whiteboard_surface.h"
 #include "tests/support/await.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -24,8 +25,8 @@ using testing_support::waitUntil;
 class WhiteboardCanvasTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testing_support::setUpScreens(QStringLiteral(QUENLO_I18N_DIR),
-                                      QStringLiteral(QUENLO_SCREENS_DIR));
+        testing_support::setUpScreens(testing_support::sourcePath(QUENLO_I18N_DIR),
+                                      testing_support::buildPath(QUENLO_SCREENS_DIR));
     }
     static void TearDownTestSuite() { testing_support::tearDownScreens(); }
 
@@ -189,7 +190,8 @@ TEST_F(WhiteboardCanvasTest, TheEraserRemovesWhatLiesUnderItOnly) {
     EXPECT_EQ(QColor(shown.pixel(300, 100)), QColor(Qt::white));
     EXPECT_EQ(QColor(shown.pixel(150, 150)), QColor(0x1E88E5));
     EXPECT_EQ(QColor(shown.pixel(320, 200)), QColor(0x008800));
-    testing_support::saveScreen(canvas_, QStringLiteral(QUENLO_SCREENS_DIR), "whiteboard_canvas");
+    testing_support::saveScreen(canvas_, testing_support::buildPath(QUENLO_SCREENS_DIR),
+                                "whiteboard_canvas");
 }
 
 TEST(WhiteboardAuthorColor, ComesFromTheTableByMagnitude) {
