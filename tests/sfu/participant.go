@@ -397,6 +397,9 @@ func (p *participant) onTrickle(t *livekitpb.TrickleRequest) {
 }
 
 func (p *participant) onPublisherOffer(offer *livekitpb.SessionDescription) {
+	if tracing {
+		p.trace("publisher offer: %s", describeSections(offer.Sdp))
+	}
 	if err := p.pub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
 		log.Printf("%s: publisher offer: %v", p.identity, err)
 		return
