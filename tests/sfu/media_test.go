@@ -365,12 +365,12 @@ func fullAgentAPI() *webrtc.API {
 // deployment runs, nominates at its next round of checks after the client's candidates came.
 func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 	cases := []struct {
-		name              string
-		iceLite           bool
-		trickleCandidates bool
+		name               string
+		iceLite            bool
+		candidatesInAnswer bool
 	}{
 		{"ICE lite, a client that sends no candidate", true, false},
-		{"full ICE, a client that trickles its candidates", false, true},
+		{"full ICE, a client whose answer carries its candidates", false, true},
 	}
 	for _, tc := range cases {
 		t.Run(tc.name, func(t *testing.T) {
@@ -381,23 +381,6 @@ func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 				t.Fatal(err)
 			}
 			t.Cleanup(func() { _ = client.Close() })
-			// The client's own candidates are trickled right after its answer and before it learns the
-			// server's, so that its first check never reaches the server ahead of its candidate (the
-			// server would then wait a second before taking the pair that check found).
-			var ownMu sync.Mutex
-			var own []string
-			if tc.trickleCandidates {
-				client.OnICECandidate(func(cand *webrtc.ICECandidate) {
-					if cand == nil {
-						return
-					}
-					init, _ := json.Marshal(cand.ToJSON())
-					ownMu.Lock()
-					own = append(own, string(init))
-					ownMu.Unlock()
-				})
-			}
-
 			var offer *livekitpb.SessionDescription
 			var candidates []webrtc.ICECandidateInit
 			deadline := time.Now().Add(5 * time.Second)
@@ -432,20 +415,17 @@ func TestSubscriberConnectionDoesNotWaitForATimer(t *testing.T) {
 				t.Fatal(err)
 			}
 			<-gathered
-			// The answer goes without candidates: they come by trickle, or not at all.
+			// The answer carries the client's candidates, as the client's own answers do, so that its
+			// first check never reaches the server ahead of them (a full agent would then wait a
+			// second before taking the pair that check found). A client of an ICE lite server sends
+			// none at all.
 			var lines []string
 			for _, line := range strings.Split(client.LocalDescription().SDP, "\r\n") {
-				if !strings.HasPrefix(line, "a=candidate:") {
+				if tc.candidatesInAnswer || !strings.HasPrefix(line, "a=candidate:") {
 					lines = append(lines, line)
 				}
 			}
 			c.sendAnswer(strings.Join(lines, "\r\n"))
-			ownMu.Lock()
-			for _, init := range own {
-				c.send(&livekitpb.SignalRequest{Message: &livekitpb.SignalRequest_Trickle{Trickle: &livekitpb.TrickleRequest{
-					CandidateInit: init, Target: livekitpb.SignalTarget_SUBSCRIBER}}})
-			}
-			ownMu.Unlock()
 			for _, init := range candidates {
 				_ = client.AddICECandidate(init)
 			}

@@ -398,7 +398,9 @@ func (p *participant) onTrickle(t *livekitpb.TrickleRequest) {
 }
 
 func (p *participant) onPublisherOffer(offer *livekitpb.SessionDescription) {
-	p.trace("publisher offer received")
+	if tracing {
+		p.trace("publisher offer: %s", describeSections(offer.Sdp))
+	}
 	if err := p.pub.SetRemoteDescription(webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: offer.Sdp}); err != nil {
 		log.Printf("%s: publisher offer: %v", p.identity, err)
 		return
@@ -560,12 +562,14 @@ func (p *participant) onAddTrack(req *livekitpb.AddTrackRequest) {
 	p.mu.Lock()
 	p.pending[req.Cid] = info
 	p.mu.Unlock()
+	p.trace("track %s announced as %s", req.Name, info.Sid)
 	p.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_TrackPublished{TrackPublished: &livekitpb.TrackPublishedResponse{
 		Cid: req.Cid, Track: proto.Clone(info).(*livekitpb.TrackInfo)}}})
 }
 
 func (p *participant) onTrack(remote *webrtc.TrackRemote, receiver *webrtc.RTPReceiver) {
 	cid := remote.ID()
+	p.trace("media of %s (%s) came", cid, remote.Kind())
 	var info *livekitpb.TrackInfo
 	// The client announces a track before it offers it; wait a little in case the two crossed.
 	for i := 0; i < 50 && info == nil; i++ {
@@ -588,15 +592,7 @@ func (p *participant) onTrack(remote *webrtc.TrackRemote, receiver *webrtc.RTPRe
 		log.Printf("%s: media for an unannounced track %q", p.identity, cid)
 		return
 	}
-	p.mu.Lock()
-	t, existing := p.published[info.Sid]
-	if !existing {
-		t = newPublishedTrack(p, cid, info, remote.Kind(), remote.Codec().RTPCodecCapability)
-		p.published[info.Sid] = t
-		p.publishOrder = append(p.publishOrder, info.Sid)
-		delete(p.pending, cid)
-	}
-	p.mu.Unlock()
+	t, existing := p.addPublished(cid, info, remote.Kind(), remote.Codec().RTPCodecCapability)
 	for _, tr := range p.pub.GetTransceivers() {
 		if tr.Receiver() == receiver {
 			t.setMid(tr.Mid())
@@ -606,6 +602,21 @@ func (p *participant) onTrack(remote *webrtc.TrackRemote, receiver *webrtc.RTPRe
 	if !existing {
 		p.room.onTrackPublished(p, t)
 	}
+}
+
+// addPublished makes the track of an announced one whose media came, unless it is there already
+// (existing: each layer of a simulcast track comes on its own).
+func (p *participant) addPublished(cid string, info *livekitpb.TrackInfo, kind webrtc.RTPCodecType,
+	codec webrtc.RTPCodecCapability) (t *publishedTrack, existing bool) {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	if t, existing = p.published[info.Sid]; !existing {
+		t = newPublishedTrack(p, cid, info, kind, codec)
+		p.published[info.Sid] = t
+		p.publishOrder = append(p.publishOrder, info.Sid)
+		delete(p.pending, cid)
+	}
+	return t, existing
 }
 
 func (p *participant) publishedTrack(sid string) *publishedTrack {
@@ -661,11 +672,13 @@ func (p *participant) onMute(m *livekitpb.MuteTrackRequest) {
 }
 
 func (p *participant) info(state livekitpb.ParticipantInfo_State) *livekitpb.ParticipantInfo {
-	tracks := []*livekitpb.TrackInfo{}
-	for _, t := range p.publishedTracks() {
-		tracks = append(tracks, t.infoCopy())
-	}
+	// The tracks and the version are taken at once: clients keep only the update of the highest
+	// version, so one numbered after another must not hold an older track list.
 	p.mu.Lock()
+	tracks := make([]*livekitpb.TrackInfo, 0, len(p.publishOrder))
+	for _, sid := range p.publishOrder {
+		tracks = append(tracks, p.published[sid].infoCopy())
+	}
 	p.version++
 	version := p.version
 	p.mu.Unlock()

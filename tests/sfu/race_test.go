@@ -2,8 +2,10 @@ package main
 
 import (
 	"fmt"
+	"sort"
 	"sync"
 	"testing"
+	"time"
 
 	"github.com/pion/webrtc/v3"
 
@@ -82,6 +84,54 @@ func TestSubscribingWhileTheTrackIsUnpublishedLeavesNothing(t *testing.T) {
 		for _, sender := range sub.sub.GetSenders() {
 			if tr := sender.Track(); tr != nil && tr.ID() == sid {
 				t.Fatalf("round %d: the subscriber connection still sends the unpublished track", round)
+			}
+		}
+	}
+}
+
+// Clients keep only the participant update of the highest version, so an update that numbers
+// higher than another must hold a state at least as new: tracks whose media starts while others
+// describe the participant are in every update numbered after them.
+func TestAHigherParticipantVersionNeverHoldsAnOlderState(t *testing.T) {
+	const rounds, tracks, readers, reads = 10, 40, 4, 300
+	type seen struct {
+		version uint32
+		tracks  int
+	}
+	for round := 0; round < rounds; round++ {
+		owner := &participant{identity: "pub", sid: "PA_pub", published: map[string]*publishedTrack{},
+			pending: map[string]*livekitpb.TrackInfo{}, accepted: time.Now()}
+		var mu sync.Mutex
+		var updates []seen
+		read := func() {
+			for i := 0; i < reads; i++ {
+				info := owner.info(livekitpb.ParticipantInfo_ACTIVE)
+				mu.Lock()
+				updates = append(updates, seen{info.Version, len(info.Tracks)})
+				mu.Unlock()
+			}
+		}
+		publish := func() {
+			for i := 0; i < tracks; i++ {
+				info := &livekitpb.TrackInfo{Sid: fmt.Sprintf("TR_%d", i), Type: livekitpb.TrackType_AUDIO}
+				owner.addPublished(fmt.Sprintf("mic%d", i), info, webrtc.RTPCodecTypeAudio,
+					webrtc.RTPCodecCapability{MimeType: webrtc.MimeTypeOpus})
+				time.Sleep(50 * time.Microsecond)
+			}
+		}
+		fs := []func(){publish}
+		for i := 0; i < readers; i++ {
+			fs = append(fs, read)
+		}
+		together(fs...)
+		sort.Slice(updates, func(i, j int) bool { return updates[i].version < updates[j].version })
+		for i := 1; i < len(updates); i++ {
+			if updates[i].version == updates[i-1].version {
+				t.Fatalf("round %d: two updates numbered %d", round, updates[i].version)
+			}
+			if updates[i].tracks < updates[i-1].tracks {
+				t.Fatalf("round %d: update %d holds %d tracks, the one before it %d: a client that keeps the newest loses a track",
+					round, updates[i].version, updates[i].tracks, updates[i-1].tracks)
 			}
 		}
 	}

@@ -123,6 +123,13 @@ func (r *room) findTrack(sid string) *publishedTrack {
 // broadcastParticipant tells everybody else what changed about p.
 func (r *room) broadcastParticipant(p *participant, state livekitpb.ParticipantInfo_State) {
 	info := p.info(state)
+	if tracing {
+		names := make([]string, 0, len(info.Tracks))
+		for _, t := range info.Tracks {
+			names = append(names, t.Name)
+		}
+		p.trace("update %d to the others: tracks %v", info.Version, names)
+	}
 	for _, q := range r.others(p) {
 		q.send(&livekitpb.SignalResponse{Message: &livekitpb.SignalResponse_Update{
 			Update: &livekitpb.ParticipantUpdate{Participants: []*livekitpb.ParticipantInfo{info}}}})

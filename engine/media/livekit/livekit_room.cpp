@@ -856,21 +856,28 @@ void LiveKitRoom::followReassignedSections() {
             sections.push_back({std::move(receiver), std::move(trackSid)});
         }
     });
-    for (const auto& [receiver, trackSid] : sections) {
+    // Every section that changed hands lets its old track go first: in an offer that exchanges two
+    // sections, each track is then free for the section that carries it now.
+    std::vector<const Receiving*> changed;
+    for (const auto& section : sections) {
         std::shared_ptr<RemoteParticipant> holderOwner;
         std::shared_ptr<LiveKitRemoteTrackPublication> holder;
         for (const auto& participant : remoteParticipants()) {
             for (const auto& p : participant->remoteTrackPublications()) {
-                if (std::static_pointer_cast<LiveKitRemoteTrackPublication>(p)->receiver() != receiver) continue;
+                if (std::static_pointer_cast<LiveKitRemoteTrackPublication>(p)->receiver() != section.receiver) continue;
                 holder = std::static_pointer_cast<LiveKitRemoteTrackPublication>(p);
                 holderOwner = participant;
             }
         }
-        if (holder && holder->sid() == trackSid) continue;
+        if (holder && holder->sid() == section.trackSid) continue;
+        changed.push_back(&section);
         if (holder) {
             detachTrack(holderOwner, holder);
             if (gone()) return;
         }
+    }
+    for (const Receiving* section : changed) {
+        const auto& [receiver, trackSid] = *section;
         for (auto it = pendingReceivers_.begin(); it != pendingReceivers_.end();) {
             it = it.value() == receiver && it.key() != trackSid ? pendingReceivers_.erase(it) : std::next(it);
         }
@@ -881,7 +888,7 @@ void LiveKitRoom::followReassignedSections() {
             pendingReceivers_.insert(trackSid, receiver);
             continue;
         }
-        // A track that still plays through another section keeps it: that one is taken down next.
+        // A track that still plays through another section keeps it.
         if (target->isSubscribed()) continue;
         attachTrack(owner, target, receiver);
         if (gone()) return;

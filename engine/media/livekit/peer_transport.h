@@ -84,7 +84,6 @@ private:
     bool holdingCandidates_ = false;
     QList<std::pair<QString, QString>> heldCandidates_;
     QSet<QString> describedCandidates_;
-    bool gatheringComplete_ = false;
     std::shared_ptr<PendingOperation> candidateArrived_;
     struct Channel {
         rtc::scoped_refptr<webrtc::DataChannelInterface> channel;

@@ -86,9 +86,13 @@ TEST_P(SdkInteropTest, SdkAndClientSeeHearAndTalkToEachOther) {
 
     // The SDK's picture at the size it publishes, and its sound.
     auto camera = waitForPublication(*client, kSdk, "camera");
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera, nullptr) << "the client's events: "
+                               << client->log->events().join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(client->log->waitFor("trackSubscribed:sdk:camera"));
     ASSERT_TRUE(client->log->waitFor("trackSubscribed:sdk:microphone"));
+    ASSERT_NE(camera->videoTrack(), nullptr)
+        << "the camera lost its track; the client's events: "
+        << client->log->events().join(QStringLiteral(", ")).toStdString();
     FrameProbe probe;
     camera->videoTrack()->addSink(&probe);
     // The SDK's encoder keeps WebRTC's default degradation rule: on a loaded machine it scales its

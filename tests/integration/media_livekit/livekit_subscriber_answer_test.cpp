@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QEventLoop>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -101,24 +102,44 @@ TEST(LiveKitSubscriberAnswerTest, AnswersCarryTheClientsCandidatesAndOnlyLaterOn
         bool loopback = false;
         for (const QString& key : described) loopback = loopback || key.contains(QLatin1String(" 127.0.0.1 "));
         EXPECT_TRUE(loopback) << answer;
+        // Later candidates (TCP ones come a step after UDP) have their time to trickle before
+        // the next offer; an ICE restart would end their gathering.
+        QEventLoop settle;
+        QTimer::singleShot(std::chrono::milliseconds(500), &settle, &QEventLoop::quit);
+        settle.exec();
     }
 
-    // Later candidates (TCP ones come a step after UDP) have had their time to trickle.
-    QEventLoop settle;
-    QTimer::singleShot(std::chrono::milliseconds(800), &settle, &QEventLoop::quit);
-    settle.exec();
-    QSet<QString> described;
+    // In each ICE session of the client, what its answers carried and what trickled after them
+    // hold every kind it gathers, and nothing an answer carried trickles after it.
+    QHash<QString, QSet<QString>> described;  // by the client's ufrag
+    QHash<QString, QSet<QString>> sent;
     QStringList twice;
     for (const auto& r : server.requests()) {
-        if (r.has_answer()) described = candidatesOf(r.answer().sdp());
+        if (r.has_answer()) {
+            const QString sdp = QString::fromStdString(r.answer().sdp());
+            const QString ufrag = sdp.section(QLatin1String("a=ice-ufrag:"), 1).section(QLatin1String("\r\n"), 0, 0);
+            described[ufrag] += candidatesOf(r.answer().sdp());
+            sent[ufrag] += candidatesOf(r.answer().sdp());
+        }
         if (!r.has_trickle() || r.trickle().target() != livekit::SUBSCRIBER) continue;
         const QString candidate = QJsonDocument::fromJson(QByteArray::fromStdString(r.trickle().candidateinit()))
                                       .object()
                                       .value(QLatin1String("candidate"))
                                       .toString();
-        if (described.contains(candidateKey(candidate))) twice.append(candidate);
+        const QString ufrag = candidate.section(QLatin1String(" ufrag "), 1).section(QLatin1Char(' '), 0, 0);
+        if (described.value(ufrag).contains(candidateKey(candidate))) twice.append(candidate);
+        sent[ufrag].insert(candidateKey(candidate));
     }
     EXPECT_TRUE(twice.isEmpty()) << "trickled after an answer carried them: " << twice.join(u'\n').toStdString();
+    EXPECT_EQ(described.size(), 2) << "one ICE session before the restart, one after";
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        for (const char* protocol : {" udp ", " tcp "}) {
+            bool found = false;
+            for (const QString& key : it.value()) found = found || key.contains(QLatin1String(protocol));
+            EXPECT_TRUE(found) << "no" << protocol << "candidate reached the server";
+        }
+    }
 
     room->dispose();
     EXPECT_TRUE(waitUntil([&] { return ended; }));

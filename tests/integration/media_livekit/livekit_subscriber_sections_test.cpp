@@ -92,19 +92,26 @@ std::shared_ptr<MediaTrack> cameraOf(MediaRoom& room, const char* identity) {
 TEST(LiveKitSubscriberSectionsTest, ASectionGivenToAnotherTrackPlaysThatTrack) {
     struct Case {
         const char* name;
+        std::vector<Section> first;
         std::vector<Section> next;
         bool bobPlays;
         bool carolPlays;
         bool bobKeepsHisTrack;  // the same track object, never let go
+        bool bobLetGo;          // his views heard that the track they had is gone
     };
+    const std::vector<Section> bobOnly = {{"0", "PA_bob", "TR_bob", 1001}};
     const Case cases[] = {
-        {"bob's section goes to carol, bob gets a new one",
-         {{"0", "PA_carol", "TR_carol", 2001}, {"1", "PA_bob", "TR_bob", 1002}}, true, true, false},
-        {"bob's section goes to carol, bob is not sent any more",
-         {{"0", "PA_carol", "TR_carol", 2001}}, false, true, false},
-        {"the same offer again", {{"0", "PA_bob", "TR_bob", 1001}}, true, false, true},
-        {"carol is added beside bob",
-         {{"0", "PA_bob", "TR_bob", 1001}, {"1", "PA_carol", "TR_carol", 2001}}, true, true, true},
+        {"bob's section goes to carol, bob gets a new one", bobOnly,
+         {{"0", "PA_carol", "TR_carol", 2001}, {"1", "PA_bob", "TR_bob", 1002}}, true, true, false, false},
+        {"bob's section goes to carol, bob is not sent any more", bobOnly,
+         {{"0", "PA_carol", "TR_carol", 2001}}, false, true, false, true},
+        {"the same offer again", bobOnly, bobOnly, true, false, true, false},
+        {"carol is added beside bob", bobOnly,
+         {{"0", "PA_bob", "TR_bob", 1001}, {"1", "PA_carol", "TR_carol", 2001}}, true, true, true, false},
+        // Both sections change hands in one offer: each plays the track it carries now.
+        {"bob's and carol's sections are exchanged",
+         {{"0", "PA_bob", "TR_bob", 1001}, {"1", "PA_carol", "TR_carol", 2001}},
+         {{"0", "PA_carol", "TR_carol", 2002}, {"1", "PA_bob", "TR_bob", 1002}}, true, true, false, true},
     };
     LiveKitMediaEngine engine(scriptedClientOptions());
     for (const auto& c : cases) {
@@ -120,9 +127,12 @@ TEST(LiveKitSubscriberSectionsTest, ASectionGivenToAnotherTrackPlaysThatTrack) {
 
         livekit::SignalResponse first;
         first.mutable_offer()->set_type("offer");
-        first.mutable_offer()->set_sdp(subscriberOffer(2, {{"0", "PA_bob", "TR_bob", 1001}}));
+        first.mutable_offer()->set_sdp(subscriberOffer(2, c.first));
         server.send(first);
         ASSERT_TRUE(log.waitFor(QStringLiteral("trackSubscribed:bob:camera")));
+        if (c.first.size() > 1) {
+            ASSERT_TRUE(log.waitFor(QStringLiteral("trackSubscribed:carol:camera")));
+        }
         ASSERT_TRUE(waitUntil([&] { return answersSent(server) == 1; }));
         const auto bobBefore = cameraOf(*room, "bob");
         ASSERT_NE(bobBefore, nullptr);
@@ -140,8 +150,9 @@ TEST(LiveKitSubscriberSectionsTest, ASectionGivenToAnotherTrackPlaysThatTrack) {
         EXPECT_EQ(cameraOf(*room, "bob") != nullptr, c.bobPlays);
         EXPECT_EQ(cameraOf(*room, "carol") != nullptr, c.carolPlays);
         EXPECT_EQ(cameraOf(*room, "bob") == bobBefore, c.bobKeepsHisTrack);
-        // Bob's views hear that his track is gone only where no section brings it any more.
-        EXPECT_EQ(log.contains(QStringLiteral("trackUnsubscribed:bob:camera")), !c.bobPlays)
+        // Bob's views hear that the track they had is gone where its section went to another
+        // track; a track that only moved to a new section is simply replaced.
+        EXPECT_EQ(log.contains(QStringLiteral("trackUnsubscribed:bob:camera")), c.bobLetGo)
             << log.events().join(u',').toStdString();
         if (c.bobPlays && c.carolPlays) {
             // Two sections, two receivers: one track's frames never reach the other's views.

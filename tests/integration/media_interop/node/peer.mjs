@@ -140,6 +140,12 @@ async function main() {
     const mic = LocalAudioTrack.createAudioTrack('microphone', audioSource);
     await room.localParticipant.publishTrack(mic, new TrackPublishOptions({ source: TrackSource.SOURCE_MICROPHONE }));
     sendTone(audioSource).catch((e) => running && emit('error', { message: String(e) }));
+    // The SDK debounces its publisher offer, and a request for one made while the last is being
+    // made is dropped: a camera published right after the microphone is then never offered (on a
+    // busy machine, often). Sending data waits until the publisher connection is up, which is
+    // after the microphone's offer was answered; the packet is addressed to this peer alone, so
+    // nobody receives it.
+    await room.localParticipant.publishData(new Uint8Array([0]), { reliable: true, destination_identities: [env('IDENTITY')] });
     const videoSource = new VideoSource(width, height);
     const camera = LocalVideoTrack.createVideoTrack('camera', videoSource);
     pictureTimer = sendPicture(videoSource);
