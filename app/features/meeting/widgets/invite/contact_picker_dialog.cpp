@@ -184,18 +184,19 @@ void ContactPickerDialog::onContactsChanged(const ContactState& previous,
 }
 
 void ContactPickerDialog::listUsers() {
-    const QList<ContactUserModel> users =
-        container_.read(contactProvider).searchUsers(search_->text().trimmed());
+    listed_ = container_.read(contactProvider).searchUsers(search_->text().trimmed());
     shownIds_.clear();
-    shownIds_.reserve(users.size());
+    shownIds_.reserve(listed_.size());
     QList<LazyRowColumn::Row> rows;
-    rows.reserve(users.size());
-    for (const ContactUserModel& user : users) {
+    rows.reserve(listed_.size());
+    for (qsizetype i = 0; i < listed_.size(); ++i) {
+        const ContactUserModel& user = listed_.at(i);
         shownIds_.append(user.id);
         // A built row follows the ticks itself: the key holds what the directory says of the user.
+        // Rows are built only from the list they were made with, which listed_ holds until the next.
         rows.append({.height = rowHeights_[!user.deptName.isEmpty()],
                      .key = qHashMulti(kRowSeed, user.id, user.name, user.avatarUrl, user.deptName),
-                     .build = [this, user](QWidget* parent) { return makeRow(user, parent); }});
+                     .build = [this, i](QWidget* parent) { return makeRow(listed_.at(i), parent); }});
     }
     rows_->setRows(std::move(rows));
 }

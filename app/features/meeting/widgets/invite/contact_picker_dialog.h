@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "features/contact/models/contact_user_model.h"
 #include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 class QLabel;
@@ -23,7 +24,6 @@ namespace app {
 class CheckablePersonRow;
 class LazyRowColumn;
 struct ContactState;
-struct ContactUserModel;
 
 // Picks directory users to invite into a meeting. Members already in it are listed greyed and
 // cannot be picked; choices made under one search stay made under the next. Rows are built as they
@@ -81,6 +81,8 @@ private:
     engine::ProviderContainer& container_;
     const QSet<qint64> existingIds_;
     RecordingShareSelection selection_;  // its user list keeps the ticking order
+    // The users listed now, in order, and their ids.
+    QList<ContactUserModel> listed_;
     QList<qint64> shownIds_;
     QLineEdit* search_ = nullptr;
     QStackedWidget* list_ = nullptr;
