@@ -10,6 +10,18 @@
 //   one keystroke in its search field (the search, the list and a repaint)        under 16 ms
 //   one directory change (a refresh that renames one user) with it open           under 16 ms
 //
+// The picker measured on the shared 15-core build machine under load (offscreen, RelWithDebInfo),
+// wall-clock means; before: one widget per user, all built again on each keystroke and each change
+// of the contacts state, the conversation list's groups included (so slow that the figures are
+// from one opening and two changes of each kind); after: rows built as they scroll into view and
+// kept across a change while the user they show is the same.
+//   case                              before        after
+//   open                             2,858 ms      12.7 ms
+//   conversation-list change (group) 34,200 ms      2.4 ms
+//   conversation-list change (1:1)      56 ms       2.3 ms
+//   search keystroke                 50,107 ms      7.5 ms   (worst 13.9 ms)
+//   directory change                 91,510 ms      7.9 ms   (worst 9.4 ms)
+//
 //   directory_bench                      full run; exits 1 when a target is missed
 //   QUENLO_BENCH_SHORT=1 directory_bench  a brief run for CI; fails only when a case cannot run
 //
