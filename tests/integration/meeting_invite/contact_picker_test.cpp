@@ -149,6 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
         return id;
     });
 
+// The topmost overlay over |window| once one shows, else null.
+ModalOverlay* overlayOver(QWidget& window) {
+    ModalOverlay* overlay = nullptr;
+    waitUntil([&] {
+        return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
+    });
+    return overlay;
+}
+
 // The dialog as a modal: its ways out without a choice yield nothing.
 TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
     QWidget window;
@@ -156,10 +165,8 @@ TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
     window.show();
     for (const char* way : {"close", "cancel", "barrier"}) {
         auto task = ContactPickerDialog::show(&window, *container_, {});
-        ModalOverlay* overlay = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
-        }));
+        ModalOverlay* overlay = overlayOver(window);
+        ASSERT_NE(overlay, nullptr);
         auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
@@ -174,10 +181,8 @@ TEST_F(ContactPickerTest, CloseCancelAndTheBarrierYieldNothing) {
         EXPECT_FALSE(await(std::move(task)).has_value()) << way;
     }
     auto task = ContactPickerDialog::show(&window, *container_, {});
-    ModalOverlay* overlay = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
-    }));
+    ModalOverlay* overlay = overlayOver(window);
+    ASSERT_NE(overlay, nullptr);
     auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
     ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
     EXPECT_EQ(dialog->selectedIds(), QList<qint64>{}) << "every opening starts empty";
@@ -299,10 +304,8 @@ TEST_F(ContactPickerTest, TabGoesFromTheSearchToTheListAndTheButtons) {
     window.resize(900, 700);
     window.show();
     auto task = ContactPickerDialog::show(&window, *container_, {});
-    ModalOverlay* overlay = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (overlay = ModalOverlay::topmostOn(ModalOverlay::hostFor(&window))) != nullptr;
-    }));
+    ModalOverlay* overlay = overlayOver(window);
+    ASSERT_NE(overlay, nullptr);
     auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
     ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
     dialog->toggleUser(bob_);
