@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,9 +20,11 @@
 #include "features/meeting/widgets/invite/checkable_person_row.h"
 #include "features/meeting/widgets/invite/contact_picker_dialog.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
+#include "tests/support/tap_keys.h"
 
 namespace app::testing {
 namespace {
@@ -303,24 +307,31 @@ TEST_F(ContactPickerTest, TabGoesFromTheSearchToTheListAndTheButtons) {
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto task = ContactPickerDialog::show(&window, *container_, {});
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Alice is in the meeting already: her greyed row is no stop.
+    auto task = ContactPickerDialog::show(&window, *container_, {alice_});
     ModalOverlay* overlay = overlayOver(window);
     ASSERT_NE(overlay, nullptr);
     auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
     ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
     dialog->toggleUser(bob_);
     const auto* list = dialog->findChild<QScrollArea*>();
-    const QStringList listed{"list", "pickerCancel", "pickerConfirm", "pickerSearch"};
-    const QStringList none{"pickerCancel", "pickerConfirm", "pickerSearch", "pickerCancel"};
-    for (const auto& [query, expected] :
-         std::vector<std::pair<QString, QStringList>>{{"", listed}, {"car", listed}, {"zzz", none}}) {
+    const QStringList buttons{"pickerCancel", "pickerConfirm", "pickerSearch"};
+    for (const auto& [query, rows] : std::vector<std::pair<QString, QStringList>>{
+             {"", {"Bob", "Carol", "Dave", "Erin"}}, {"car", {"Carol"}}, {"zzz", {}}}) {
         QTest::keyClicks(dialog->searchField(), query);
         ASSERT_TRUE(dialog->searchField()->hasFocus());
+        const QStringList expected =
+            (rows.isEmpty() ? QStringList{} : QStringList{"list"} + rows) + buttons;
         QStringList chain;
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             const QWidget* focus = QApplication::focusWidget();
-            chain << (focus == list ? QStringLiteral("list") : focus ? focus->objectName() : QString());
+            chain << (focus == list                                   ? QStringLiteral("list")
+                      : focus && focus->objectName() == "pickerRow" ? focus->accessibleName()
+                      : focus                                       ? focus->objectName()
+                                                                    : QString());
         }
         EXPECT_EQ(chain, expected) << query.toStdString();
         dialog->searchField()->clear();
@@ -328,6 +339,50 @@ TEST_F(ContactPickerTest, TabGoesFromTheSearchToTheListAndTheButtons) {
     }
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(await(std::move(task)).has_value());
+}
+
+// Enter or Space ticks and unticks the focused row, which keeps the focus and shows its frame;
+// the greyed row of a member takes no focus.
+TEST_F(ContactPickerTest, TheFocusedRowIsTickedByKeyboardAndFramed) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto task = ContactPickerDialog::show(&window, *container_, {alice_});
+    ModalOverlay* overlay = overlayOver(window);
+    ASSERT_NE(overlay, nullptr);
+    auto* dialog = qobject_cast<ContactPickerDialog*>(overlay->card());
+    ASSERT_TRUE(waitUntil([&] { return dialog->listState() == "rows"; }));
+    builtRows(*dialog);
+    ASSERT_NE(dialog->rowFor(alice_), nullptr);
+    EXPECT_FALSE(dialog->rowFor(alice_)->focusPolicy() & Qt::TabFocus);
+    CheckablePersonRow* bob = dialog->rowFor(bob_);
+    ASSERT_NE(bob, nullptr);
+    const QImage unfocused = bob->grab().toImage();
+    bob->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bob->hasFocus());
+    const QImage focused = bob->grab().toImage();
+    const QPoint edge(int(KeyboardTap::kFrameInset + KeyboardTap::kFrameWidth / 2),
+                      focused.height() / 2);
+    EXPECT_EQ(focused.pixel(edge), KeyboardTap::kFrameColor) << "the focus frame shows";
+    EXPECT_NE(unfocused.pixel(edge), KeyboardTap::kFrameColor);
+    for (const auto& k : testing_support::kTapKeys) {
+        SCOPED_TRACE(k.name);
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        EXPECT_TRUE(dialog->isSelected(bob_));
+        EXPECT_TRUE(bob->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), bob);
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        EXPECT_FALSE(dialog->isSelected(bob_));
+        EXPECT_FALSE(bob->isChecked());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(dialog->countLabel()->text(), QStringLiteral("已选 1 人"));
+    // The keyboard reaches the confirm button and presses it.
+    dialog->confirmButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
+    EXPECT_EQ(await(std::move(task)), QList<qint64>{bob_});
 }
 
 // A directory refresh that renames one user builds that row again, ticked as before; the rows of

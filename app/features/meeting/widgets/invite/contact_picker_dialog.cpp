@@ -216,6 +216,8 @@ QWidget* ContactPickerDialog::makeRow(const ContactUserModel& user, QWidget* par
         new AvatarWidget(user.name, user.avatarUrl, kAvatarSize, AvatarShape::circle), user.name,
         user.deptName, [this, id = user.id] { toggleUser(id); }, parent);
     row->setObjectName(QStringLiteral("pickerRow"));
+    // Tab stops in list order; a tick changes the row in place, so the focus stays on it.
+    if (!isDisabled(user.id)) row->setFocusPolicy(Qt::StrongFocus);
     row->setProperty("userId", user.id);
     return row;
 }
