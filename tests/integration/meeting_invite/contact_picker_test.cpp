@@ -359,6 +359,7 @@ TEST_F(ContactPickerTest, TheFocusedRowIsTickedByKeyboardAndFramed) {
     EXPECT_FALSE(dialog->rowFor(alice_)->focusPolicy() & Qt::TabFocus);
     CheckablePersonRow* bob = dialog->rowFor(bob_);
     ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(bob->focusPolicy() & Qt::TabFocus);
     const QImage unfocused = bob->grab().toImage();
     bob->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(bob->hasFocus());
