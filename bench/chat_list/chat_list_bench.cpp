@@ -85,11 +85,10 @@ void paintInto(app::MessageListView& view, QImage& frame) {
     view.viewport()->render(&painter);
 }
 
+constexpr int kLabelWidth = 28;
+
 bool report(const char* name, double value, double target, const char* unit) {
-    const bool met = value < target;
-    std::printf("%-28s %8.2f %s   (target < %.0f %s)  %s\n", name, value, unit, target, unit,
-                met ? "ok" : "MISSED");
-    return met;
+    return bench_support::reportFigure(name, kLabelWidth, value, target, unit);
 }
 
 }  // namespace

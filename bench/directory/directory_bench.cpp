@@ -5,6 +5,22 @@
 //   one conversation-list change with that screen open (the change, the screen's
 //   update and a repaint), a group's preview and a one-to-one's                  under 16 ms
 //   memory: the directory and the conversations, with the three screens open     under 40 MB
+// and the meeting's invite picker over the same directory, on its own:
+//   opening it, and a conversation-list change with it open, as above
+//   one keystroke in its search field (the search, the list and a repaint)        under 16 ms
+//   one directory change (a refresh that renames one user) with it open           under 16 ms
+//
+// The picker measured on the shared 15-core build machine under load (offscreen, RelWithDebInfo),
+// wall-clock means; before: one widget per user, all built again on each keystroke and each change
+// of the contacts state, the conversation list's groups included (so slow that the figures are
+// from one opening and two changes of each kind); after: rows built as they scroll into view and
+// kept across a change while the user they show is the same.
+//   case                              before        after
+//   open                             2,858 ms      12.7 ms
+//   conversation-list change (group) 34,200 ms      2.4 ms
+//   conversation-list change (1:1)      56 ms       2.3 ms
+//   search keystroke                 50,107 ms      7.5 ms   (worst 13.9 ms)
+//   directory change                 91,510 ms      7.9 ms   (worst 9.4 ms)
 //
 //   directory_bench                      full run; exits 1 when a target is missed
 //   QUENLO_BENCH_SHORT=1 directory_bench  a brief run for CI; fails only when a case cannot run
@@ -15,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +54,7 @@
 #include "features/im/providers/im_remote.h"
 #include "features/im/providers/im_socket.h"
 #include "features/im/services/chat_cache.h"
+#include "features/meeting/widgets/invite/contact_picker_dialog.h"
 
 namespace {
 
@@ -57,12 +75,13 @@ constexpr int kShortChanges = 4;
 constexpr double kOpenTargetMs = 100.0;
 constexpr double kChangeTargetMs = 16.0;
 constexpr double kMemoryTargetMb = 40.0;
+// Typed into the invite picker a key at a time: a first key matches everybody.
+constexpr const char* kTyped = "Person 12";
+
+constexpr int kLabelWidth = 44;
 
 bool report(const char* name, double value, double target, const char* unit) {
-    const bool met = value < target;
-    std::printf("%-44s %8.2f %s   (target < %.0f %s)  %s\n", name, value, unit, target, unit,
-                met ? "ok" : "MISSED");
-    return met;
+    return bench_support::reportFigure(name, kLabelWidth, value, target, unit);
 }
 
 QList<contact::DepartmentModel> departmentTree() {
@@ -164,6 +183,13 @@ public:
         QList<ContactUserModel> loaded = directoryUsers(tree, users);
         setState(state().copyWith({.deptTree = std::move(tree), .users = std::move(loaded)}));
     }
+
+    // A refresh that brings the directory back with user |index| renamed to |name|.
+    void rename(qsizetype index, const QString& name) {
+        QList<ContactUserModel> users = state().users;
+        users[index].name = name;
+        setState(state().copyWith({.users = std::move(users)}));
+    }
 };
 
 // A signed-in session's container: |users| in the directory and |conversations| in the
@@ -262,6 +288,80 @@ Timing changes(QWidget& screen, ConversationListNotifier& list, int kind, int co
     return timing;
 }
 
+// Types |kTyped| into the picker's search field a key at a time, then takes it back; each key is
+// timed up to the repaint.
+Timing keystrokes(ContactPickerDialog& picker, int count) {
+    Timing timing;
+    const QString typed = QString::fromLatin1(kTyped);
+    QLineEdit* field = picker.searchField();
+    for (int step = 0; step < count; ++step) {
+        const qsizetype phase = step % (2 * typed.size());
+        QElapsedTimer timer;
+        timer.start();
+        if (phase < typed.size()) {
+            field->insert(typed.at(phase));
+        } else {
+            field->backspace();
+        }
+        settle();
+        paint(picker);
+        timing.add(timer.nsecsElapsed() / 1e6);
+    }
+    return timing;
+}
+
+// A directory refresh that renames one user, each on its own; timed up to the repaint. Every
+// other one renames a user on screen.
+Timing directoryChanges(QWidget& screen, LoadedContacts& contacts, int count) {
+    Timing timing;
+    const qsizetype users = contacts.state().users.size();
+    for (int i = 0; i < count; ++i) {
+        const qsizetype index = i % 2 ? 0 : (users / 2 + i) % users;
+        QElapsedTimer timer;
+        timer.start();
+        contacts.rename(index, QStringLiteral("Renamed %1").arg(i));
+        settle();
+        paint(screen);
+        timing.add(timer.nsecsElapsed() / 1e6);
+    }
+    return timing;
+}
+
+// Each figure of |timing| as |name|'s |what|, mean and worst.
+bool reportTiming(const QByteArray& name, const char* what, const Timing& timing, double target) {
+    const QByteArray label = name + ": " + what;
+    const bool mean = report((label + " (mean)").constData(), timing.mean, target, "ms");
+    const bool worst = report((label + " (worst)").constData(), timing.worst, target, "ms");
+    return mean && worst;
+}
+
+// Opens |screen| a few times, then once more to keep it open through conversation-list changes of
+// both kinds, and reports; returns the screen left open. |ran| goes false when a case gave nothing.
+QWidget* measureScreen(const Screen& screen, engine::ProviderContainer& container, bool brief,
+                       bool& ran, bool& met) {
+    ConversationListNotifier& list = container.read(conversationListProvider);
+    Timing opening;
+    for (int round = 0; round < (brief ? kShortOpenRounds : kOpenRounds); ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        QWidget* widget = open(screen, container);
+        opening.add(timer.nsecsElapsed() / 1e6);
+        delete widget;
+        settle();
+    }
+    QWidget* widget = open(screen, container);
+    const int count = brief ? kShortChanges : kChanges;
+    const Timing group = changes(*widget, list, conversation_type::kGroup, count);
+    const Timing direct = changes(*widget, list, conversation_type::kDirect, count);
+    ran = ran && opening.runs > 0 && group.runs > 0 && direct.runs > 0;
+
+    const QByteArray name(screen.name);
+    met = reportTiming(name, "open", opening, kOpenTargetMs) && met;
+    met = reportTiming(name, "group changes", group, kChangeTargetMs) && met;
+    met = reportTiming(name, "one-to-one changes", direct, kChangeTargetMs) && met;
+    return widget;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,17 +382,23 @@ int main(int argc, char** argv) {
          [](engine::ProviderContainer& c) -> QWidget* { return new CreateConversationPage(c); }},
     };
 
+    const Screen picker{"invite picker",
+                        {ContactPickerDialog::kWidth, ContactPickerDialog::kHeight},
+                        [](engine::ProviderContainer& c) -> QWidget* {
+                            return new ContactPickerDialog(c, {});
+                        }};
+
     // Warm the font, style and picture caches the way a running client already has them.
     {
         Session small(kWarmUsers, kWarmConversations);
         for (const Screen& s : screens) delete open(s, *small.container);
+        delete open(picker, *small.container);
         settle();
     }
 
     const double rssBefore = bench_support::residentMb();
     auto session = std::make_unique<Session>(kUsers, kConversations);
     engine::ProviderContainer& container = *session->container;
-    ConversationListNotifier& list = container.read(conversationListProvider);
     const qsizetype groups = container.readState(contactProvider).myGroups.size();
     const qsizetype users = container.readState(contactProvider).users.size();
     const qsizetype conversations = container.readState(conversationListProvider).list.size();
@@ -303,47 +409,31 @@ int main(int argc, char** argv) {
     bool met = true;
 
     std::vector<QWidget*> kept;
-    for (const Screen& s : screens) {
-        Timing opening;
-        for (int round = 0; round < (brief ? kShortOpenRounds : kOpenRounds); ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            QWidget* widget = open(s, container);
-            opening.add(timer.nsecsElapsed() / 1e6);
-            delete widget;
-            settle();
-        }
-        QWidget* widget = open(s, container);
-        const int count = brief ? kShortChanges : kChanges;
-        const Timing group = changes(*widget, list, conversation_type::kGroup, count);
-        const Timing direct = changes(*widget, list, conversation_type::kDirect, count);
-        kept.push_back(widget);
-        ran = ran && opening.runs > 0 && group.runs > 0 && direct.runs > 0;
-
-        const QByteArray name(s.name);
-        met = report((name + ": open (mean)").constData(), opening.mean, kOpenTargetMs, "ms") && met;
-        met = report((name + ": open (worst)").constData(), opening.worst, kOpenTargetMs, "ms") &&
-              met;
-        met = report((name + ": group changes (mean)").constData(), group.mean, kChangeTargetMs,
-                     "ms") &&
-              met;
-        met = report((name + ": group changes (worst)").constData(), group.worst,
-                     kChangeTargetMs, "ms") &&
-              met;
-        met = report((name + ": one-to-one changes (mean)").constData(), direct.mean,
-                     kChangeTargetMs, "ms") &&
-              met;
-        met = report((name + ": one-to-one changes (worst)").constData(), direct.worst,
-                     kChangeTargetMs, "ms") &&
-              met;
-    }
+    for (const Screen& s : screens) kept.push_back(measureScreen(s, container, brief, ran, met));
     settle();
     met = report("memory: directory, conversations, 3 screens", bench_support::residentMb() - rssBefore,
                  kMemoryTargetMb, "MB") &&
           met;
+    for (QWidget* widget : kept) delete widget;
+    settle();
+
+    // The meeting's invite picker on its own: the directory screens above would answer the
+    // directory changes too.
+    {
+        QWidget* widget = measureScreen(picker, container, brief, ran, met);
+        auto* dialog = static_cast<ContactPickerDialog*>(widget);
+        const int count = brief ? kShortChanges : kChanges;
+        const Timing keys = keystrokes(*dialog, count);
+        auto& contacts = static_cast<LoadedContacts&>(container.read(contactProvider));
+        const Timing renames = directoryChanges(*dialog, contacts, count);
+        ran = ran && keys.runs > 0 && renames.runs > 0 && !dialog->shownIds().isEmpty();
+        met = reportTiming(picker.name, "search keystroke", keys, kChangeTargetMs) && met;
+        met = reportTiming(picker.name, "directory change", renames, kChangeTargetMs) && met;
+        delete widget;
+        settle();
+    }
     std::fflush(stdout);
 
-    for (QWidget* widget : kept) delete widget;
     session.reset();
     // Ends as the client does, through the event loop; what that leaves queued is delivered before
     // the application goes.

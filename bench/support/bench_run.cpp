@@ -49,6 +49,13 @@ void limitShortRun(const char* program, int seconds) {
     }).detach();
 }
 
+bool reportFigure(const char* label, int labelWidth, double value, double target, const char* unit) {
+    const bool met = value < target;
+    std::printf("%-*s %8.2f %s   (target < %.0f %s)  %s\n", labelWidth, label, value, unit, target,
+                unit, met ? "ok" : "MISSED");
+    return met;
+}
+
 double residentMb() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return 0;

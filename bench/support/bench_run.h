@@ -28,6 +28,10 @@ void limitShortRun(const char* program, int seconds);
 // Well inside the test run's time-out of 300 s for each benchmark.
 inline constexpr int kShortRunLimitSeconds = 180;
 
+// Prints |value| beside its |target| (both in |unit|) under |label|, padded to |labelWidth|; true
+// when the value is under the target.
+bool reportFigure(const char* label, int labelWidth, double value, double target, const char* unit);
+
 // The resident memory of this process in MB; 0 when it cannot be read.
 double residentMb();
 

@@ -2,11 +2,14 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
 #include "features/meeting/widgets/invite/picker_style.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -15,6 +18,7 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
                                        std::function<void()> toggle, QWidget* parent)
     : QWidget(parent), toggle_(std::move(toggle)), disabled_(disabled) {
     if (!disabled) setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(10);
@@ -46,6 +50,25 @@ bool CheckablePersonRow::isChecked() const { return box_->isChecked(); }
 void CheckablePersonRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     if (!disabled_) toggle_();
+}
+
+}  // namespace app
+
+namespace app {
+
+void CheckablePersonRow::keyPressEvent(QKeyEvent* event) {
+    if (!disabled_ && KeyboardTap::isTapKey(*event)) {
+        if (!event->isAutoRepeat()) toggle_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CheckablePersonRow::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KeyboardTap::paintFrame(p, rect(), kFocusRadius);
 }
 
 }  // namespace app

@@ -9,11 +9,13 @@ class QCheckBox;
 namespace app {
 
 // A list row of the meeting's pickers: check box, avatar, name and an optional grey line below
-// it. A tap anywhere toggles, unless the row is disabled; a disabled row is greyed.
+// it. A tap anywhere toggles, unless the row is disabled; a disabled row is greyed. Given a
+// focus policy, Enter or Space toggles the focused row, and a frame marks it.
 class CheckablePersonRow : public QWidget {
 public:
     static constexpr int kNameSize = 14;
     static constexpr int kSubtitleSize = 12;
+    static constexpr qreal kFocusRadius = 6;
 
     // Takes ownership of |avatar|.
     CheckablePersonRow(bool checked, bool disabled, QWidget* avatar, const QString& name,
@@ -25,6 +27,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> toggle_;

@@ -1,6 +1,7 @@
 #include "features/meeting/widgets/invite/contact_picker_dialog.h"
 
 #include <QCoroFuture>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
@@ -19,6 +21,7 @@
 #include "features/meeting/widgets/invite/picker_style.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/close_button.h"
+#include "shared/widgets/lazy_row_column.h"
 #include "shared/widgets/modal_overlay.h"
 
 namespace app {
@@ -32,6 +35,7 @@ const auto kHint = QStringLiteral("搜索姓名/手机号/部门");
 const auto kNoContacts = QStringLiteral("暂无联系人");
 const auto kCancel = QStringLiteral("取消");
 const auto kConfirm = QStringLiteral("确定");
+constexpr size_t kRowSeed = 0x7069636b;
 
 }  // namespace
 
@@ -77,7 +81,10 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
 
     search_ = makePickerSearch(QStringLiteral("pickerSearch"), this);
     search_->setPlaceholderText(kHint);
-    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        listUsers();
+        showList();
+    });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
     searchRow->addWidget(search_);
@@ -86,11 +93,20 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     list_ = new QStackedWidget(this);
     loadingView_ = makePickerLoadingView(list_);
     emptyView_ = makePickerEmptyView(kNoContacts, list_);
-    QScrollArea* scroll =
-        makePickerRowsScroll(QStringLiteral("pickerRows"), &rowsHost_, &rows_, list_);
+    rows_ = new LazyRowColumn;
+    scroll_ = makePickerScroll(rows_, QStringLiteral("pickerRows"), list_);
+    // A row is as tall as these, with the department line or without it.
+    for (const bool withDept : {false, true}) {
+        std::unique_ptr<QWidget> probe(makeRow(
+            ContactUserModel{.name = QStringLiteral("X"),
+                             .deptName = withDept ? QStringLiteral("X") : QString()},
+            rows_));
+        probe->ensurePolished();
+        rowHeights_[withDept] = probe->sizeHint().height();
+    }
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
-    list_->addWidget(scroll);
+    list_->addWidget(scroll_);
     column->addWidget(list_, 1);
 
     column->addWidget(makePickerRule(this));
@@ -114,8 +130,13 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     setTabOrder(search_, cancel_);
     setTabOrder(cancel_, confirm_);
 
-    engine::watch(container_, contactProvider, this, [this](const ContactState&) { rebuild(); });
-    rebuild();
+    engine::watch(container_, contactProvider, this,
+                  [this](const ContactState& previous, const ContactState& next) {
+                      onContactsChanged(previous, next);
+                  });
+    showCount();
+    listUsers();
+    showList();
     // After the first frame: the directory is fetched afresh at every opening.
     QTimer::singleShot(0, this, [this] { container_.read(contactProvider).refresh(); });
 }
@@ -124,7 +145,15 @@ void ContactPickerDialog::toggleUser(qint64 id) {
     if (isDisabled(id)) return;
     selection_.toggleUser(id);
     showCount();
-    if (CheckablePersonRow* row = shownRows_.value(id)) row->setChecked(selection_.hasUser(id));
+    if (CheckablePersonRow* row = rowFor(id)) row->setChecked(selection_.hasUser(id));
+}
+
+CheckablePersonRow* ContactPickerDialog::rowFor(qint64 id) const {
+    for (QWidget* row :
+         rows_->findChildren<QWidget*>(QStringLiteral("pickerRow"), Qt::FindDirectChildrenOnly)) {
+        if (row->property("userId").toLongLong() == id) return static_cast<CheckablePersonRow*>(row);
+    }
+    return nullptr;
 }
 
 void ContactPickerDialog::showCount() {
@@ -137,40 +166,60 @@ QList<qint64> ContactPickerDialog::selectedIds() const {
     return selection_.result(QString()).userIds;
 }
 
+QList<qint64> ContactPickerDialog::shownIds() const {
+    return list_->currentWidget() == scroll_ ? shownIds_ : QList<qint64>{};
+}
+
 QString ContactPickerDialog::listState() const {
     if (list_->currentWidget() == loadingView_) return QStringLiteral("loading");
     if (list_->currentWidget() == emptyView_) return QStringLiteral("empty");
     return QStringLiteral("rows");
 }
 
-void ContactPickerDialog::rebuild() {
-    showCount();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+void ContactPickerDialog::onContactsChanged(const ContactState& previous,
+                                            const ContactState& next) {
+    // The groups of the conversation list are not in this list.
+    if (!previous.sameDirectoryAs(next)) listUsers();
+    showList();
+}
+
+void ContactPickerDialog::listUsers() {
+    listed_ = container_.read(contactProvider).searchUsers(search_->text().trimmed());
     shownIds_.clear();
-    shownRows_.clear();
-    ContactNotifier& contacts = container_.read(contactProvider);
+    shownIds_.reserve(listed_.size());
+    QList<LazyRowColumn::Row> rows;
+    rows.reserve(listed_.size());
+    for (qsizetype i = 0; i < listed_.size(); ++i) {
+        const ContactUserModel& user = listed_.at(i);
+        shownIds_.append(user.id);
+        // A built row follows the ticks itself: the key holds what the directory says of the user.
+        // Rows are built only from the list they were made with, which listed_ holds until the next.
+        rows.append({.height = rowHeights_[!user.deptName.isEmpty()],
+                     .key = qHashMulti(kRowSeed, user.id, user.name, user.avatarUrl, user.deptName),
+                     .build = [this, i](QWidget* parent) { return makeRow(listed_.at(i), parent); }});
+    }
+    rows_->setRows(std::move(rows));
+}
+
+void ContactPickerDialog::showList() {
     if (container_.readState(contactProvider).isLoading) {
         list_->setCurrentWidget(loadingView_);
-        return;
+    } else {
+        list_->setCurrentWidget(shownIds_.isEmpty() ? static_cast<QWidget*>(emptyView_) : scroll_);
     }
-    for (const ContactUserModel& u : contacts.searchUsers(search_->text().trimmed())) {
-        // Members already in the meeting are greyed.
-        auto* row = new CheckablePersonRow(
-            selection_.hasUser(u.id), isDisabled(u.id),
-            new AvatarWidget(u.name, u.avatarUrl, kAvatarSize, AvatarShape::circle), u.name,
-            u.deptName, [this, id = u.id] { toggleUser(id); }, rowsHost_);
-        row->setObjectName(QStringLiteral("pickerRow"));
-        row->setProperty("userId", u.id);
-        rows_->addWidget(row);
-        shownIds_.append(u.id);
-        shownRows_.insert(u.id, row);
-    }
-    rows_->addStretch(1);
-    list_->setCurrentWidget(shownIds_.isEmpty() ? static_cast<QWidget*>(emptyView_)
-                                                : list_->widget(2));
+}
+
+QWidget* ContactPickerDialog::makeRow(const ContactUserModel& user, QWidget* parent) {
+    // Members already in the meeting are greyed.
+    auto* row = new CheckablePersonRow(
+        selection_.hasUser(user.id), isDisabled(user.id),
+        new AvatarWidget(user.name, user.avatarUrl, kAvatarSize, AvatarShape::circle), user.name,
+        user.deptName, [this, id = user.id] { toggleUser(id); }, parent);
+    row->setObjectName(QStringLiteral("pickerRow"));
+    // Tab stops in list order; a tick changes the row in place, so the focus stays on it.
+    if (!isDisabled(user.id)) row->setFocusPolicy(Qt::StrongFocus);
+    row->setProperty("userId", user.id);
+    return row;
 }
 
 }  // namespace app

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
 #include <optional>
 
+#include "features/contact/models/contact_user_model.h"
 #include "features/meeting/widgets/recordings/recording_share_selection.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace engine {
 class ProviderContainer;
@@ -22,9 +22,13 @@ class ProviderContainer;
 namespace app {
 
 class CheckablePersonRow;
+class LazyRowColumn;
+struct ContactState;
 
 // Picks directory users to invite into a meeting. Members already in it are listed greyed and
-// cannot be picked; choices made under one search stay made under the next.
+// cannot be picked; choices made under one search stay made under the next. Rows are built as they
+// scroll into view; a search or a new directory builds only the rows that were not on screen
+// before, and a tick changes its own row.
 class ContactPickerDialog : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +58,10 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QWidget* closeButton() const { return close_; }
     QLabel* countLabel() const { return count_; }
-    // The ids of the rows shown now, in order.
-    QList<qint64> shownIds() const { return shownIds_; }
+    // The ids of the rows listed now, in order (none while the directory loads).
+    QList<qint64> shownIds() const;
+    // The user's row while it is built (on screen or near it), else null.
+    CheckablePersonRow* rowFor(qint64 id) const;
     // What the list shows: "loading", "empty" or "rows".
     QString listState() const;
 
@@ -64,21 +70,27 @@ signals:
     void cancelled();
 
 private:
-    void rebuild();
+    void onContactsChanged(const ContactState& previous, const ContactState& next);
+    // Lists the users the search finds.
+    void listUsers();
+    // Shows the spinner, the list or the empty text.
+    void showList();
     void showCount();
+    QWidget* makeRow(const ContactUserModel& user, QWidget* parent);
 
     engine::ProviderContainer& container_;
     const QSet<qint64> existingIds_;
     RecordingShareSelection selection_;  // its user list keeps the ticking order
+    // The users listed now, in order, and their ids.
+    QList<ContactUserModel> listed_;
     QList<qint64> shownIds_;
-    // The rows shown now by user id: a tick changes its own row, not the list.
-    QHash<qint64, CheckablePersonRow*> shownRows_;
     QLineEdit* search_ = nullptr;
     QStackedWidget* list_ = nullptr;
     QWidget* loadingView_ = nullptr;
     QLabel* emptyView_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    LazyRowColumn* rows_ = nullptr;
+    int rowHeights_[2] = {0, 0};  // without and with the department line
     QLabel* count_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;

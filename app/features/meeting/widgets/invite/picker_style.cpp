@@ -69,20 +69,25 @@ QWidget* makePickerLoadingView(QWidget* parent) {
     return view;
 }
 
-QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
-                                  QWidget* parent) {
+QScrollArea* makePickerScroll(QWidget* content, const QString& contentName, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setObjectName(contentName);
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#%1{background:white;}").arg(contentName));
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
+                                  QWidget* parent) {
     *host = new QWidget;
-    (*host)->setObjectName(hostName);
-    (*host)->setStyleSheet(QStringLiteral("#%1{background:white;}").arg(hostName));
     *rows = new QVBoxLayout(*host);
     (*rows)->setContentsMargins(0, 0, 0, 0);
     (*rows)->setSpacing(0);
-    scroll->setWidget(*host);
-    return scroll;
+    return makePickerScroll(*host, hostName, parent);
 }
 
 QWidget* makePickerRule(QWidget* parent) {

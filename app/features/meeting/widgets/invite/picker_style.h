@@ -30,7 +30,9 @@ QLineEdit* makePickerSearch(const QString& objectName, QWidget* parent);
 QLabel* makePickerEmptyView(const QString& text, QWidget* parent);
 // The list's spinner shown while the directory loads.
 QWidget* makePickerLoadingView(QWidget* parent);
-// The list's scroll area over a white host named |hostName|; the rows go in |rows|.
+// The list's scroll area over |content|, named |contentName| and white.
+QScrollArea* makePickerScroll(QWidget* content, const QString& contentName, QWidget* parent);
+// The same over a host with a column layout; the rows go in |rows|.
 QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
                                   QWidget* parent);
 // The thin rule above the footer.
