@@ -299,7 +299,7 @@ TEST_F(ContactPickerTest, ALongDirectoryBuildsOnlyTheRowsOnScreenAndKeepsTheTick
     EXPECT_EQ(dialog.rowFor(bob_), nullptr) << "rows far above are let go";
     EXPECT_LT(builtRows(dialog).size(), kMembers / 4);
     EXPECT_TRUE(ticksFollowTheSelection(dialog));
-    testing_support::saveScreen(dialog, QStringLiteral(QUENLO_SCREENS_DIR), "picker_long_end");
+    testing_support::saveScreen(dialog, testing_support::buildPath(QUENLO_SCREENS_DIR), "picker_long_end");
 }
 
 // Keys: Tab goes from the search field to the list, then to the buttons, whatever the search
