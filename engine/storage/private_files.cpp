@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -113,9 +114,26 @@ bool narrow(const QString& path) {
 #ifdef Q_OS_UNIX
     struct stat status {};
     const QByteArray name = QFile::encodeName(path);
+#ifdef O_PATH
+    // The name is looked at once: the modes are read from and changed on what was found there, so
+    // that a link swapped in meanwhile is never followed.
+    const int fd = ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ::lstat(name.constData(), &status) != 0;  // nothing there is no failure
+    bool narrowed = true;
+    if (::fstat(fd, &status) != 0) {
+        narrowed = false;
+    } else if (!S_ISLNK(status.st_mode) && (status.st_mode & kOthersBits) != 0) {
+        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd);
+        narrowed = ::chmod(handle.constData(), status.st_mode & 07777 & ~kOthersBits) == 0;
+    }
+    ::close(fd);
+    return narrowed;
+#else
     if (::lstat(name.constData(), &status) != 0) return true;
     if (S_ISLNK(status.st_mode) || (status.st_mode & kOthersBits) == 0) return true;
-    return ::chmod(name.constData(), status.st_mode & 07777 & ~kOthersBits) == 0;
+    return ::fchmodat(AT_FDCWD, name.constData(), status.st_mode & 07777 & ~kOthersBits,
+                      AT_SYMLINK_NOFOLLOW) == 0;
+#endif
 #else
     Q_UNUSED(path);
     return true;

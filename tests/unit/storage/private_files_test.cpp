@@ -7,12 +7,18 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -209,6 +215,40 @@ TEST_F(PrivateFilesTest, ATreeLeftWiderIsNarrowedWithoutFollowingLinks) {
     for (const auto& e : expected) EXPECT_EQ(modeOf(at(e.path)), e.mode) << e.path;
     EXPECT_TRUE(QFileInfo(root + "/App/linked-folder").isSymLink());
     EXPECT_TRUE(private_files::narrow(at("nothing here"))) << "nothing to narrow is no failure";
+}
+
+// Whoever can write to a folder being narrowed may swap a link in between the look at a name and
+// the change of its modes: the change reaches only what was looked at, never where a link leads.
+TEST_F(PrivateFilesTest, ALinkSwappedInWhileNarrowingIsNotFollowed) {
+    const QString victim = at("victim");
+    makeFile(victim, 0644, "keep");
+    const QString path = at("swapped");
+    const QString aside = at("aside");
+    makeFile(path, 0644);
+    ASSERT_TRUE(QFile::link(victim, aside));
+    const QByteArray pathName = QFile::encodeName(path);
+    const QByteArray asideName = QFile::encodeName(aside);
+    const int file = ::open(pathName.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done.load())
+            ::renameat2(AT_FDCWD, pathName.constData(), AT_FDCWD, asideName.constData(),
+                        RENAME_EXCHANGE);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < until && modeOf(victim) == 0644u) {
+        ::fchmod(file, 0644);
+        private_files::narrow(path);
+        ++rounds;
+    }
+    done = true;
+    swapper.join();
+    ::close(file);
+    EXPECT_EQ(modeOf(victim), 0644u) << "after " << rounds << " rounds";
+    EXPECT_EQ(contentsOf(victim), QByteArray("keep"));
 }
 
 }  // namespace
