@@ -19,6 +19,7 @@
 #include "core/notification/notification_service.h"
 #include "core/settings/device_settings.h"
 #include "core/storage/lock_storage.h"
+#include "core/storage/own_folders.h"
 #include "core/storage/server_config.h"
 #include "core/storage/token_storage.h"
 #include "core/tray/tray_service.h"
@@ -115,6 +116,8 @@ QCoro::Task<void> startMainWindow(engine::Engine* engine) {
     if (!guard) co_return;
     // Only the one running client may clear what an earlier run left behind.
     SpeakerTestTone::removeLeftover();
+    // Folders and files that an earlier version made with wider modes become the user's alone.
+    OwnFolders::narrowLeftovers();
 
     // The preference store, read off the UI thread, and the stored session from the keychain.
     const bool freshProfile = !QFileInfo::exists(prefsPath);

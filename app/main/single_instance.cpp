@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/async/sleep.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -100,12 +101,18 @@ QString SingleInstance::serverName(const QString& prefsPath) {
 
 QCoro::Task<SingleInstance::Claim> SingleInstance::claim(QString prefsPath,
                                                          std::function<void()> activate) {
-    QDir().mkpath(QFileInfo(prefsPath).absolutePath());
+    engine::private_files::makeFolder(QFileInfo(prefsPath).absolutePath(),
+                                      engine::private_files::LinkAtFolder::followed);
     auto lock = std::make_unique<QLockFile>(lockPath(prefsPath));
     lock->setStaleLockTime(0);
     const QString name = serverName(prefsPath);
-    if (lock->tryLock(0)) {
+    // QLockFile makes the lock with the modes the umask leaves; once held it is the user's alone.
+    const auto hold = [&lock] {
+        engine::private_files::narrow(lock->fileName());
         gHeldLock = lock.release();
+    };
+    if (lock->tryLock(0)) {
+        hold();
         listen(name, std::move(activate));
         co_return Claim::first;
     }
@@ -121,7 +128,7 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(QString prefsPath,
         // The running client may not listen yet; or it ended meanwhile, and this start is the
         // client.
         if (lock->tryLock(0)) {
-            gHeldLock = lock.release();
+            hold();
             listen(name, std::move(activate));
             co_return Claim::first;
         }

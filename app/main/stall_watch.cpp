@@ -1,6 +1,7 @@
 #include "main/stall_watch.h"
 
 #include "engine/core/startup_trace.h"
+#include "engine/storage/private_files.h"
 
 #include <QDebug>
 #include <QSaveFile>
@@ -38,7 +39,7 @@ void StallWatch::finish() {
     ticker_.stop();
     finished_ = true;
     QSaveFile file(reportPath_);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (engine::private_files::open(file)) {
         file.write(QByteArray::number(longestGapMs_) + '\n');
         if (!file.commit()) qWarning().noquote() << "[StallWatch] cannot write" << reportPath_;
     } else {

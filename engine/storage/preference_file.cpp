@@ -1,5 +1,7 @@
 #include "engine/storage/preference_file.h"
 
+#include "engine/storage/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +99,7 @@ PreferenceFile::LoadResult PreferenceFile::load(const QString& path) {
     LoadResult result;
     const QFileInfo info(path);
     // The folder may not exist on first start; creating it now saves the first write a step.
-    QDir().mkpath(info.absolutePath());
+    private_files::makeFolder(info.absolutePath(), private_files::LinkAtFolder::followed);
     if (!info.exists()) return result;
 
     QFile file(path);
@@ -130,7 +132,8 @@ PreferenceFile::LoadResult PreferenceFile::load(const QString& path) {
 
 QString PreferenceFile::save(const QString& path, const QJsonObject& values) {
     const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) return QStringLiteral("cannot create the folder %1").arg(directory);
+    if (!private_files::makeFolder(directory, private_files::LinkAtFolder::followed))
+        return QStringLiteral("cannot create the folder %1").arg(directory);
 
     QJsonObject root;
     root.insert(kVersionField, kFormatVersion);
@@ -140,7 +143,7 @@ QString PreferenceFile::save(const QString& path, const QJsonObject& values) {
     // QSaveFile writes a temporary file beside the target, syncs it and renames it over the target,
     // so a crash at any point leaves either the old or the new file, never a mix.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return describe(file.errorString());
+    if (!private_files::open(file)) return describe(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = describe(file.errorString());
         file.cancelWriting();

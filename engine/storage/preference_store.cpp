@@ -2,6 +2,7 @@
 
 #include "engine/storage/preference_file.h"
 #include "engine/storage/preference_write_error.h"
+#include "engine/storage/private_files.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -60,7 +61,7 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::open(QString file
     // neighbours will be written to.
     const QFileInfo info(store->filePath_);
     if (!info.exists()) {
-        QDir().mkpath(info.absolutePath());
+        private_files::makeFolder(info.absolutePath(), private_files::LinkAtFolder::followed);
         co_return store;
     }
     PreferenceFile::LoadResult loaded =

@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <stdexcept>
 
-#include <unistd.h>
-
+#include "engine/storage/private_files.h"
 #include "host/linux/bmp_encoder.h"
 #include "host/linux/round_corners.h"
 
@@ -22,16 +22,6 @@ namespace {
 constexpr char kCaptureFailed[] = "capture_failed";
 constexpr char kCaptureFailedMessage[] = "BitBlt capture failed";
 constexpr auto kCapturePattern = "tavrin_shot_*.bmp";
-
-// The folder made (or found) as the user's alone; empty when that cannot be had.
-QString privateFolder(const QString& path) {
-    if (path.isEmpty() || !QDir().mkpath(path)) return {};
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid()) return {};
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return {};
-    return path;
-}
 
 bool flagArgument(const engine::EncodableValue& arguments) {
     const bool* flag = arguments.get_if<bool>();
@@ -101,19 +91,14 @@ QString ScreenshotChannel::capturePrimaryScreen() {
     if (bmp.isEmpty()) return {};
 
     // The whole screen is private: a folder of the user's own, a new file only the user may read.
-    const QString folder = privateFolder(captureFolder());
-    if (folder.isEmpty()) return {};
+    const QString folder = captureFolder();
+    if (!engine::private_files::makeFolder(folder)) return {};
     const QString path = QDir(folder).filePath(captureFileName());
-    QFile file(path);
-    // NewOnly never reuses or follows what lies at the name.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return {};
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bmp) != bmp.size() || !file.flush()) {
-        file.close();
-        QFile::remove(path);
+    try {
+        engine::private_files::writeNewFile(path, bmp);
+    } catch (const std::exception&) {
         return {};
     }
-    file.close();
     return path;
 }
 

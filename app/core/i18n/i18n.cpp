@@ -15,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/storage/preference_store.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -47,9 +48,11 @@ std::optional<QByteArray> readIfExists(const QString& path) {
 }
 
 bool writePackFile(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!engine::private_files::makeFolder(folder, engine::private_files::LinkAtFolder::followed))
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!engine::private_files::open(file)) return false;
     if (file.write(bytes) != bytes.size()) return false;
     return file.commit();
 }

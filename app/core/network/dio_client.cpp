@@ -19,6 +19,7 @@
 #include "core/utils/diag_log.h"
 #include "engine/async/next_signal.h"
 #include "engine/state/provider_container.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 namespace {
@@ -206,7 +207,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequestOptions options) {
     std::unique_ptr<QSaveFile> file;
     if (!options.saveToFile.isEmpty()) {
         file = std::make_unique<QSaveFile>(options.saveToFile);
-        if (!file->open(QIODevice::WriteOnly)) {
+        if (!engine::private_files::open(*file)) {
             throw HttpRequestError(
                 HttpErrorKind::unknown,
                 QStringLiteral("cannot write %1: %2").arg(options.saveToFile, file->errorString()),

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopedPointer>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -14,10 +13,11 @@
 #include "core/i18n/i18n.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_cancel_token.h"
+#include "core/storage/own_folders.h"
 #include "core/storage/server_config.h"
 #include "core/update/package_download.h"
 #include "core/update/package_url.h"
-#include "core/utils/private_folder.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -50,8 +50,7 @@ UpdateDownloadManager::Environment UpdateDownloadManager::Environment::system() 
     environment.tempDir = QDir::tempPath();  // the user's own there
 #else
     // The shared /tmp is everyone's: the package waits in a folder of the user's own.
-    environment.tempDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                          QStringLiteral("/quenlo/update_download");
+    environment.tempDir = OwnFolders::updateFolder() + QStringLiteral("/update_download");
 #endif
     return environment;
 }
@@ -127,7 +126,7 @@ QCoro::Task<void> UpdateDownloadManager::start(AppVersionInfo info) {
     packageSettings.retryDelay = environment_.retryDelay;
     bool ok = false;
     try {
-        private_folder::ensure(environment_.tempDir);
+        engine::private_files::ensureFolder(environment_.tempDir);
         co_await PackageDownload::run(url, savePath, onProgress, token, packageSettings);
         ok = true;
     } catch (const std::exception& failure) {

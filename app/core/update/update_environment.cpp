@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
+
+#include "core/storage/own_folders.h"
 
 #ifdef Q_OS_WIN
 #include "core/update/installer/updater_script.h"
@@ -51,7 +52,7 @@ UpdateEnvironment UpdateEnvironment::current() {
     env.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
 #else
     env.host = installer::HostKind::Posix;
-    env.tempFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quenlo");
+    env.tempFolder = OwnFolders::updateFolder();
 #endif
     env.exePath = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
     env.layoutEnvironment = {environmentValue("LOCALAPPDATA"), environmentValue("XDG_DATA_HOME"), environmentValue("HOME")};

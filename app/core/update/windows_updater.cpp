@@ -21,6 +21,7 @@
 #include "core/update/staged_file_writer.h"
 #include "core/update/update_package_extractor.h"
 #include "core/update/update_signature_ed25519.h"
+#include "engine/storage/private_files.h"
 
 #ifdef Q_OS_WIN
 #include "core/update/installer/publisher_rules.h"
@@ -61,7 +62,7 @@ public:
     explicit UpdateLog(QString path) : path_(std::move(path)) {}
     void write(const QString& text) const {
         QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        if (!engine::private_files::open(file, QIODevice::WriteOnly | QIODevice::Append)) return;
         const QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + text + QLatin1Char('\n');
         file.write(line.toUtf8());
     }
@@ -173,9 +174,7 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
     const QString lockFile = qs(layout.lockFile);
     const QChar separator = QLatin1Char(installer::InstallLayout::separator(host));
 
-    if (QDir().mkpath(qs(layout.temp)) && host == HostKind::Posix) {
-        QFile::setPermissions(qs(layout.temp), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    engine::private_files::makeFolder(qs(layout.temp));
     const UpdateLog log(qs(layout.appLog));
     log.write(QStringLiteral("=== begin exe=") + exe + QStringLiteral(" zip=") + zipPath);
 
@@ -190,7 +189,11 @@ WindowsUpdater::Outcome WindowsUpdater::_prepare(const QString& zipPath, const U
     const auto writeWhole = [](const QString& path,
                                const QByteArray& bytes) -> std::optional<StepError> {
         StagedFileWriter writer(path);
-        if (writer.open() && writer.write(bytes) && writer.finish()) return std::nullopt;
+        // The lock and the script are this user's alone, as the folder that holds them.
+        if (writer.open() && writer.write(bytes) && writer.finish()) {
+            engine::private_files::narrow(path);
+            return std::nullopt;
+        }
         return StepError{writer.error(), writer.osCode(), writer.diskFull()};
     };
     const auto refuse = [&log](Failure failure, const QString& reason) {

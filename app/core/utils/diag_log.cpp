@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "core/utils/log_scrubber.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -70,7 +71,7 @@ bool DiagLog::ensureOpen() {
     if (file_.isOpen()) return true;
     // Opening does not create the folder: while it is missing every line is dropped.
     file_.setFileName(filePath_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (!engine::private_files::open(file_, QIODevice::WriteOnly | QIODevice::Append)) return false;
     size_ = file_.size();
     return true;
 }

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "core/network/dio_client.h"
-#include "core/utils/private_folder.h"
+#include "engine/storage/private_files.h"
 #include "core/utils/safe_file_name.h"
 #include "core/utils/safe_file_opener.h"
 
@@ -68,9 +68,9 @@ bool ReceivedFileOpener::hasCopy(const QString& url, const QString& name, qint64
 
 QCoro::Task<QString> ReceivedFileOpener::download(QString url, QString name) {
     const QString path = localPathFor(url, name);
-    private_folder::ensure(directory_);
-    private_folder::ensure(directory_ + QLatin1Char('/') + accountFolder_);
-    private_folder::ensure(QFileInfo(path).path());
+    engine::private_files::ensureFolder(directory_);
+    engine::private_files::ensureFolder(directory_ + QLatin1Char('/') + accountFolder_);
+    engine::private_files::ensureFolder(QFileInfo(path).path());
     Downloader fetch = downloader_;
     QCoro::Task<void> fetching = fetch(url, path);
     co_await std::move(fetching);

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/utils/private_folder.h"
 #include "engine/async/next_signal.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -61,15 +61,13 @@ QImage readCachedFile(const QString& path) {
 }
 
 void writeCachedFile(const QString& directory, const QString& path, const QByteArray& bytes) {
-    // What the user was shown is theirs alone: the folder is made and kept private (0700).
-    try {
-        private_folder::ensure(directory);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "[ImageCache] no private cache folder:" << error.what();
+    // What the user was shown is theirs alone: the folder is kept 0700 and each file 0600.
+    if (!engine::private_files::makeFolder(directory)) {
+        qWarning().noquote() << "[ImageCache] no private cache folder:" << directory;
         return;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!engine::private_files::open(file)) return;
     file.write(bytes);
     file.commit();
 }

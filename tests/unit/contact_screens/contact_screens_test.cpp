@@ -486,6 +486,52 @@ TEST_F(ContactScreensTest, WideRowsWorkByKeyboardAndKeepTheFocusThroughARebuild)
     testing_support::saveScreen(*window_, kScreens, "contact_triple_keyboard_header");
 }
 
+// Each Tab stop from the top of the screen to the first person marks itself while it has the
+// keyboard: a stop that looks the same with and without it leaves the user lost.
+TEST_F(ContactScreensTest, EveryTabStopUpToTheFirstPersonShowsThatItHasTheKeyboard) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide layout" : "narrow screen");
+        if (wide) {
+            showLayout();
+        } else {
+            showPage();
+        }
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        // Into the screen by Tab, as from the side bar.
+        window_->setFocus();
+        QTest::keyClick(window_.get(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), window_.get()) << "no Tab stop at all";
+        QStringList seen;
+        for (int step = 0; step < 20; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            const QString name = QString::fromLatin1(focused->metaObject()->className()) +
+                                 QLatin1Char('#') + focused->objectName();
+            seen << name;
+            QCoreApplication::processEvents();
+            const QImage marked = focused->grab().toImage();
+            focused->clearFocus();
+            QCoreApplication::processEvents();
+            const QImage plain = focused->grab().toImage();
+            EXPECT_NE(marked, plain) << qPrintable(name) << " shows no focus frame (stops: "
+                                     << qPrintable(seen.join(QStringLiteral(", "))) << ")";
+            const auto* item = qobject_cast<ContactListItem*>(focused);
+            const bool person = qobject_cast<UserTile*>(focused) != nullptr ||
+                                (item && item->name() != QStringLiteral("Project Team") &&
+                                 item->name() != QStringLiteral("午餐群"));
+            if (person) break;
+            focused->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(seen.last().startsWith(wide ? "app::ContactListItem" : "app::UserTile"))
+            << qPrintable(seen.join(QStringLiteral(", ")));
+        window_.reset();
+    }
+}
+
 // Rows are told apart by whom they show, not by the name on them: a group that comes in above
 // with a user's very name does not take the keyboard from that user's row.
 TEST_F(ContactScreensTest, WideRebuildKeepsTheFocusOnThePersonNotOnANamesake) {

@@ -26,6 +26,15 @@ std::exception_ptr transportFailure(const QString& message) {
         HttpRequestError(HttpErrorKind::connectionError, message, HttpRequestOptions{}));
 }
 
+std::exception_ptr statusFailure(int status, const QJsonObject& body) {
+    HttpResponse response;
+    response.statusCode = status;
+    response.data = body;
+    return std::make_exception_ptr(HttpRequestError(HttpErrorKind::badResponse,
+                                                    QStringLiteral("status %1").arg(status),
+                                                    HttpRequestOptions{}, response));
+}
+
 QCoro::Task<std::optional<JoinMeetingResult>> FakeMeetingRoomRemote::joinMeeting(
     qint64, std::optional<QString> password) {
     joinPassword = password;

@@ -56,5 +56,7 @@ public:
 
 // A failure as the HTTP client raises it.
 std::exception_ptr transportFailure(const QString& message = QStringLiteral("connection refused"));
+// An error status as the HTTP client raises it, with the reply's JSON body.
+std::exception_ptr statusFailure(int status, const QJsonObject& body);
 
 }  // namespace app::testing

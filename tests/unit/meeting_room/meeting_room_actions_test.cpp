@@ -65,14 +65,14 @@ const ExitCase kExits[] = {
      RoomStatus::connected},
     {"leave fails: told, still cleaned up", false,
      [](FakeMeetingRoomRemote& r) { r.leave.failure = transportFailure(); }, false,
-     "<leave failed: ", true, RoomStatus::connected},
+     "<network error>", true, RoomStatus::connected},
     {"end confirmed", true, [](FakeMeetingRoomRemote&) {}, true, "", true, RoomStatus::ended},
     {"end refused: told, the meeting goes on", true,
      [](FakeMeetingRoomRemote& r) { r.forceEnd.value = false; }, false, "<end refused>", false,
      RoomStatus::connected},
     {"end fails: told, the meeting goes on", true,
      [](FakeMeetingRoomRemote& r) { r.forceEnd.failure = transportFailure(); }, false,
-     "<end failed: ", false, RoomStatus::connected},
+     "<network error>", false, RoomStatus::connected},
 };
 
 INSTANTIATE_TEST_SUITE_P(LeaveAndEnd, MeetingRoomExitTest, ::testing::ValuesIn(kExits),

@@ -12,6 +12,7 @@ namespace app::testing {
 
 void MeetingRoomFixture::SetUpTestSuite() {
     testing_support::installPlaceholderTexts(QJsonObject{
+        {"common.networkError", "<network error>"},
         {"meeting.joinMeetingFailed", "<join failed>"},
         {"meeting.connectFailed", "<connect failed: {0}>"},
         {"meeting.hostCannotLeave", "<host cannot leave>"},

@@ -105,7 +105,13 @@ const RecordingCase kRecordings[] = {
      false, std::nullopt, "<start record failed>"},
     {"start unreachable", true, false, std::nullopt,
      [](FakeMeetingRoomRemote& s) { s.startRecord.failure = transportFailure(); }, 1, 0,
-     std::nullopt, false, std::nullopt, "<start record failed: "},
+     std::nullopt, false, std::nullopt, "<network error>"},
+    {"start answered an error status with the server's message", true, false, std::nullopt,
+     [](FakeMeetingRoomRemote& s) {
+         s.startRecord.failure =
+             statusFailure(503, {{"code", 503}, {"message", "recorder down for maintenance"}});
+     },
+     1, 0, std::nullopt, false, std::nullopt, "recorder down for maintenance"},
     {"stop the known recording; the event ends isRecording", true, true, 9, noServer, 0, 0, 9,
      true, std::nullopt, ""},
     {"stop looks the recording up", true, true, std::nullopt,
@@ -118,7 +124,7 @@ const RecordingCase kRecordings[] = {
      true, std::nullopt, "<no active recording>"},
     {"stop with a failing lookup", true, true, std::nullopt,
      [](FakeMeetingRoomRemote& s) { s.activeRecording.failure = transportFailure(); }, 0, 1,
-     std::nullopt, true, std::nullopt, "<get recording failed: "},
+     std::nullopt, true, std::nullopt, "<network error>"},
     {"stop refused keeps the id", true, true, 9,
      [](FakeMeetingRoomRemote& s) { s.stopRecord.failure = refused("nope"); }, 0, 0, 9, true, 9,
      "nope"},
@@ -127,7 +133,7 @@ const RecordingCase kRecordings[] = {
      "<stop record failed>"},
     {"stop unreachable", true, true, 9,
      [](FakeMeetingRoomRemote& s) { s.stopRecord.failure = transportFailure(); }, 0, 0, 9, true,
-     9, "<stop record failed: "},
+     9, "<network error>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, MeetingRoomRecordingTest, ::testing::ValuesIn(kRecordings),

@@ -88,14 +88,14 @@ const JoinCase kJoinCases[] = {
          r.join.failure = transportFailure();
      },
      [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
-         failedWith(s, ws, "<connect failed: ");
+         failedWith(s, ws, "<network error>");
      }},
     {"participants request fails",
      [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) {
          r.participants.failure = transportFailure("reset");
      },
      [](const MeetingRoomState& s, const FakeMeetingRoomSocket& ws) {
-         failedWith(s, ws, "<connect failed: ");
+         failedWith(s, ws, "<network error>");
      }},
     {"participants refused: joined with nobody listed yet",
      [](MeetingRoomFixture&, FakeMeetingRoomRemote& r, JoinMeetingResult&) {

@@ -154,7 +154,7 @@ const SigninCase kSigninCases[] = {
      "closed"},
     {"refused without a message", std::make_exception_ptr(ApiException(40001, QString())), false,
      "<signin failed>"},
-    {"unreachable", transportFailure(QStringLiteral("down")), false, "<signin failed: "},
+    {"unreachable", transportFailure(QStringLiteral("down")), false, "<network error>"},
 };
 
 class MeetingRoomSigninTable : public MeetingRoomFixture,

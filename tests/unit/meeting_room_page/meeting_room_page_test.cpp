@@ -422,7 +422,7 @@ TEST_F(RoomPageExitTest, AFailedLeaveIsShownWhereTheUserEndsUp) {
         const char* shown;  // how the notice begins
     };
     const Case cases[] = {{"refused", true, "<leave refused>"},
-                          {"failed", false, "<leave failed: "}};
+                          {"failed", false, "<network error>"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         embedPage(joinReply());

@@ -12,6 +12,7 @@
 #include "core/navigation/sign_in_route.h"
 #include "core/network/api_response.h"
 #include "core/network/dio_client.h"
+#include "core/network/failure_message.h"
 #include "core/network/http_request_error.h"
 #include "core/network/ws_client.h"
 #include "core/notification/notification_service.h"
@@ -42,16 +43,6 @@ QString userPath(qint64 id) {
 bool isSessionCode(int code) {
     return std::find(std::begin(AuthNotifier::kSessionCodes), std::end(AuthNotifier::kSessionCodes),
                      code) != std::end(AuthNotifier::kSessionCodes);
-}
-
-// The server's own text from an error reply's JSON body, else the generic network text.
-QString httpErrorText(const HttpRequestError& error) {
-    if (error.response() && error.response()->data.isObject()) {
-        const QJsonValue message =
-            error.response()->data.toObject().value(QLatin1String("message"));
-        if (message.isString() && !message.toString().isEmpty()) return message.toString();
-    }
-    return tr(QStringLiteral("common.networkError"));
 }
 
 // Built outside the coroutines: GCC 12 cannot keep an initializer list alive across a suspension.
@@ -142,7 +133,7 @@ QCoro::Task<bool> AuthNotifier::login(QString username, QString password) {
         wsClient().connect();
         co_return true;
     } catch (const HttpRequestError& e) {
-        if (!alive.expired()) fail(httpErrorText(e));
+        if (!alive.expired()) fail(FailureMessage::forHttp(e));
     } catch (const std::exception& e) {
         if (!alive.expired()) fail(tr(QLatin1String("auth.loginFailed"), {failureText(e)}));
     }
@@ -281,7 +272,7 @@ QCoro::Task<AuthNotifier::Outcome> AuthNotifier::updateMyProfile(QString name, Q
         replaceUser(alive, user->id, {.name = name, .phone = phone});
         co_return Outcome{true, std::nullopt};
     } catch (const HttpRequestError& e) {
-        co_return Outcome{false, httpErrorText(e)};
+        co_return Outcome{false, FailureMessage::forHttp(e)};
     } catch (const std::exception& e) {
         co_return Outcome{false, tr(QLatin1String("auth.updateFailed"), {failureText(e)})};
     }
@@ -308,7 +299,7 @@ QCoro::Task<std::pair<bool, QString>> AuthNotifier::uploadAvatar(MultipartForm::
         replaceUser(alive, user->id, {.avatarUrl = url});
         co_return std::pair{true, url};
     } catch (const HttpRequestError& e) {
-        co_return std::pair{false, httpErrorText(e)};
+        co_return std::pair{false, FailureMessage::forHttp(e)};
     } catch (const std::exception& e) {
         co_return std::pair{false, tr(QLatin1String("auth.uploadFailed"), {failureText(e)})};
     }
@@ -323,7 +314,7 @@ QCoro::Task<AuthNotifier::Outcome> AuthNotifier::changePassword(QString oldPassw
         if (reply.code() != 0) co_return Outcome{false, errMessage(reply.code(), reply.message())};
         co_return Outcome{true, std::nullopt};
     } catch (const HttpRequestError& e) {
-        co_return Outcome{false, httpErrorText(e)};
+        co_return Outcome{false, FailureMessage::forHttp(e)};
     } catch (const std::exception& e) {
         co_return Outcome{false, tr(QLatin1String("auth.changeFailed"), {failureText(e)})};
     }

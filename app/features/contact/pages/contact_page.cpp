@@ -120,6 +120,9 @@ ContactPage::ContactPage(engine::ProviderContainer& container, QWidget* parent)
     scroll_->setObjectName(QStringLiteral("contactScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard and the list scrolls to the one that has it: the area itself
+    // would be a Tab stop with nothing to show for it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     l->addWidget(scroll_, 1);
 
     notice_ = new ChatSnackBar(this);

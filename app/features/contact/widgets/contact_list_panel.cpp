@@ -48,6 +48,9 @@ ContactListPanel::ContactListPanel(engine::ProviderContainer& container, QWidget
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows take the keyboard and the list scrolls to the one that has it: the area itself
+    // would be a Tab stop with nothing to show for it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     l->addWidget(scroll_, 1);
 
     rows_ = new LazyRowColumn;

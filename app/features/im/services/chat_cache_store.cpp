@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include "core/utils/private_folder.h"
+#include "engine/storage/private_files.h"
 #include "core/utils/time_format.h"
 #include "features/im/services/sqlite_database.h"
 #include "features/im/services/sqlite_error.h"
@@ -136,24 +136,19 @@ const QString kStoreMark = QStringLiteral(
 // Files of a write-ahead-logged database besides the main one.
 const QStringList kCompanionSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // The messages are the user's alone. SQLite gives its log files the mode of the database file,
 // so a file made 0600 before the first open keeps its companions 0600 too.
 void narrowFile(const QString& path) {
     if (QFileInfo(path).isSymLink()) QFile::remove(path);
     if (!QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            !file.setPermissions(kOwnerOnly))
+        if (!engine::private_files::open(file, QIODevice::WriteOnly | QIODevice::NewOnly))
             throw SqliteError(sqlite::kError, QStringLiteral("cannot create ") + path);
         return;
     }
-    if (!QFile::setPermissions(path, kOwnerOnly))
+    if (!engine::private_files::narrow(path))
         throw SqliteError(sqlite::kError, QStringLiteral("cannot narrow ") + path);
-    for (const QString& suffix : kCompanionSuffixes) {
-        if (QFileInfo::exists(path + suffix)) QFile::setPermissions(path + suffix, kOwnerOnly);
-    }
+    for (const QString& suffix : kCompanionSuffixes) engine::private_files::narrow(path + suffix);
 }
 
 QString encodeIds(const QList<qint64>& ids) {
@@ -197,9 +192,8 @@ void ChatCacheStore::open(const QString& path) {
     close();
     // A data folder the user moved elsewhere and linked back stays usable: it is its target that
     // has to be the user's own.
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    private_folder::ensure(target.isEmpty() ? folder : target);
+    engine::private_files::ensureFolder(QFileInfo(path).absolutePath(),
+                                        engine::private_files::LinkAtFolder::followed);
     try {
         try {
             openOnce(path);
@@ -439,7 +433,7 @@ void ChatCacheStore::clearUpTo(qint64 conversationId, qint64 upToId) {
     QJsonObject marks = readKeptMarks(path_);
     marks.insert(QString::number(conversationId), static_cast<double>(upToId));
     QSaveFile file(keptMarksPath(path_));
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly)) {
+    if (engine::private_files::open(file)) {
         file.write(QJsonDocument(marks).toJson(QJsonDocument::Compact));
         file.commit();
     }

@@ -544,10 +544,10 @@ QCoro::Task<void> MeetingRoomPage::leaveMeeting() {
     bool left = false;
     try {
         left = co_await container.read(meetingRoomProvider(key)).leave();
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (self) {
             leaving_ = false;
-            showSnack(room_page::snackText(QString::fromUtf8(error.what())), kSnackDuration);
+            showSnack(room_page::snackFailure(std::current_exception()), kSnackDuration);
         }
         co_return;
     }
@@ -773,9 +773,10 @@ QCoro::Task<void> MeetingRoomPage::renameMeetingTitle() {
     try {
         const bool updated = co_await container.read(meetingApiProvider).updateMeeting(meetingId, *title);
         if (!updated) throw std::runtime_error("Exception: 接口返回失败");
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (self)
-            self->showSnack(QStringLiteral("修改会议名失败: ") + QString::fromUtf8(error.what()),
+            self->showSnack(QStringLiteral("修改会议名失败: ") +
+                                room_page::failureDescription(std::current_exception()),
                             kSnackDuration);
         co_return;
     }

@@ -59,10 +59,10 @@ QCoro::Task<void> MeetingRoomPage::inviteUsers() {
                       kSnackDuration);
         else
             showSnack(QStringLiteral("发送邀请失败"), kSnackDuration);
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (self)
             showSnack(QStringLiteral("发送邀请失败: ") +
-                          room_page::snackText(QString::fromUtf8(error.what())),
+                          room_page::snackFailure(std::current_exception()),
                       kSnackDuration);
     }
 }

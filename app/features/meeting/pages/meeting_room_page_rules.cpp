@@ -1,8 +1,11 @@
 #include "features/meeting/pages/meeting_room_page_rules.h"
 
+#include <QDebug>
 #include <map>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
+#include "features/im/providers/failure_text.h"
 
 namespace app::room_page {
 
@@ -148,6 +151,16 @@ bool drawerBesideVideo(bool wide, bool drawerOpen) {
 QString snackText(const QString& errorText) {
     QString text = errorText;
     return text.remove(QStringLiteral("Exception: "));
+}
+
+QString failureDescription(const std::exception_ptr& failure) {
+    const QString detail = failureText(failure);
+    qWarning().noquote() << "[MeetingRoomPage] failed:" << detail;
+    return FailureMessage::known(failure).value_or(detail);
+}
+
+QString snackFailure(const std::exception_ptr& failure) {
+    return snackText(failureDescription(failure));
 }
 
 }  // namespace app::room_page

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <exception>
 #include <vector>
 
 #include "features/meeting/providers/meeting_room_state.h"
@@ -88,5 +89,10 @@ bool drawerBesideVideo(bool wide, bool drawerOpen);
 
 // An error text as a snack bar shows it: without the exception prefixes.
 QString snackText(const QString& errorText);
+// A caught failure as the page describes it: the system's words for a refusal or a failed
+// request, else the failure's own text. The failure itself goes to the log.
+QString failureDescription(const std::exception_ptr& failure);
+// snackText of failureDescription.
+QString snackFailure(const std::exception_ptr& failure);
 
 }  // namespace app::room_page

@@ -13,6 +13,7 @@
 #include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "core/network/api_exception.h"
+#include "core/network/failure_message.h"
 #include "engine/media/local_participant.h"
 #include "engine/media/media_room.h"
 #include "engine/media/remote_participant.h"
@@ -61,6 +62,14 @@ constexpr int kAlreadySignedIn = 50013;
 
 QString text(const char* key, const QVariantList& args = {}) {
     return tr(QLatin1String(key), args);
+}
+
+// What the room tells the user of a failed step (|key|, the step's own failure text): the system's
+// words for a refusal or a request that failed; the failure itself goes to the log only.
+QString failureNotice(const char* key, const std::exception_ptr& failure) {
+    qWarning().noquote().nospace() << MeetingRoomNotifier::kLogPrefix << key << ": "
+                                   << failureText(failure);
+    return FailureMessage::of(failure, QLatin1String(key));
 }
 
 bool maySpeak(int role) {
@@ -240,11 +249,9 @@ QCoro::Task<bool> MeetingRoomNotifier::_join() {
             env_.clock->start(kRefreshInterval, true, [this] { _refreshParticipants(); });
     } catch (...) {
         if (!alive()) co_return registered;
-        qDebug().noquote().nospace()
-            << kLogPrefix << "join failed: " << failureText(std::current_exception());
         setState(state().copyWith(
             {.status = RoomStatus::error,
-             .error = text("meeting.connectFailed", {failureText(std::current_exception())})}));
+             .error = failureNotice("meeting.connectFailed", std::current_exception())}));
     }
     co_return registered;
 }
@@ -394,7 +401,7 @@ QCoro::Task<bool> MeetingRoomNotifier::leave() {
     try {
         if (!co_await remote.leaveMeeting(meetingId_)) failure = text("meeting.leaveRefused");
     } catch (...) {
-        failure = text("meeting.leaveFailed", {failureText(std::current_exception())});
+        failure = failureNotice("meeting.leaveFailed", std::current_exception());
     }
     if (!self || self->disposed_) co_return !failure;
     _cleanup();
@@ -410,7 +417,7 @@ QCoro::Task<bool> MeetingRoomNotifier::endMeeting() {
     try {
         if (!co_await remote.forceEndMeeting(meetingId_)) failure = text("meeting.endRefused");
     } catch (...) {
-        failure = text("meeting.endFailed", {failureText(std::current_exception())});
+        failure = failureNotice("meeting.endFailed", std::current_exception());
     }
     if (!self || self->disposed_) co_return !failure;
     if (failure) {
@@ -645,7 +652,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleMic() {
         co_await media_.setMicrophone(on);
     } catch (...) {
         if (alive())
-            _notifyError(text("meeting.micToggleFailed", {failureText(std::current_exception())}));
+            _notifyError(failureNotice("meeting.micToggleFailed", std::current_exception()));
         co_return;
     }
     if (!alive()) co_return;
@@ -691,7 +698,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleCam() {
         co_await media_.setCamera(on);
     } catch (...) {
         if (alive())
-            _notifyError(text("meeting.camToggleFailed", {failureText(std::current_exception())}));
+            _notifyError(failureNotice("meeting.camToggleFailed", std::current_exception()));
         co_return;
     }
     if (!alive()) co_return;
@@ -832,7 +839,7 @@ QCoro::Task<void> MeetingRoomNotifier::_startRecording() {
                                            : errMessage(e.code(), e.message()));
     } catch (...) {
         if (!self || self->disposed_) co_return;
-        _notifyError(text("meeting.startRecordFailedWith", {failureText(std::current_exception())}));
+        _notifyError(failureNotice("meeting.startRecordFailedWith", std::current_exception()));
     }
 }
 
@@ -850,7 +857,7 @@ QCoro::Task<void> MeetingRoomNotifier::_stopRecording() {
         } catch (...) {
             if (!self || self->disposed_) co_return;
             _notifyError(
-                text("meeting.getRecordingFailed", {failureText(std::current_exception())}));
+                failureNotice("meeting.getRecordingFailed", std::current_exception()));
             co_return;
         }
     }
@@ -869,7 +876,7 @@ QCoro::Task<void> MeetingRoomNotifier::_stopRecording() {
                                            : errMessage(e.code(), e.message()));
     } catch (...) {
         if (!self || self->disposed_) co_return;
-        _notifyError(text("meeting.stopRecordFailedWith", {failureText(std::current_exception())}));
+        _notifyError(failureNotice("meeting.stopRecordFailedWith", std::current_exception()));
     }
 }
 
@@ -907,7 +914,7 @@ QCoro::Task<void> MeetingRoomNotifier::submitSignin() {
         }
     } catch (...) {
         if (!self || self->disposed_) co_return;
-        _notifyError(text("meeting.signinFailedWith", {failureText(std::current_exception())}));
+        _notifyError(failureNotice("meeting.signinFailedWith", std::current_exception()));
     }
 }
 
@@ -929,7 +936,7 @@ QCoro::Task<void> MeetingRoomNotifier::toggleScreenShare() {
     } catch (...) {
         if (!alive()) co_return;
         const char* key = starting ? "meeting.shareStartFailed" : "meeting.shareStopFailed";
-        _notifyError(text(key, {failureText(std::current_exception())}));
+        _notifyError(failureNotice(key, std::current_exception()));
     }
     if (!alive()) co_return;
     shareRecheckTimer_ = env_.clock->start(kShareRecheckDelay, false, [this] {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/utils/private_folder.h"
+#include "engine/storage/private_files.h"
 
 namespace app {
 
@@ -72,7 +72,7 @@ QString SpeakerTestTone::defaultPath() {
 }
 
 void SpeakerTestTone::write(const QString& path) {
-    private_folder::writeNewFile(path, wavBytes());
+    engine::private_files::writeNewFile(path, wavBytes());
 }
 
 void SpeakerTestTone::removeLeftover() {

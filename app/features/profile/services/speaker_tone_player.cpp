@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <stdexcept>
 
-#include "core/utils/private_folder.h"
+#include "engine/storage/private_files.h"
 #include "engine/async/next_signal.h"
 #include "features/profile/services/speaker_test_tone.h"
 
@@ -41,7 +41,7 @@ std::optional<QString> SpeakerTonePlayer::chooseDevice(const QList<MpvAudioDevic
 
 QString SpeakerTonePlayer::ensureToneFile() {
     if (!toneFile_.isEmpty() && QFileInfo::exists(toneFile_)) return toneFile_;
-    if (ownFolder_) private_folder::ensure(SpeakerTestTone::defaultFolder());
+    if (ownFolder_) engine::private_files::ensureFolder(SpeakerTestTone::defaultFolder());
     SpeakerTestTone::write(path_);
     toneFile_ = path_;
     return toneFile_;

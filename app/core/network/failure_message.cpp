@@ -1,0 +1,46 @@
+#include "core/network/failure_message.h"
+
+#include <QJsonObject>
+
+#include "core/i18n/err_message.h"
+#include "core/i18n/i18n.h"
+#include "core/network/api_exception.h"
+#include "core/network/http_request_error.h"
+
+namespace app {
+
+QString FailureMessage::forHttp(const HttpRequestError& error) {
+    if (error.response() && error.response()->data.isObject()) {
+        const QJsonValue message =
+            error.response()->data.toObject().value(QLatin1String("message"));
+        if (message.isString() && !message.toString().isEmpty()) return message.toString();
+    }
+    return tr(QStringLiteral("common.networkError"));
+}
+
+std::optional<QString> FailureMessage::known(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return errMessage(e.code(), e.message());
+    } catch (const HttpRequestError& e) {
+        return forHttp(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString FailureMessage::of(const std::exception_ptr& failure, const QString& operationKey) {
+    if (std::optional<QString> text = known(failure)) return *text;
+    QString detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        detail = QString::fromUtf8(e.what());
+    } catch (...) {
+        detail = QStringLiteral("unknown error");
+    }
+    return tr(operationKey, {detail});
+}
+
+}  // namespace app

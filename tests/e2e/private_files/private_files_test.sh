@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# What the client keeps for its user is the user's alone: under a umask of 0, which would leave
+# every file made with the system's defaults open to all, quenlo starts on a profile that an older
+# version left with wide modes (folders 0755, files 0644), and the user signs in. Then every folder
+# of the client's own is 0700 and every file in it 0600: the preferences, the lock, the image
+# cache (old entries and new), and nothing below the client's folders is open to group or others.
+# Usage: private_files_test.sh <build dir> <logging server>
+set -u
+build=$1
+server_bin=$2
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The install script provides all three: under CI (CI=true) one that is missing fails the test.
+missing() {
+  [ "${CI:-}" = true ] && fail "$1 missing (scripts/install-deps.sh provides it)"
+  echo "*** SKIPPED: $1 missing ***"; exit 77
+}
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || missing "Xvfb or xdotool"
+command -v dbus-run-session >/dev/null || missing "dbus-run-session"
+
+tmp=$(mktemp -d)
+xvfb_pid= server_pid= app_pid= session_pid=
+cleanup() {
+  for pid in $app_pid $session_pid $server_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A display of its own: other tests' windows never take the keyboard focus from this one.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_IM_MODULE
+
+"$server_bin" "$tmp/requests.jsonl" >"$tmp/server.out" 2>"$tmp/server.err" &
+server_pid=$!
+for _ in $(seq 1 200); do grep -q '^listening on ' "$tmp/server.out" && break; sleep 0.05; done
+host=$(sed -n 's/^listening on //p' "$tmp/server.out")
+[ -n "$host" ] || fail "the test server did not start: $(cat "$tmp/server.err")"
+
+# A profile as an older version left it: its folders 0755 and its files 0644, with the server and
+# the user name remembered.
+home=$tmp/home
+mkdir -p "$home/.config" "$home/run"
+chmod 700 "$home/run"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+export XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
+data=$XDG_DATA_HOME/Tavrin
+cache=$XDG_CACHE_HOME/Tavrin
+mkdir -p "$data/Tavrin" "$cache/Tavrin/images"
+printf '%s\n' "{\"version\": 1, \"values\": {\"server_host\": \"$host\",
+  \"login_remember_username\": true, \"login_saved_username\": \"alice\"}}" \
+  >"$data/Tavrin/preferences.json"
+printf 'old' >"$cache/Tavrin/images/left-by-an-older-version"
+chmod 755 "$XDG_DATA_HOME" "$data" "$data/Tavrin" "$XDG_CACHE_HOME" "$cache" "$cache/Tavrin" \
+  "$cache/Tavrin/images"
+chmod 644 "$data/Tavrin/preferences.json" "$cache/Tavrin/images/left-by-an-older-version"
+
+# quenlo in a session bus with a keyring of the profile's own, under a umask of 0.
+rm -f "$tmp/app.pid"
+dbus-run-session -- bash -c '
+  umask 000
+  if command -v gnome-keyring-daemon >/dev/null; then
+    eval "$(printf quenlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+  fi
+  "$1" & echo $! >"$2"; wait $!; rc=$?
+  [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
+  exit $rc' _ "$build/quenlo" "$tmp/app.pid" >"$tmp/app.log" 2>&1 &
+session_pid=$!
+for _ in $(seq 1 500); do [ -s "$tmp/app.pid" ] && break; sleep 0.01; done
+app_pid=$(cat "$tmp/app.pid" 2>/dev/null)
+[ -n "$app_pid" ] || fail "quenlo did not start: $(cat "$tmp/app.log")"
+
+window=
+for _ in $(seq 1 1000); do
+  window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Tavrin$' 2>/dev/null | head -n1)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.01
+done
+[ -n "$window" ] || { cat "$tmp/app.log"; fail "the sign-in window was not mapped"; }
+xdotool type --delay 8 demo123
+xdotool key Return
+
+signed_in=0
+for _ in $(seq 1 300); do
+  grep -q '"path":"/auth/login"' "$tmp/requests.jsonl" 2>/dev/null && signed_in=1 && break
+  sleep 0.05
+done
+[ $signed_in = 1 ] || { cat "$tmp/app.log"; fail "no sign-in reached the server"; }
+
+# The client's files after the start and the sign-in: path (a glob for files named by content)
+# and mode.
+table="
+$data 700
+$data/Tavrin 700
+$data/Tavrin/preferences.json 600
+$data/Tavrin/client.lock 600
+$cache 700
+$cache/Tavrin 700
+$cache/Tavrin/images 700
+$cache/Tavrin/images/left-by-an-older-version 600
+$cache/Tavrin/images/[0-9a-f]* 600
+"
+# Each one is there once the main window has shown the conversations and their avatars.
+all_there() {
+  while read -r pattern mode; do
+    [ -n "$pattern" ] || continue
+    compgen -G "$pattern" >/dev/null || return 1
+  done <<<"$table"
+}
+for _ in $(seq 1 300); do all_there && break; sleep 0.05; done
+# The preferences are saved after the sign-in: a save in flight ends first.
+sleep 1
+failures=0
+while read -r pattern mode; do
+  [ -n "$pattern" ] || continue
+  found=0
+  for path in $pattern; do
+    [ -e "$path" ] || continue
+    found=1
+    actual=$(stat -c %a "$path")
+    [ "$actual" = "$mode" ] || { echo "FAIL: $path is $actual, not $mode"; failures=$((failures + 1)); }
+  done
+  [ $found = 1 ] || { echo "FAIL: nothing at $pattern"; failures=$((failures + 1)); }
+done <<<"$table"
+# Nothing the client keeps is open to group or others, whatever it is called.
+open=$(find "$data" "$cache" -perm /077 ! -type l -printf '%m %p\n')
+[ -z "$open" ] || { echo "FAIL: open to group or others:"; echo "$open"; failures=$((failures + 1)); }
+if [ $failures != 0 ]; then
+  find "$data" "$cache" -printf '%m %p\n'
+  cat "$tmp/app.log"
+  fail "$failures of the client's files are not its user's alone"
+fi
+echo "PASS"
