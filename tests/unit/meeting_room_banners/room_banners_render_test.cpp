@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/i18n/i18n.h"
 #include "features/meeting/pages/meeting_room_page.h"
 #include "features/meeting/widgets/room/downgrade_warning_bar.h"
 #include "features/meeting/widgets/room/hand_raise_banner.h"
@@ -129,7 +130,10 @@ void everything(MeetingRoomFixture& t, MeetingRoomPage& page) {
 void showsTheError(MeetingRoomFixture& t, MeetingRoomPage& page) {
     ASSERT_TRUE(t.state().error);
     EXPECT_EQ(page.errorToast()->text(), *t.state().error);
-    EXPECT_TRUE(page.errorToast()->text().contains(QStringLiteral("connection refused")))
+    // A request that failed on its way is told in the system's own words; its detail stays in
+    // the log.
+    EXPECT_EQ(page.errorToast()->text(), app::tr(QStringLiteral("common.networkError")));
+    EXPECT_FALSE(page.errorToast()->text().contains(QStringLiteral("connection refused")))
         << page.errorToast()->text().toStdString();
 }
 void showsTheCountdown(MeetingRoomFixture&, MeetingRoomPage& page) {
