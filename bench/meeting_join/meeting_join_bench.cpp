@@ -157,12 +157,26 @@ double sdkJoin(const SfuProcess& sfu, const QString& mediaRoom, int n) {
     return frames ? frames->firstMs : -1;
 }
 
-void stopAll(std::vector<std::unique_ptr<QProcess>>& processes) {
+// Stops the members; whether each left by itself with exit code 0. A crash or a sanitizer's
+// report in a member fails the figure as one in the client would.
+bool stopAll(std::vector<std::unique_ptr<QProcess>>& processes) {
     for (auto& p : processes) p->terminate();
+    bool clean = true;
     for (auto& p : processes) {
-        if (!p->waitForFinished(5000)) p->kill();
-        p->waitForFinished(1000);
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(1000);
+            std::fprintf(stderr, "meeting_join_bench: a demo member did not leave when asked\n");
+            clean = false;
+        } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+            if (p->exitStatus() == QProcess::NormalExit)
+                std::fprintf(stderr, "meeting_join_bench: a demo member ended with exit code %d\n", p->exitCode());
+            else
+                std::fprintf(stderr, "meeting_join_bench: a demo member crashed\n");
+            clean = false;
+        }
     }
+    return clean;
 }
 
 // Eight demo members publish; one client receives them at the tiles' quality. The CPU share of
@@ -231,7 +245,7 @@ double receiveCores(testserver::TestServer& server, qint64 meetingId, qint64 rec
     }
     receiver.close();
     QTest::qWait(100);
-    stopAll(members);
+    if (!stopAll(members)) return -1;
     return cores;
 }
 

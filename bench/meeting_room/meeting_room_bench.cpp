@@ -59,6 +59,9 @@ constexpr double kFirstFrameMs = 600;
 // not keep them all going on a shared machine; their tiles ask for LOW either way.
 constexpr VideoCaptureFormat kCameraFormat9{640, 360, 30};
 constexpr VideoCaptureFormat kCameraFormat25{480, 270, 15};
+// A short run only shows that every case still runs, on as few as two cores that carry the
+// client, every publisher and the server under the sanitizers: its cameras are the smallest.
+constexpr VideoCaptureFormat kShortRunFormat{320, 180, 15};
 constexpr auto kReadyTimeout = std::chrono::seconds(120);
 constexpr auto kVideoTimeout = std::chrono::seconds(30);
 const QSize kWindow(1600, 900);
@@ -110,6 +113,12 @@ int publish(const QString& url, VideoCaptureFormat format) {
     });
     QCoreApplication::exec();
     for (auto& room : rooms) room->dispose();
+    rooms.clear();
+    // What waited on the rooms was told at once; one more turn of the loop lets it end, so that
+    // nothing of a session is left at exit.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return 0;
 }
 
@@ -159,6 +168,7 @@ struct Figures {
     double sdkFirstFrameMs = -1;
     double sdkAllPlayingMs = -1;
     QString quality;
+    VideoCaptureFormat format{};
 };
 
 app::ParticipantModel member(qint64 id) {
@@ -203,6 +213,7 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
     sinceConnect.start();
     await(room->connect(sfu.url(), sfu.token(roomName, QStringLiteral("u-1"))));
     Figures f;
+    f.format = format;
 
     app::VideoSubscriptionManager subscriptions;
     app::MeetingVideoArea area(subscriptions, [](std::optional<qint64>, bool) {});
@@ -305,7 +316,20 @@ std::optional<Figures> runCase(int cameras, VideoCaptureFormat format, const QSt
         }
     }
     publisher.closeWriteChannel();
-    if (!publisher.waitForFinished(10000)) publisher.kill();
+    if (!publisher.waitForFinished(10000)) {
+        publisher.kill();
+        std::fprintf(stderr, "meeting_room_bench: %d cameras: the publishers did not leave\n", cameras);
+        return std::nullopt;
+    }
+    // A crash or a sanitizer's report in a publisher fails the case as one in the client would.
+    if (publisher.exitStatus() != QProcess::NormalExit || publisher.exitCode() != 0) {
+        if (publisher.exitStatus() == QProcess::NormalExit)
+            std::fprintf(stderr, "meeting_room_bench: %d cameras: the publishers ended with exit code %d\n",
+                         cameras, publisher.exitCode());
+        else
+            std::fprintf(stderr, "meeting_room_bench: %d cameras: the publishers crashed\n", cameras);
+        return std::nullopt;
+    }
     QTest::qWait(500);
     return f;
 }
@@ -333,7 +357,8 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
                 "each, load average %s\n",
                 sfuIceName(ice), kWindow.width(), kWindow.height(), measure, qPrintable(loadAverage()));
     if (nine) {
-        std::printf(" 9 cameras 640x360@30 (grid_9, %d tiles at %s)\n", nine->tiles,
+        std::printf(" 9 cameras %dx%d@%d (grid_9, %d tiles at %s)\n", nine->format.width,
+                    nine->format.height, nine->format.frameRate, nine->tiles,
                     qPrintable(nine->quality));
         met &= line("connect to first remote frame", nine->firstFrameMs, "ms", "<=", kFirstFrameMs,
                     nine->firstFrameMs >= 0 && nine->firstFrameMs <= kFirstFrameMs);
@@ -354,7 +379,8 @@ bool report(SfuIce ice, double measure, const std::optional<Figures>& nine,
         std::printf(" 9 cameras: could not run\n");
     }
     if (twentyFive) {
-        std::printf(" 25 cameras 480x270@15 (grid_25, %d tiles at %s)\n", twentyFive->tiles,
+        std::printf(" 25 cameras %dx%d@%d (grid_25, %d tiles at %s)\n", twentyFive->format.width,
+                    twentyFive->format.height, twentyFive->format.frameRate, twentyFive->tiles,
                     qPrintable(twentyFive->quality));
         std::printf("  %-38s %8.0f ms\n", "connect to first remote frame", twentyFive->firstFrameMs);
         sdkLine("  SDK of the same run", twentyFive->sdkFirstFrameMs, twentyFive->firstFrameMs);
@@ -396,8 +422,10 @@ int main(int argc, char** argv) {
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
         // The short run fits in its time with the default mode only.
         if (shortRun && ice == SfuIce::Lite) break;
-        const auto nine = runCase(9, kCameraFormat9, QStringLiteral("grid_9"), measure, ice, withSdk);
-        const auto twentyFive = runCase(25, kCameraFormat25, QStringLiteral("grid_25"), measure, ice, withSdk);
+        const auto nine = runCase(9, shortRun ? kShortRunFormat : kCameraFormat9, QStringLiteral("grid_9"),
+                                  measure, ice, withSdk);
+        const auto twentyFive = runCase(25, shortRun ? kShortRunFormat : kCameraFormat25,
+                                        QStringLiteral("grid_25"), measure, ice, withSdk);
         // Where the SDK is there, a case without its figures did not run in full.
         const auto sdkRan = [&](const std::optional<Figures>& f) { return !withSdk || (f && f->sdkAllPlayingMs >= 0); };
         ran = ran && nine && twentyFive && sdkRan(nine) && sdkRan(twentyFive);

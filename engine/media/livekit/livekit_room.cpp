@@ -331,7 +331,10 @@ void LiveKitRoom::dropSession() {
     unsentSubscriptions_.clear();
     publisherChangedWhileAway_ = false;
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
-    if (publisher_) delete publisher_.data();
+    if (publisher_) {
+        publisher_->closeAndFailWaiters();
+        delete publisher_.data();
+    }
     // The answer to an offer may still wait on the subscriber: it fails and ends here, since the
     // offers are gone, so that it is not left for an event loop that may not turn again.
     if (subscriber_) {
@@ -930,6 +933,20 @@ void LiveKitRoom::onServerLeave(const livekit::LeaveRequest& leave) {
     finish(reasonOf(leave.reason()));
 }
 
+// The pause between two reconnect attempts, which ends early when the session ends: a program
+// that leaves while a reconnect waits finds nothing of it left after one turn of its event loop.
+QCoro::Task<void> LiveKitRoom::pauseBeforeReconnect(std::chrono::milliseconds pause) {
+    auto op = PendingOperation::create();
+    auto ended = QObject::connect(this, &LiveKitRoom::connectCancelled, op.get(), [op] { op->resolve(); });
+    QPointer<LiveKitRoom> self(this);
+    try {
+        co_await op->wait(pause, QString());
+    } catch (const MediaError&) {
+        // The pause ran out: the next attempt follows.
+    }
+    if (self) QObject::disconnect(ended);
+}
+
 void LiveKitRoom::onConnectionLost(const QString& reason, bool fullRejoin) {
     if (connecting_ || resuming_ || connectionState() != ConnectionState::Connected) return;
     qInfo("[LiveKit] connection lost: %s", qPrintable(reason));
@@ -947,7 +964,7 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
     bool done = false;
     bool wait = true;
     for (int attempt = 0; attempt < kReconnectAttempts && !done; ++attempt) {
-        if (wait) co_await QCoro::sleepFor(kReconnectBackoff * (1 << std::min(attempt, 3)));
+        if (wait) co_await pauseBeforeReconnect(kReconnectBackoff * (1 << std::min(attempt, 3)));
         if (!self || generation != generation_) co_return;
         wait = true;
         std::optional<livekit::LeaveRequest> refused;

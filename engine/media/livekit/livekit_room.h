@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -103,6 +104,7 @@ private:
     // Resumes the session, or joins anew where the server no longer has it or asks for that,
     // until it works or the attempts run out (then the room disconnects with SignalClosed).
     QCoro::Task<void> reconnect(bool fullRejoin);
+    QCoro::Task<void> pauseBeforeReconnect(std::chrono::milliseconds pause);
     // One attempt each: nothing when it worked, the server's leave when it refused; throws
     // MediaError when it failed.
     QCoro::Task<std::optional<livekit::LeaveRequest>> tryResume();
