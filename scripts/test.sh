@@ -142,13 +142,19 @@ else
 fi
 
 # A display for the tests that need a real window.
-if command -v Xvfb >/dev/null; then
-  display=":$((200 + RANDOM % 500))"
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export QUENLO_TEST_DISPLAY=$display
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  . "$root/tests/support/own_display.sh"
+  # A number of its own, never one a parallel run already holds. The tests find it in
+  # QUENLO_TEST_DISPLAY; DISPLAY stays as it was.
+  had_display=${DISPLAY+set} outer_display=${DISPLAY-}
+  if start_own_display "$run_dir" 1920x1080x24; then
+    export QUENLO_TEST_DISPLAY=$DISPLAY
+  else
+    require "Xvfb did not start"
+  fi
+  if [ -n "$had_display" ]; then export DISPLAY=$outer_display; else unset DISPLAY; fi
 else
-  require "Xvfb is not installed"
+  require "Xvfb or xdotool is not installed"
 fi
 
 # PulseAudio with null devices for the audio-endpoint tests.

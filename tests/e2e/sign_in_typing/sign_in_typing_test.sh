@@ -29,13 +29,9 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of its own: other tests' windows never take the keyboard focus from this one.
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/own_display.sh"
+start_own_display "$tmp" 1280x800x24 || fail "Xvfb did not start"
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_IM_MODULE
 
 "$server_bin" "$tmp/requests.jsonl" >"$tmp/server.out" 2>"$tmp/server.err" &

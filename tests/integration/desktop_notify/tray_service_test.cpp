@@ -244,13 +244,18 @@ TEST_F(TrayOnDesktop, ShowingRestoresTheWindowAsItWas) {
         control_.minimize();
         ASSERT_TRUE(control_.isMinimized());
         if (c.hiddenInTheTray) window_.hide();
+        // This display has no window manager: its answers to the minimise and the hide reach the
+        // window later, and one that came after the restore below would minimise it again. A
+        // person's click on the tray always comes after them.
+        QTest::qWait(300);
 
         if (c.byClick) {
             hostCalls("Activate");
         } else {
             menuEntry(0)->trigger();
         }
-        ASSERT_TRUE(waitUntil([&] { return window_.isVisible() && !window_.isMinimized(); }));
+        ASSERT_TRUE(waitUntil([&] { return window_.isVisible() && !window_.isMinimized(); }))
+            << "window state " << int(window_.windowState());
         EXPECT_EQ(window_.isMaximized(), c.maximised);
     }
 }
