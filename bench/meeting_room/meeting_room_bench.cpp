@@ -93,10 +93,14 @@ int publish(const QString& url, VideoCaptureFormat format) {
     LiveKitMediaEngine engine(engineOptions());
     std::vector<std::shared_ptr<MediaRoom>> rooms;
     std::string line;
+    // They receive nothing of each other: otherwise every camera published would be offered to
+    // every other room, which on a small machine leaves offers unanswered in the server's time.
+    ConnectOptions sendOnly;
+    sendOnly.autoSubscribe = false;
     try {
         while (std::getline(std::cin, line) && line != "end") {
             auto room = engine.createRoom(cameraRoomOptions(format));
-            await(room->connect(url, QString::fromStdString(line)));
+            await(room->connect(url, QString::fromStdString(line), sendOnly));
             rooms.push_back(room);
         }
         for (auto& room : rooms) await(room->localParticipant()->setCameraEnabled(true));

@@ -964,6 +964,9 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
     bool done = false;
     bool wait = true;
     for (int attempt = 0; attempt < kReconnectAttempts && !done; ++attempt) {
+        // A listener of the signals above, or of the last attempt's, may have left the room or
+        // let it go: nothing then waits on it.
+        if (!self || generation != generation_) co_return;
         if (wait) co_await pauseBeforeReconnect(kReconnectBackoff * (1 << std::min(attempt, 3)));
         if (!self || generation != generation_) co_return;
         wait = true;

@@ -33,6 +33,15 @@ int threadsNamed(const QString& name) {
     return count;
 }
 
+// Takes the track out and sets *ended once that ended, however it ended.
+QCoro::Task<void> unpublishUntilEnded(LocalParticipant& local, QString sid, bool* ended) {
+    try {
+        co_await local.unpublishTrack(sid, false);
+    } catch (const MediaError&) {
+    }
+    *ended = true;
+}
+
 }  // namespace
 
 TEST_F(LiveKitRoomTest, ClientsJoinAndSeeEachOther) {
@@ -481,6 +490,47 @@ TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
         << bob->log->events().join(' ').toStdString();
     EXPECT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
     EXPECT_TRUE(bob->log->matching("reconnected").isEmpty());
+}
+
+// A program may end right after it leaves a room: what waited on the room's session ends as the
+// session does, not when its own time-out runs out after the event loop has stopped.
+TEST_F(LiveKitRoomTest, ANegotiationOfThePublisherEndsWithTheSession) {
+    const struct {
+        const char* what;
+        std::function<void(MediaRoom&)> leave;
+    } cases[] = {
+        {"disposed", [](MediaRoom& r) { r.dispose(); }},
+        {"left", [](MediaRoom& r) { [[maybe_unused]] auto leaving = r.disconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-negotiating-") + QString::fromLatin1(c.what);
+        auto bob = join("bob");
+        auto camera = await(bob->local().setCameraEnabled(true));
+        ASSERT_NE(camera, nullptr);
+        // Taking the camera out offers the publisher anew: that waits on its connection.
+        bool ended = false;
+        [[maybe_unused]] auto unpublishing = unpublishUntilEnded(bob->local(), camera->sid(), &ended);
+        ASSERT_FALSE(ended);
+        c.leave(*bob->room);
+        EXPECT_TRUE(ended) << "the negotiation still waits on a connection that is gone";
+    }
+}
+
+// A listener of the reconnecting signal that leaves the room ends the reconnect before its first
+// pause, instead of leaving it waiting on the room.
+TEST_F(LiveKitRoomTest, AReconnectEndsWhenTheRoomIsLeftAsItStarts) {
+    auto bob = join("bob");
+    MediaRoom* raw = bob->room.get();
+    // Whether anything still waits for the end of the room's session (and stops it waiting).
+    const auto waitsOnTheSession = [raw] { return QObject::disconnect(raw, SIGNAL(connectCancelled()), nullptr, nullptr); };
+    ASSERT_FALSE(waitsOnTheSession());
+    QObject::connect(raw, &MediaRoom::reconnecting, raw, [raw] { raw->dispose(); });
+
+    ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
+    ASSERT_TRUE(bob->log->waitFor("disconnected:client_initiated")) << bob->log->events().join(' ').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitsOnTheSession()) << "the reconnect still waits on the room";
 }
 
 TEST_F(LiveKitRoomTest, ARequestThatCrossesTheEndOfATrackGetsTheServersError) {
