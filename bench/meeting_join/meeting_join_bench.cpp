@@ -163,7 +163,8 @@ bool stopAll(std::vector<std::unique_ptr<QProcess>>& processes) {
     for (auto& p : processes) p->terminate();
     bool clean = true;
     for (auto& p : processes) {
-        if (!p->waitForFinished(5000)) {
+        // A leave on a small machine under the sanitizers takes a few seconds.
+        if (!p->waitForFinished(15000)) {
             p->kill();
             p->waitForFinished(1000);
             std::fprintf(stderr, "meeting_join_bench: a demo member did not leave when asked\n");
@@ -382,5 +383,8 @@ int main(int argc, char** argv) {
              receiveMet);
     if (cores >= 0) std::printf("  (%.0f frames/s decoded over the 8 cameras)\n", fps);
     std::fflush(stdout);
+    // The members' last requests to the server in this process are answered by this loop: let
+    // them end, so that nothing of a session is left at exit.
+    QTest::qWait(500);
     return bench_support::exitCode(joinRan && cores >= 0, joinMet && receiveMet);
 }

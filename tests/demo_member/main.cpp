@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -89,5 +90,11 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
 
     start(member);
-    return app.exec();
+    const int code = app.exec();
+    // What the leave ended was told so at once; a few more turns of the loop let it finish, so
+    // that nothing of the session is left when the program ends.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return code;
 }

@@ -297,7 +297,8 @@ void LiveKitRoom::onDispose() {
 void LiveKitRoom::finish(DisconnectReason reason) {
     ++generation_;
     resuming_ = false;
-    // A reconnect waiting for its connection gives up now.
+    // A reconnect waiting for its connection or for the server's answer gives up now.
+    signal_->cancel(QStringLiteral("connect cancelled"));
     Q_EMIT connectCancelled();
     teardown();
     clearRemoteParticipants();

@@ -77,7 +77,9 @@ void SignalClient::close() {
 }
 
 void SignalClient::cancel(QString reason) {
-    if (connecting_ && connectOp_) connectOp_->reject(reason);
+    if (!connecting_ || !connectOp_) return;
+    cancelled_ = true;
+    connectOp_->reject(reason);
 }
 
 void SignalClient::releaseMessages() {
@@ -166,6 +168,7 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
     QObject::connect(socket, &QWebSocket::connected, this, [opened] { *opened = true; });
 
     connecting_ = true;
+    cancelled_ = false;
     holding_ = true;
     held_.clear();
     firstResponse_.reset();
@@ -184,8 +187,9 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
     connecting_ = false;
     if (!failure.isEmpty()) {
         close();
-        // A refused upgrade says little; the server tells why on its validate address.
-        if (!*opened) {
+        // A refused upgrade says little; the server tells why on its validate address. A connect
+        // called off asks nothing more of the server.
+        if (!*opened && !cancelled_) {
             const QString why = co_await validate(target, token);
             if (!why.isEmpty()) failure = why;
         }

@@ -72,6 +72,7 @@ private:
     qint64 lastPongMs_ = 0;
     int pingTimeoutSeconds_ = 0;
     bool connecting_ = false;
+    bool cancelled_ = false;  // the connect under way was called off
     bool closing_ = false;
     std::shared_ptr<const livekit::SignalResponse> firstResponse_;
     std::shared_ptr<PendingOperation> connectOp_;
