@@ -166,7 +166,8 @@ QCoro::Task<void> DemoMember::announceMedia(qint64 meetingId) {
 QCoro::Task<void> DemoMember::leave() {
     // Leaving on purpose is not the room ending on its own.
     if (room_) QObject::disconnect(room_.get(), &MediaRoom::disconnected, this, nullptr);
-    if (room_ && room_->isConnected()) {
+    // A room away on a reconnect is left too, so that its rejoin ends with the program.
+    if (room_ && room_->connectionState() != engine::media::ConnectionState::Disconnected) {
         try {
             co_await room_->disconnect();
         } catch (const std::exception&) {
