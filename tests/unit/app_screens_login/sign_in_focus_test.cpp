@@ -168,6 +168,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"remembered", "10.0.0.5:8765", QString("alice"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The form's own buttons, which paint themselves: each shows where the keyboard is.
+struct FramedControl {
+    const char* name;
+    std::function<QWidget*(LoginPage&)> control;
+};
+
+class SignInFocusFrames : public SignInFormTest,
+                          public ::testing::WithParamInterface<FramedControl> {};
+
+TEST_P(SignInFocusFrames, MarkTheControlThatHasTheKeyboard) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    QWidget* control = GetParam().control(*page);
+    const QImage unfocused = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    EXPECT_NE(control->grab().toImage(), unfocused);
+    page->serverField()->lineEdit()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(control->grab().toImage(), unfocused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SignInFocusFrames,
+    ::testing::Values(
+        FramedControl{"rememberUsername", [](LoginPage& p) { return p.rememberUsernameCheck(); }},
+        FramedControl{"rememberPassword", [](LoginPage& p) { return p.rememberPasswordCheck(); }},
+        FramedControl{"signInButton", [](LoginPage& p) { return p.signInButton(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Enter on the focused button signs in as Space does: here the empty form answers with the
+// messages under its fields.
+TEST_F(SignInFormTest, EnterOnTheFocusedButtonSignsIn) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget* button = page->signInButton();
+        button->setFocus(Qt::TabFocusReason);
+        auto* error = page->serverField()->findChild<QWidget*>(QStringLiteral("fieldError"));
+        ASSERT_NE(error, nullptr);
+        error->hide();
+        QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier
+                                                                   : Qt::NoModifier);
+        EXPECT_TRUE(error->isVisibleTo(page)) << key;
+    }
+}
+
 // What a step that runs after the form shows may do to it, applied once the user has typed.
 struct DeferredStep {
     const char* name;

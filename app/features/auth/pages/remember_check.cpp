@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -50,6 +51,8 @@ void RememberCheck::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(kBoxSize + kGap, 0, width() - kBoxSize - kGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+    // Tab reaches the option; the frame shows where Space will tick.
+    if (hasFocus()) KeyboardTap::paintFrame(painter, rect(), kBoxRadius);
 }
 
 }  // namespace app
