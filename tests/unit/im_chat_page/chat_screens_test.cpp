@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -186,6 +187,36 @@ TEST_F(ChatScreens, MenusSheetsAndDialogs) {
     save(history, "chat_history_dialog");
     history.setQuery(QStringLiteral("没有"));
     save(history, "chat_history_dialog_nomatch");
+}
+
+// Under the app's theme, whose plain buttons are raised and blue: only the row with the keyboard
+// stands out, so the row that looks chosen is the one Enter picks.
+TEST_F(ChatScreens, ActionSheetMarksOnlyTheFocusedRow) {
+    MessageModel file;
+    file.type = message_type::kFile;
+    file.fileUrl = QStringLiteral("/f/a.pdf");
+    file.senderId = kMe;
+    MessageActionsSheet sheet(message_actions::sheet(file, true, QDateTime::currentDateTimeUtc()));
+    sheet.setFixedWidth(MessageActionsSheet::kWidth);
+    sheet.adjustSize();
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const QList<QPushButton*> rows = sheet.findChildren<QPushButton*>();
+    ASSERT_GE(rows.size(), 3);
+    for (QPushButton* focused : rows) {
+        focused->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage shot = sheet.grab().toImage();
+        for (QPushButton* row : rows) {
+            // Near the row's right end, clear of its text.
+            const QPoint at = row->geometry().topRight() + QPoint(-4, row->height() / 2);
+            const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+            EXPECT_EQ(seen, QColor(row == focused ? 0xE9ECEF : 0xFFFFFF).toRgb())
+                << row->objectName().toStdString() << " with "
+                << focused->objectName().toStdString() << " focused: " << seen.name().toStdString();
+        }
+    }
 }
 
 }  // namespace
