@@ -344,6 +344,29 @@ TEST_F(ListScreensTest, TheKeyboardMovesThroughTheRowsAndOpensTheCurrentOne) {
     }
 }
 
+// A click chooses the row for the keyboard too: Enter then opens the clicked conversation, not
+// the one the keyboard was on before, and Down goes on from it.
+TEST_F(ListScreensTest, AClickedRowIsTheKeyboardsRow) {
+    ConversationListView view(ConversationListView::RowStyle::wide);
+    view.resize(360, 400);
+    view.setConversations(listState().list);
+    view.show();
+    QList<qint64> opened;
+    QObject::connect(&view, &ConversationListView::conversationTapped, &view,
+                     [&](const ConversationModel& c) { opened << c.id; });
+    QTest::keyClick(&view, Qt::Key_Down);  // the keyboard on the first row
+    ASSERT_EQ(view.currentIndex().row(), 0);
+    const QRect third = view.visualRect(view.model()->index(2, 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(opened, QList<qint64>{kTeamwork});
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(opened, (QList<qint64>{kTeamwork, kTeamwork}));
+    QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(opened.last(), kTeam);
+}
+
 TEST_F(ListScreensTest, ListIsVirtualised) {
     QList<ConversationModel> many;
     for (int i = 1; i <= 1000; ++i)
