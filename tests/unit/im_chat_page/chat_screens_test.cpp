@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -187,6 +188,32 @@ TEST_F(ChatScreens, MenusSheetsAndDialogs) {
     save(history, "chat_history_dialog");
     history.setQuery(QStringLiteral("没有"));
     save(history, "chat_history_dialog_nomatch");
+}
+
+// The chat's own buttons are styled by style sheets, which paint no focus: each still shows
+// that it has the keyboard, so Tab through the page is never blind.
+TEST_F(ChatScreens, EveryButtonOfThePageShowsTheKeyboardFocus) {
+    fill(kDirect);
+    ChatPage page(*container_, {.id = kDirect, .type = 1, .name = QStringLiteral("李明")}, false);
+    page.resize(720, 640);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    page.composer()->input()->insertPlainText(QStringLiteral("你好"));  // the send button is on
+    for (const char* name : {"backButton", "videoCallButton", "audioCallButton", "moreButton",
+                             "screenshotButton", "fileButton", "sendButton"}) {
+        SCOPED_TRACE(name);
+        auto* button = page.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        page.composer()->input()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_NE(button->grab().toImage(), unfocused);
+    }
 }
 
 // Under the app's theme, whose plain buttons are raised and blue: only the row with the keyboard
