@@ -197,6 +197,37 @@ INSTANTIATE_TEST_SUITE_P(
         FramedControl{"signInButton", [](LoginPage& p) { return p.signInButton(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tick's frame surrounds its text and crosses nothing it draws: neither the box, ticked or
+// not, nor the text's last letter.
+TEST_F(SignInFormTest, ATicksFrameCoversNothingOfItsDrawing) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    for (RememberCheck* check : {page->rememberUsernameCheck(), page->rememberPasswordCheck()}) {
+        for (const bool ticked : {true, false}) {
+            SCOPED_TRACE(check->objectName().toStdString() + (ticked ? " ticked" : " clear"));
+            check->setChecked(ticked);
+            page->serverField()->lineEdit()->setFocus(Qt::TabFocusReason);
+            const QImage plain = check->grab().toImage();
+            check->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(check->hasFocus());
+            const QImage framed = check->grab().toImage();
+            ASSERT_EQ(framed.size(), plain.size());
+            const QColor background = plain.pixelColor(plain.width() - 1, 0);
+            int changed = 0;
+            int overdrawn = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (framed.pixel(x, y) == plain.pixel(x, y)) continue;
+                    ++changed;
+                    if (plain.pixelColor(x, y) != background) ++overdrawn;
+                }
+            }
+            EXPECT_GT(changed, 0) << "no frame";
+            EXPECT_EQ(overdrawn, 0) << "the frame paints over the box or the text";
+        }
+    }
+}
+
 // Enter on the focused button signs in as Space does: here the empty form answers with the
 // messages under its fields.
 TEST_F(SignInFormTest, EnterOnTheFocusedButtonSignsIn) {
