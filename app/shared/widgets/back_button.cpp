@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -20,7 +21,8 @@ QToolButton* makeBackButton(QWidget* parent) {
     back->setCursor(Qt::PointingHandCursor);
     back->setFixedSize(kSize, kSize);
     back->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;color:#1A1A1A;border:none;"
-                                       "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}"));
+                                       "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}") +
+                      KeyboardTap::focusFrameSheet(QStringLiteral("QToolButton")));
     return back;
 }
 

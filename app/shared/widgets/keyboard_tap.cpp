@@ -18,6 +18,13 @@ bool KeyboardTap::isMenuKey(const QKeyEvent& event) {
            (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
+QString KeyboardTap::focusFrameSheet(const QString& selector, QColor color) {
+    return QStringLiteral("%1:focus{border:%2px solid %3;}")
+        .arg(selector)
+        .arg(int(kFrameWidth))
+        .arg(color.name());
+}
+
 void KeyboardTap::paintFrame(QPainter& painter, const QRectF& area, qreal radius, QColor color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 
 class QKeyEvent;
 class QPainter;
@@ -24,6 +25,10 @@ public:
     static bool isTapKey(const QKeyEvent& event);
     // The context-menu key, or Shift+F10.
     static bool isMenuKey(const QKeyEvent& event);
+    // The same frame for a widget styled by a style sheet, which paints no focus of its own: a
+    // rule for |selector| while it has the keyboard.
+    static QString focusFrameSheet(const QString& selector,
+                                   QColor color = QColor::fromRgba(kFrameColor));
     // The focus frame just inside |area|, its corners rounded by |radius|.
     static void paintFrame(QPainter& painter, const QRectF& area, qreal radius,
                            QColor color = QColor::fromRgba(kFrameColor));

@@ -168,6 +168,83 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"remembered", "10.0.0.5:8765", QString("alice"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The form's own buttons, which paint themselves: each shows where the keyboard is.
+struct FramedControl {
+    const char* name;
+    std::function<QWidget*(LoginPage&)> control;
+};
+
+class SignInFocusFrames : public SignInFormTest,
+                          public ::testing::WithParamInterface<FramedControl> {};
+
+TEST_P(SignInFocusFrames, MarkTheControlThatHasTheKeyboard) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    QWidget* control = GetParam().control(*page);
+    const QImage unfocused = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    EXPECT_NE(control->grab().toImage(), unfocused);
+    page->serverField()->lineEdit()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(control->grab().toImage(), unfocused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SignInFocusFrames,
+    ::testing::Values(
+        FramedControl{"rememberUsername", [](LoginPage& p) { return p.rememberUsernameCheck(); }},
+        FramedControl{"rememberPassword", [](LoginPage& p) { return p.rememberPasswordCheck(); }},
+        FramedControl{"signInButton", [](LoginPage& p) { return p.signInButton(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tick's frame surrounds its text and crosses nothing it draws: neither the box, ticked or
+// not, nor the text's last letter.
+TEST_F(SignInFormTest, ATicksFrameCoversNothingOfItsDrawing) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    for (RememberCheck* check : {page->rememberUsernameCheck(), page->rememberPasswordCheck()}) {
+        for (const bool ticked : {true, false}) {
+            SCOPED_TRACE(check->objectName().toStdString() + (ticked ? " ticked" : " clear"));
+            check->setChecked(ticked);
+            page->serverField()->lineEdit()->setFocus(Qt::TabFocusReason);
+            const QImage plain = check->grab().toImage();
+            check->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(check->hasFocus());
+            const QImage framed = check->grab().toImage();
+            ASSERT_EQ(framed.size(), plain.size());
+            const QColor background = plain.pixelColor(plain.width() - 1, 0);
+            int changed = 0;
+            int overdrawn = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (framed.pixel(x, y) == plain.pixel(x, y)) continue;
+                    ++changed;
+                    if (plain.pixelColor(x, y) != background) ++overdrawn;
+                }
+            }
+            EXPECT_GT(changed, 0) << "no frame";
+            EXPECT_EQ(overdrawn, 0) << "the frame paints over the box or the text";
+        }
+    }
+}
+
+// Enter on the focused button signs in as Space does: here the empty form answers with the
+// messages under its fields.
+TEST_F(SignInFormTest, EnterOnTheFocusedButtonSignsIn) {
+    LoginPage* page = open();
+    ASSERT_NE(page, nullptr);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget* button = page->signInButton();
+        button->setFocus(Qt::TabFocusReason);
+        auto* error = page->serverField()->findChild<QWidget*>(QStringLiteral("fieldError"));
+        ASSERT_NE(error, nullptr);
+        error->hide();
+        QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier
+                                                                   : Qt::NoModifier);
+        EXPECT_TRUE(error->isVisibleTo(page)) << key;
+    }
+}
+
 // What a step that runs after the form shows may do to it, applied once the user has typed.
 struct DeferredStep {
     const char* name;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -186,6 +188,62 @@ TEST_F(ChatScreens, MenusSheetsAndDialogs) {
     save(history, "chat_history_dialog");
     history.setQuery(QStringLiteral("没有"));
     save(history, "chat_history_dialog_nomatch");
+}
+
+// The chat's own buttons are styled by style sheets, which paint no focus: each still shows
+// that it has the keyboard, so Tab through the page is never blind.
+TEST_F(ChatScreens, EveryButtonOfThePageShowsTheKeyboardFocus) {
+    fill(kDirect);
+    ChatPage page(*container_, {.id = kDirect, .type = 1, .name = QStringLiteral("李明")}, false);
+    page.resize(720, 640);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    page.composer()->input()->insertPlainText(QStringLiteral("你好"));  // the send button is on
+    for (const char* name : {"backButton", "videoCallButton", "audioCallButton", "moreButton",
+                             "screenshotButton", "fileButton", "sendButton"}) {
+        SCOPED_TRACE(name);
+        auto* button = page.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        page.composer()->input()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_NE(button->grab().toImage(), unfocused);
+    }
+}
+
+// Under the app's theme, whose plain buttons are raised and blue: only the row with the keyboard
+// stands out, so the row that looks chosen is the one Enter picks.
+TEST_F(ChatScreens, ActionSheetMarksOnlyTheFocusedRow) {
+    MessageModel file;
+    file.type = message_type::kFile;
+    file.fileUrl = QStringLiteral("/f/a.pdf");
+    file.senderId = kMe;
+    MessageActionsSheet sheet(message_actions::sheet(file, true, QDateTime::currentDateTimeUtc()));
+    sheet.setFixedWidth(MessageActionsSheet::kWidth);
+    sheet.adjustSize();
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const QList<QPushButton*> rows = sheet.findChildren<QPushButton*>();
+    ASSERT_GE(rows.size(), 3);
+    for (QPushButton* focused : rows) {
+        focused->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage shot = sheet.grab().toImage();
+        for (QPushButton* row : rows) {
+            // Near the row's right end, clear of its text.
+            const QPoint at = row->geometry().topRight() + QPoint(-4, row->height() / 2);
+            const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+            EXPECT_EQ(seen, QColor(row == focused ? 0xE9ECEF : 0xFFFFFF).toRgb())
+                << row->objectName().toStdString() << " with "
+                << focused->objectName().toStdString() << " focused: " << seen.name().toStdString();
+        }
+    }
 }
 
 }  // namespace

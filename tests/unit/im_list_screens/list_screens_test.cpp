@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "core/navigation/root_navigator.h"
+#include "core/theme/app_theme.h"
 #include "engine/router/router.h"
 #include "features/im/pages/chat_triple_layout.h"
 #include "features/im/pages/chat_triple_layout_selection.h"
@@ -251,6 +253,30 @@ TEST_F(ListScreensTest, ACreateMenuLeftByItsLayoutChangesNothing) {
     EXPECT_EQ(router.currentPage(), first) << "a page was opened for a layout that is gone";
 }
 
+// Under the app's theme, whose plain buttons are raised and blue: the menu's option is a row of
+// the white card, marked only while it has the keyboard, and its blue icon stays visible.
+TEST_F(ListScreensTest, CreateMenuOptionIsARowOfItsCard) {
+    AppTheme::apply(*qApp);
+    CreateMenu menu;
+    menu.resize(CreateMenu::kWidth, menu.sizeHint().height());
+    menu.show();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    auto* option = menu.findChild<QPushButton*>(QStringLiteral("createGroupOption"));
+    ASSERT_NE(option, nullptr);
+    const QPoint at = option->geometry().topRight() + QPoint(-6, option->height() / 2);
+    const auto seen = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = menu.grab().toImage();
+        return shot.pixelColor(at * shot.devicePixelRatio());
+    };
+    option->clearFocus();
+    EXPECT_EQ(seen(), QColor::fromRgba(AppTheme::kCard)) << seen().name().toStdString();
+    option->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(seen(), QColor(0xF2F3F5)) << seen().name().toStdString();
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(ListScreensTest, WideLayoutSelectsAndSwitchesOneChatInPlace) {
     ChatTripleLayout layout(*container_);
     int created = 0;
@@ -316,6 +342,29 @@ TEST_F(ListScreensTest, TheKeyboardMovesThroughTheRowsAndOpensTheCurrentOne) {
             EXPECT_EQ(opened, (QList<qint64>{kTeam, kTeam}));
         }
     }
+}
+
+// A click chooses the row for the keyboard too: Enter then opens the clicked conversation, not
+// the one the keyboard was on before, and Down goes on from it.
+TEST_F(ListScreensTest, AClickedRowIsTheKeyboardsRow) {
+    ConversationListView view(ConversationListView::RowStyle::wide);
+    view.resize(360, 400);
+    view.setConversations(listState().list);
+    view.show();
+    QList<qint64> opened;
+    QObject::connect(&view, &ConversationListView::conversationTapped, &view,
+                     [&](const ConversationModel& c) { opened << c.id; });
+    QTest::keyClick(&view, Qt::Key_Down);  // the keyboard on the first row
+    ASSERT_EQ(view.currentIndex().row(), 0);
+    const QRect third = view.visualRect(view.model()->index(2, 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(opened, QList<qint64>{kTeamwork});
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(opened, (QList<qint64>{kTeamwork, kTeamwork}));
+    QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(opened.last(), kTeam);
 }
 
 TEST_F(ListScreensTest, ListIsVirtualised) {

@@ -12,6 +12,7 @@
 #include "core/shell/main_shell.h"
 #include "core/shell/side_bar.h"
 #include "core/shell/side_bar_item.h"
+#include "core/theme/app_theme.h"
 #include "core/update/app_build.h"
 #include "features/meeting/pages/recording_list_page.h"
 #include "features/profile/pages/general_settings_page.h"
@@ -26,6 +27,7 @@
 #include "features/profile/widgets/sheet_item.h"
 #include "features/profile/widgets/sheet_page_stack.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
 #include "tests/support/test_paths.h"
@@ -253,6 +255,32 @@ TEST_F(ProfileSheetTest, TheCloseButtonAndEscapeCloseTheSheet) {
     openSheet();
     EXPECT_EQ(sheet()->selectedId(), -1);
     EXPECT_EQ(stack()->depth(), 0);
+}
+
+// The close button is an icon on the panel, not a raised blue button: its corner shows the panel
+// until it has the keyboard, and then its focus frame.
+TEST_F(ProfileSheetTest, TheCloseButtonSitsOnThePanelAndShowsItsFocus) {
+    // Under the app's theme, whose plain buttons are raised and blue.
+    AppTheme::apply(*qApp);
+    const struct Unthemed {
+        ~Unthemed() { qApp->setStyleSheet(QString()); }
+    } unthemed;
+    QAbstractButton* close = sheet()->closeButton();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const auto corner = [&] {
+        QCoreApplication::processEvents();
+        // The sheet around it, as the button lets the panel show through.
+        const QImage shot = sheet()->grab().toImage();
+        const QPoint at = close->mapTo(sheet(), QPoint(1, close->height() / 2));
+        return shot.pixelColor(at * shot.devicePixelRatio());
+    };
+    close->clearFocus();
+    EXPECT_EQ(corner(), AppTheme::color(AppTheme::kSurface)) << corner().name().toStdString();
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(close->hasFocus());
+    EXPECT_EQ(corner(), QColor::fromRgba(KeyboardTap::kFrameColor))
+        << corner().name().toStdString();
 }
 
 TEST_F(ProfileSheetTest, TheVersionShowsInTheFooterRowAndAbout) {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -12,6 +13,9 @@ namespace {
 constexpr qreal kOutlineWidth = 1.5;
 constexpr qreal kTickWidth = 2.0;
 constexpr int kHeight = 22;
+// Room beside the text for the focus frame, clear of the box and of the text's first and last
+// letters.
+constexpr qreal kFrameRoom = KeyboardTap::kFrameInset + KeyboardTap::kFrameWidth + 1;
 }  // namespace
 
 RememberCheck::RememberCheck(QString text, QWidget* parent) : QAbstractButton(parent) {
@@ -22,7 +26,8 @@ RememberCheck::RememberCheck(QString text, QWidget* parent) : QAbstractButton(pa
 }
 
 QSize RememberCheck::sizeHint() const {
-    return {kBoxSize + kGap + QFontMetrics(font()).horizontalAdvance(text()) + 2, kHeight};
+    return {kBoxSize + kGap + QFontMetrics(font()).horizontalAdvance(text()) + int(kFrameRoom),
+            kHeight};
 }
 
 void RememberCheck::paintEvent(QPaintEvent*) {
@@ -50,6 +55,14 @@ void RememberCheck::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(kBoxSize + kGap, 0, width() - kBoxSize - kGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+    // Tab reaches the option; the frame around its text shows where Space will tick.
+    if (hasFocus()) {
+        const qreal textLeft = kBoxSize + kGap;
+        const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
+        KeyboardTap::paintFrame(
+            painter, QRectF(textLeft - kFrameRoom, 0, textWidth + 2 * kFrameRoom, height()),
+            kBoxRadius);
+    }
 }
 
 }  // namespace app

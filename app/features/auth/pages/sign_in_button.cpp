@@ -1,8 +1,10 @@
 #include "features/auth/pages/sign_in_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 
 namespace app {
 
@@ -60,6 +62,20 @@ void SignInButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus())
+        KeyboardTap::paintFrame(painter, rect(), AppTheme::kButtonRadius,
+                                QColor::fromRgba(KeyboardTap::kLightFrameColor));
+}
+
+void SignInButton::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter on the focused button signs in too, as in the password
+    // field.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        KeyboardTap::isTapKey(*event) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace app

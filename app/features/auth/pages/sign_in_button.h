@@ -6,7 +6,8 @@
 namespace app {
 
 // The full-width primary button of the sign-in form. While busy it is disabled and shows a small
-// white progress ring instead of its label.
+// white progress ring instead of its label. Focused, it wears a white frame, and Enter or Space
+// presses it.
 class SignInButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool busy_ = false;

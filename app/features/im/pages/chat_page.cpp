@@ -57,6 +57,7 @@
 #include "features/screens/screens.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/dialog_owner.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/media_saver.h"
 #include "shared/widgets/plain_label.h"
 
@@ -85,7 +86,8 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, const QS
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(36, 36);
     b->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;color:#1A1A1A;border:none;"
-                                    "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}"));
+                                    "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}") +
+                     KeyboardTap::focusFrameSheet(QStringLiteral("QToolButton")));
     return b;
 }
 

@@ -40,10 +40,14 @@ CreateMenu::CreateMenu(QWidget* parent) : QWidget(parent) {
     option->setFlat(true);
     option->setCursor(Qt::PointingHandCursor);
     option->setMinimumHeight(kOptionHeight);
-    option->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: left; font-size: %1px; border: none; padding-left: 4px; }"
-        "QPushButton:hover { background: #F2F3F5; border-radius: 8px; }")
-                              .arg(kOptionTextSize));
+    // A row of the card, not a raised button: the theme's blue would hide the blue icon.
+    option->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; font-size: %1px; border: none;"
+                       " padding-left: 4px; background: transparent; color: %2; }"
+                       "QPushButton:hover, QPushButton:focus { background: #F2F3F5;"
+                       " border-radius: 8px; }")
+            .arg(kOptionTextSize)
+            .arg(AppTheme::color(AppTheme::kTextPrimary).name()));
     layout->addWidget(option);
     connect(option, &QPushButton::clicked, this, &CreateMenu::createGroupChosen);
 }

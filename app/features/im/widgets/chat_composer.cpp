@@ -20,6 +20,7 @@
 #include "features/im/widgets/mention_popup.h"
 #include "features/im/widgets/mention_rules.h"
 #include "features/im/widgets/reply_bar.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -76,7 +77,8 @@ QToolButton* toolButton(const QString& glyph, const QString& tooltip, QWidget* p
     b->setMinimumSize(ChatComposer::kToolButtonSize, ChatComposer::kToolButtonSize);
     b->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;color:#555555;border:none;"
                                     "border-radius:6px;}QToolButton:hover{background:#E9ECEF;}"
-                                    "QToolButton:disabled{color:#C0C4CC;}"));
+                                    "QToolButton:disabled{color:#C0C4CC;}") +
+                     KeyboardTap::focusFrameSheet(QStringLiteral("QToolButton")));
     return b;
 }
 
@@ -128,7 +130,10 @@ ChatComposer::ChatComposer(QWidget* parent) : QWidget(parent) {
     send_->setStyleSheet(QStringLiteral(
         "QPushButton{background:#2F6BFF;color:white;border:none;border-radius:6px;font-size:14px;}"
         "QPushButton:hover{background:#4D82FF;}"
-        "QPushButton:disabled{background:#C0C4CC;color:white;}"));
+        "QPushButton:disabled{background:#C0C4CC;color:white;}") +
+        // Dark, so that the frame shows both on the blue button and on the white bar.
+        KeyboardTap::focusFrameSheet(QStringLiteral("QPushButton"),
+                                     AppTheme::color(AppTheme::kTextPrimary)));
     toolbar->addWidget(shot_);
     toolbar->addWidget(file_);
     toolbar->addStretch(1);

@@ -91,6 +91,9 @@ void ConversationListView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         pressedRow_ = index.isValid() ? index.row() : -1;
+        // The keyboard goes on from the row the mouse chose, and Enter opens that one.
+        if (index.isValid())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         viewport()->update();
     }
     event->accept();

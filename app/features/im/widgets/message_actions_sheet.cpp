@@ -28,8 +28,10 @@ MessageActionsSheet::MessageActionsSheet(const QList<MessageAction>& actions, QW
         const QColor color = message_actions::isDanger(a) ? QColor(AppTheme::kError)
                                                           : QColor(AppTheme::kTextPrimary);
         row->setStyleSheet(
+            // Its own background, so that the theme's raised-button blue never shows through:
+            // only the focused or hovered row stands out.
             QStringLiteral("QPushButton{border:none;text-align:left;padding:0 24px;"
-                           "font-size:15px;color:%1;}"
+                           "font-size:15px;color:%1;background:transparent;}"
                            "QPushButton:hover,QPushButton:focus{background:#E9ECEF;}")
                 .arg(color.name()));
         l->addWidget(row);

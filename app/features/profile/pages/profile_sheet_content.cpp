@@ -28,6 +28,7 @@
 #include "features/profile/widgets/sheet_page_stack.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -137,6 +138,13 @@ QWidget* ProfileSheetContent::buildLeftPanel() {
     close_->setIcon(glyphIcon(SheetGlyph::close, AppTheme::kTextBody, kCloseIconSize));
     close_->setIconSize(QSize(kCloseIconSize, kCloseIconSize));
     close_->setFixedSize(32, 32);
+    // An icon button of the panel: without its own background it would wear the theme's raised
+    // blue, on which the grey cross hardly shows.
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 6px; }"
+                       "QPushButton:hover { background: %1; }")
+            .arg(AppTheme::color(AppTheme::kHoverFill).name()) +
+        KeyboardTap::focusFrameSheet(QStringLiteral("QPushButton")));
     connect(close_, &QPushButton::clicked, this, [this] {
         if (onClose_) onClose_();
     });
