@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
 #include "core/network/api_response.h"
@@ -271,6 +272,10 @@ TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
         EXPECT_FALSE(page->emptyText()->isVisibleTo(page.get()));
         EXPECT_TRUE(page->errorText()->text().startsWith(
             tr(QStringLiteral("record.loadFailed"), {QString()})));
+        // In the system's own words, never the failure's own.
+        for (const char* inner : {"ApiException", "HttpRequestError"})
+            EXPECT_FALSE(page->errorText()->text().contains(QLatin1String(inner)))
+                << page->errorText()->text().toStdString();
         page->retryButton()->click();
         ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 2; }));
         EXPECT_EQ(page->bodyState(), "list");
@@ -340,6 +345,8 @@ TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     dialog->sendButton()->click();
     ASSERT_TRUE(
         waitUntil([&] { return page->lastNoticeText().startsWith(QStringLiteral("分享失败: ")); }));
+    EXPECT_EQ(page->lastNoticeText(),
+              QStringLiteral("分享失败: ") + errMessage(10004, QStringLiteral("gone")));
     EXPECT_EQ(server_.meetings().shares().size(), 1);
 }
 

@@ -213,7 +213,10 @@ TEST_F(CameraGridPanelTest, AFailedToggleIsShownInTheRedSnackBar) {
     panel.tile(kChannel)->toggle()->click();
     settle();
     EXPECT_TRUE(panel.snackBar()->isVisible());
-    EXPECT_TRUE(panel.snackBar()->text().contains(QStringLiteral("LiveKit room not connected")))
+    // In the system's own words: what the media room says of itself stays in the log.
+    EXPECT_EQ(panel.snackBar()->text(),
+              app::tr(QStringLiteral("camera.startFailed"), {t("common.networkError")}));
+    EXPECT_FALSE(panel.snackBar()->text().contains(QStringLiteral("LiveKit")))
         << panel.snackBar()->text().toStdString();
     EXPECT_FALSE(room().isMonitorEnabled(kChannel));
     saveScreen(panel, "toggle_failed");

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
@@ -416,11 +417,12 @@ QCoro::Task<void> CameraGridPanel::toggleCamera(CameraPlayItem item, bool isActi
             co_await room.disableMonitor(item.channelId);
         else
             co_await room.enableMonitor(item);
-    } catch (const std::exception& error) {
+    } catch (...) {
+        const QString reason = FailureMessage::shown(
+            std::current_exception(), QStringLiteral("[Meeting] camera source switch"));
         if (!self) co_return;
-        self->snack_->showText(
-            app::tr(QStringLiteral("camera.startFailed"), {QString::fromUtf8(error.what())}),
-            kAlert, kSnackMs);
+        self->snack_->showText(app::tr(QStringLiteral("camera.startFailed"), {reason}), kAlert,
+                               kSnackMs);
     }
 }
 
