@@ -205,7 +205,8 @@ TEST_F(RecordingShareKeysTest, TicksSurviveASearchAndATabChange) {
     QTest::keyClicks(dialog_->searchField(), QStringLiteral("car"));
     ASSERT_EQ(dialog_->shownIds(), QList<qint64>{carol_});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(dialog_->rowFor(carol_), carol.data()) << "a row still listed is kept";
+    ASSERT_NE(carol, nullptr) << "a row still listed is kept";
+    EXPECT_EQ(dialog_->rowFor(carol_), carol.data());
     carol->setFocus(Qt::TabFocusReason);
     QTest::keyClick(carol, Qt::Key_Space);
     EXPECT_TRUE(ticksFollowTheSelection());
