@@ -233,7 +233,8 @@ QCoro::Task<void> RecordingListPage::refresh() {
     try {
         received = co_await container_.read(recordingApiProvider).listRecordings(mine_, 1);
     } catch (...) {
-        failure = FailureMessage::shown(std::current_exception(), QStringLiteral("[Recordings] list"));
+        failure =
+            FailureMessage::shown(std::current_exception(), QStringLiteral("[Recordings] list"));
     }
     if (!self) co_return;
     if (received) {

@@ -330,13 +330,6 @@ int CameraGridPanel::columnsFor(int sources) {
     return 3;
 }
 
-QString CameraGridPanel::errorTextFor(const QString& error) {
-    QString text = error;
-    const int at = text.indexOf(QLatin1String("ApiException"));
-    if (at >= 0) text.remove(at, int(qstrlen("ApiException")));
-    return text.trimmed();
-}
-
 CameraGridPanel::View CameraGridPanel::view() const {
     if (loading_) return View::loading;
     if (errorText_) return View::error;
@@ -383,9 +376,10 @@ QCoro::Task<void> CameraGridPanel::load() {
             if (it == sources_.end()) spotlight_.reset();
             else spotlight_ = *it;
         }
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (!self) co_return;
-        errorText_ = errorTextFor(QString::fromUtf8(error.what()));
+        errorText_ = FailureMessage::shown(std::current_exception(),
+                                           QStringLiteral("[Meeting] camera sources"));
         loading_ = false;
     }
     render();

@@ -93,10 +93,10 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     for (const bool withDept : {false, true}) {
         rowHeights_[withDept] = pickerRowHeight(
             [this, withDept](QWidget* parent) {
-                return makeRow(ContactUserModel{.name = QStringLiteral("X"),
-                                                .deptName = withDept ? QStringLiteral("X")
-                                                                     : QString()},
-                               parent);
+                return makeRow(
+                    ContactUserModel{.name = QStringLiteral("X"),
+                                     .deptName = withDept ? QStringLiteral("X") : QString()},
+                    parent);
             },
             rows_);
     }

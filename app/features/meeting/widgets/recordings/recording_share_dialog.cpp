@@ -135,10 +135,10 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     for (const bool withLine : {false, true}) {
         rowHeights_[withLine] = pickerRowHeight(
             [this, withLine](QWidget* parent) {
-                return makeUserRow(ContactUserModel{.name = QStringLiteral("X"),
-                                                    .deptName = withLine ? QStringLiteral("X")
-                                                                         : QString()},
-                                   parent);
+                return makeUserRow(
+                    ContactUserModel{.name = QStringLiteral("X"),
+                                     .deptName = withLine ? QStringLiteral("X") : QString()},
+                    parent);
             },
             rows_);
     }
@@ -208,7 +208,8 @@ void RecordingShareDialog::toggleGroup(qint64 id) {
 CheckablePersonRow* RecordingShareDialog::rowFor(qint64 id) const {
     for (QWidget* row :
          rows_->findChildren<QWidget*>(QStringLiteral("shareRow"), Qt::FindDirectChildrenOnly)) {
-        if (row->property("itemId").toLongLong() == id) return static_cast<CheckablePersonRow*>(row);
+        if (row->property("itemId").toLongLong() == id)
+            return static_cast<CheckablePersonRow*>(row);
     }
     return nullptr;
 }
@@ -280,9 +281,9 @@ QWidget* RecordingShareDialog::makeGroupRow(const ConversationModel& group, QWid
     QWidget* avatar = group.avatarUrl.isEmpty()
                           ? static_cast<QWidget*>(groupDisc(parent))
                           : new AvatarWidget(group.name, group.avatarUrl, kAvatarSize);
-    return tagRow(new CheckablePersonRow(selection_.hasGroup(group.id), false, avatar, group.name,
-                                         QString(), [this, id = group.id] { toggleGroup(id); },
-                                         parent),
+    return tagRow(new CheckablePersonRow(
+                      selection_.hasGroup(group.id), false, avatar, group.name, QString(),
+                      [this, id = group.id] { toggleGroup(id); }, parent),
                   group.id);
 }
 

@@ -1,8 +1,8 @@
 #include "features/meeting/widgets/recordings/recording_share_tab.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
