@@ -472,7 +472,8 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
     page->refreshButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }));
     EXPECT_EQ(page->player(), nullptr);
-    EXPECT_TRUE(page->error()->startsWith(QStringLiteral("(10004): ")));
+    // The server's word for the refusal, without the failure's own text.
+    EXPECT_EQ(page->error(), errMessage(10004, QStringLiteral("recording not found")));
 
     // A reload that is no longer playable shows that, again with no player.
     page->retryButton()->click();

@@ -468,6 +468,8 @@ TEST_P(JoinByCodeTable, FindsTheMeetingOrSaysWhy) {
     // A failed lookup says so; only a real miss says "not found".
     EXPECT_TRUE(dialog->error()->startsWith(t(c.errorKey, {QString()})))
         << dialog->error()->toStdString();
+    if (c.lookup == Lookup::dropped)  // in the system's own words, its detail in the log
+        EXPECT_EQ(*dialog->error(), t(c.errorKey, {t("common.networkError")}));
     EXPECT_TRUE(dialog->joinButton()->isEnabled());
     EXPECT_FALSE(active().has_value());
     if (c.lookup == Lookup::dropped)
