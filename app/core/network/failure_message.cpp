@@ -46,9 +46,13 @@ std::optional<QString> FailureMessage::known(const std::exception_ptr& failure) 
     }
 }
 
+QString FailureMessage::told(const std::exception_ptr& failure) {
+    return known(failure).value_or(tr(QStringLiteral("common.networkError")));
+}
+
 QString FailureMessage::shown(const std::exception_ptr& failure, const QString& where) {
     qWarning().noquote() << where << "failed:" << detailOf(failure);
-    return known(failure).value_or(tr(QStringLiteral("common.networkError")));
+    return told(failure);
 }
 
 QString FailureMessage::of(const std::exception_ptr& failure, const QString& operationKey) {

@@ -290,15 +290,7 @@ TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
 
 TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     server_.store().user(bob_)->phone = QStringLiteral("13800001111");
-    const qint64 team =
-        server_.store()
-            .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
-            .id;
-    ConversationModel group;
-    group.id = team;
-    group.type = 2;
-    group.name = QStringLiteral("Team");
-    container_->read(contactProvider).syncMyGroups({group});
+    const qint64 team = addGroup(QStringLiteral("Team"), {alice_, bob_, carol_});
     addRecordings(alice_, 1);
     std::unique_ptr<RecordingListPage> page(openList());
     ASSERT_EQ(page->cards().size(), 1);

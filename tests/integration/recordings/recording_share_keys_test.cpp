@@ -36,14 +36,7 @@ protected:
     void SetUp() override {
         RecordingServerTest::SetUp();
         if (HasFatalFailure()) return;
-        team_ = server_.store()
-                    .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
-                    .id;
-        ConversationModel group;
-        group.id = team_;
-        group.type = 2;
-        group.name = QStringLiteral("Team");
-        container_->read(contactProvider).syncMyGroups({group});
+        team_ = addGroup(QStringLiteral("Team"), {alice_, bob_, carol_});
         window_ = std::make_unique<QWidget>();
         window_->resize(900, 760);
         window_->show();
