@@ -47,6 +47,16 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
     row->addLayout(text, 1);
 }
 
+int CheckablePersonRow::heightFor(int avatarSize, bool withSubtitle) {
+    auto* avatar = new QWidget;
+    avatar->setFixedSize(avatarSize, avatarSize);
+    CheckablePersonRow probe(
+        false, false, avatar, QStringLiteral("X"), withSubtitle ? QStringLiteral("X") : QString(),
+        [] {}, nullptr);
+    probe.ensurePolished();
+    return probe.sizeHint().height();
+}
+
 void CheckablePersonRow::setChecked(bool checked) { box_->setChecked(checked && !disabled_); }
 
 bool CheckablePersonRow::isChecked() const { return box_->isChecked(); }

@@ -23,6 +23,9 @@ public:
     CheckablePersonRow(bool checked, bool disabled, QWidget* avatar, const QString& name,
                        const QString& subtitle, std::function<void()> toggle, QWidget* parent);
 
+    // The height of a row with an avatar of |avatarSize| pixels, with the grey line or without.
+    static int heightFor(int avatarSize, bool withSubtitle);
+
     // Ticks or unticks the box in place (a disabled row stays unticked).
     void setChecked(bool checked);
     bool isChecked() const;

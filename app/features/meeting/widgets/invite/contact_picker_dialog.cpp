@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
@@ -89,17 +90,9 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     emptyView_ = makePickerEmptyView(kNoContacts, list_);
     rows_ = new LazyRowColumn;
     scroll_ = makePickerScroll(rows_, QStringLiteral("pickerRows"), list_);
-    // A row is as tall as these, with the department line or without it.
-    for (const bool withDept : {false, true}) {
-        rowHeights_[withDept] = pickerRowHeight(
-            [this, withDept](QWidget* parent) {
-                return makeRow(
-                    ContactUserModel{.name = QStringLiteral("X"),
-                                     .deptName = withDept ? QStringLiteral("X") : QString()},
-                    parent);
-            },
-            rows_);
-    }
+    // The height of a row, with the department line or without it.
+    for (const bool withDept : {false, true})
+        rowHeights_[withDept] = CheckablePersonRow::heightFor(kAvatarSize, withDept);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
     list_->addWidget(scroll_);

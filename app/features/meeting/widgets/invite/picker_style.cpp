@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/busy_spinner.h"
@@ -129,12 +128,6 @@ PickerFooter makePickerFooter(const QString& cancelText, const QString& confirmT
     footer.layout->addWidget(footer.confirm);
     QWidget::setTabOrder(footer.cancel, footer.confirm);
     return footer;
-}
-
-int pickerRowHeight(const std::function<QWidget*(QWidget* parent)>& make, QWidget* parent) {
-    std::unique_ptr<QWidget> probe(make(parent));
-    probe->ensurePolished();
-    return probe->sizeHint().height();
 }
 
 }  // namespace app

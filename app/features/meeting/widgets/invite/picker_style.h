@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QRgb>
 #include <QString>
-#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -56,8 +55,5 @@ struct PickerFooter {
 };
 PickerFooter makePickerFooter(const QString& cancelText, const QString& confirmText,
                               QWidget* parent);
-
-// The height of the row |make| builds, measured on a probe that is thrown away.
-int pickerRowHeight(const std::function<QWidget*(QWidget* parent)>& make, QWidget* parent);
 
 }  // namespace app

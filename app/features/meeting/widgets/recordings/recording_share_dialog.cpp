@@ -131,17 +131,9 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     emptyView_ = makePickerEmptyView(QString(), list_);
     rows_ = new LazyRowColumn;
     scroll_ = makePickerScroll(rows_, QStringLiteral("shareRows"), list_);
-    // A row is as tall as these, with the grey line under the name or without it.
-    for (const bool withLine : {false, true}) {
-        rowHeights_[withLine] = pickerRowHeight(
-            [this, withLine](QWidget* parent) {
-                return makeUserRow(
-                    ContactUserModel{.name = QStringLiteral("X"),
-                                     .deptName = withLine ? QStringLiteral("X") : QString()},
-                    parent);
-            },
-            rows_);
-    }
+    // The height of a row, with the grey line under the name or without it.
+    for (const bool withLine : {false, true})
+        rowHeights_[withLine] = CheckablePersonRow::heightFor(kAvatarSize, withLine);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
     list_->addWidget(scroll_);
