@@ -1,5 +1,6 @@
 #include "core/network/failure_message.h"
 
+#include <QDebug>
 #include <QJsonObject>
 
 #include "core/i18n/err_message.h"
@@ -8,6 +9,21 @@
 #include "core/network/http_request_error.h"
 
 namespace app {
+
+namespace {
+
+// What the failure says of itself: for the log, never for the screen.
+QString detailOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
 
 QString FailureMessage::forHttp(const HttpRequestError& error) {
     if (error.response() && error.response()->data.isObject()) {
@@ -30,17 +46,18 @@ std::optional<QString> FailureMessage::known(const std::exception_ptr& failure) 
     }
 }
 
+QString FailureMessage::told(const std::exception_ptr& failure) {
+    return known(failure).value_or(tr(QStringLiteral("common.networkError")));
+}
+
+QString FailureMessage::shown(const std::exception_ptr& failure, const QString& where) {
+    qWarning().noquote() << where << "failed:" << detailOf(failure);
+    return told(failure);
+}
+
 QString FailureMessage::of(const std::exception_ptr& failure, const QString& operationKey) {
     if (std::optional<QString> text = known(failure)) return *text;
-    QString detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        detail = QString::fromUtf8(e.what());
-    } catch (...) {
-        detail = QStringLiteral("unknown error");
-    }
-    return tr(operationKey, {detail});
+    return tr(operationKey, {detailOf(failure)});
 }
 
 }  // namespace app

@@ -21,6 +21,10 @@ public:
     static std::optional<QString> known(const std::exception_ptr& failure);
     // known, else tr(|operationKey|) with the failure's own text as its argument.
     static QString of(const std::exception_ptr& failure, const QString& operationKey);
+    // known, else tr("common.networkError").
+    static QString told(const std::exception_ptr& failure);
+    // told, with the failure's own text in the log only, after |where| (what failed).
+    static QString shown(const std::exception_ptr& failure, const QString& where);
 };
 
 }  // namespace app

@@ -166,7 +166,9 @@ void ModalOverlay::paintEvent(QPaintEvent*) {
 }
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event) {
-    barrierPressed_ = event->button() == Qt::LeftButton;
+    // A click on the card that one of its widgets passed on is no tap on the barrier.
+    barrierPressed_ = event->button() == Qt::LeftButton &&
+                      !card_->geometry().contains(event->position().toPoint());
     event->accept();
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "core/i18n/err_message.h"
+#include "core/i18n/i18n.h"
 #include "core/settings/device_settings.h"
 #include "core/settings/windows_audio_devices.h"
 #include "engine/async/qt_task_runner.h"
@@ -166,20 +168,43 @@ TEST_F(ShareCameraSourceDialogTest, SavingRegistersBindsAndCloses) {
     EXPECT_EQ(alices, 2);
 }
 
+// A failed save says why in the system's own words: its own message for a refused binding, the
+// server's for a refused registration, else the network error; never the failure's own text.
 TEST_F(ShareCameraSourceDialogTest, ARefusedBindingIsShownAndNothingIsSaved) {
-    server_.script("POST", QStringLiteral("/meetings/%1/cameras").arg(meetingId_),
-                   Script::reply(testserver::api_codes::kForbidden));
-    auto dialog = open(kDevices);
-    QSignalSpy saved(dialog.get(), &ShareCameraSourceDialog::saved);
-    await(dialog->saveAndReport());
-    EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(dialog->errorText(), QStringLiteral("保存失败: Exception: ") +
-                                       CameraSourceRegistrar::kBindRefusedMessage);
-    EXPECT_TRUE(settings_.monitorSources().isEmpty());
-    // The choice stays for another try.
-    EXPECT_TRUE(dialog->checkBox(0)->isChecked());
-    EXPECT_TRUE(dialog->addButton()->isEnabled());
-    testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog_error");
+    const struct {
+        const char* name;
+        QString path;
+        Script script;
+        QString shown;
+    } cases[] = {
+        {"binding refused", QStringLiteral("/meetings/%1/cameras").arg(meetingId_),
+         Script::reply(testserver::api_codes::kForbidden),
+         QStringLiteral("Exception: ") + CameraSourceRegistrar::kBindRefusedMessage},
+        {"registration refused", QStringLiteral("/cameras/register-local"),
+         Script::reply(testserver::api_codes::kForbidden, QStringLiteral("无权上报")),
+         errMessage(testserver::api_codes::kForbidden, QStringLiteral("无权上报"))},
+        {"server error with a message", QStringLiteral("/cameras/register-local"),
+         Script::status(500).withMessage(QStringLiteral("服务器繁忙")), QStringLiteral("服务器繁忙")},
+        {"gateway page", QStringLiteral("/cameras/register-local"),
+         Script::status(502).withRawBody("<html>Bad Gateway</html>"),
+         tr(QStringLiteral("common.networkError"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.clearScripts();
+        server_.script("POST", c.path, c.script);
+        auto dialog = open(kDevices);
+        QSignalSpy saved(dialog.get(), &ShareCameraSourceDialog::saved);
+        await(dialog->saveAndReport());
+        EXPECT_EQ(saved.count(), 0);
+        EXPECT_EQ(dialog->errorText(), QStringLiteral("保存失败: ") + c.shown);
+        EXPECT_TRUE(settings_.monitorSources().isEmpty());
+        // The choice stays for another try.
+        EXPECT_TRUE(dialog->checkBox(0)->isChecked());
+        EXPECT_TRUE(dialog->addButton()->isEnabled());
+        if (c.path.contains(QLatin1String("/meetings/")))
+            testing_support::saveScreen(*dialog, kScreens, "share_camera_source_dialog_error");
+    }
 }
 
 // Opened as the meeting list and the camera grid open it: over a window, listing as it opens.

@@ -197,7 +197,10 @@ TEST_F(ContactTest, AFailedRefreshKeepsTheListsAndSaysWhy) {
     await(contacts.refresh());
     EXPECT_FALSE(contacts.state().isLoading);
     ASSERT_TRUE(contacts.state().error);
-    EXPECT_TRUE(contacts.state().error->startsWith("<load failed: HttpRequestError"))
+    // Said in the system's own words; what the failure says of itself stays in the log.
+    EXPECT_TRUE(contacts.state().error->startsWith("<load failed: "))
+        << contacts.state().error->toStdString();
+    EXPECT_FALSE(contacts.state().error->contains("HttpRequestError"))
         << contacts.state().error->toStdString();
     EXPECT_EQ(contacts.state().users.size(), 3);
 

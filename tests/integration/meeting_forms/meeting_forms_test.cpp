@@ -227,6 +227,9 @@ TEST_P(MeetingCreateFailureTest, ShowsWhyAndKeepsTheForm) {
     } else {
         EXPECT_TRUE(form->lastToast().startsWith(failedPrefix)) << form->lastToast().toStdString();
         EXPECT_GT(form->lastToast().size(), failedPrefix.size()) << "with the failure's text";
+        // In the system's own words; what the failure says of itself stays in the log.
+        EXPECT_EQ(form->lastToast(),
+                  app::tr("meeting.createFailed", {app::tr("common.networkError")}));
     }
     EXPECT_TRUE(container_->readState(meetingListProvider).isEmpty());
     if (std::string(GetParam().name) == "Network") save(*window_, "create_meeting_form_failed");
@@ -393,6 +396,7 @@ TEST_P(JoinFailureTest, SaysWhatWentWrong) {
         const QString prefix = app::tr("meeting.joinFailed", {QString()});
         EXPECT_TRUE(form->error()->startsWith(prefix)) << form->error()->toStdString();
         EXPECT_GT(form->error()->size(), prefix.size());
+        EXPECT_EQ(*form->error(), app::tr("meeting.joinFailed", {app::tr("common.networkError")}));
     }
     save(*window_, GetParam().shot);
 }

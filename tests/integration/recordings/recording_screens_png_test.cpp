@@ -97,15 +97,7 @@ TEST_F(RecordingScreensPng, PlayerAndShareDialog) {
             save(page, QLatin1String(name) + w);
         }
     }
-    const qint64 team =
-        server_.store()
-            .addConversation(2, QStringLiteral("项目组 Team"), alice_, {alice_, bob_})
-            .id;
-    ConversationModel group;
-    group.id = team;
-    group.type = 2;
-    group.name = QStringLiteral("项目组 Team");
-    container_->read(contactProvider).syncMyGroups({group});
+    const qint64 team = addGroup(QStringLiteral("项目组 Team"), {alice_, bob_});
     RecordingShareDialog dialog(*container_);
     dialog.resize(RecordingShareDialog::kWidth, RecordingShareDialog::kHeight);
     dialog.show();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
 #include "core/network/api_response.h"
@@ -271,6 +272,10 @@ TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
         EXPECT_FALSE(page->emptyText()->isVisibleTo(page.get()));
         EXPECT_TRUE(page->errorText()->text().startsWith(
             tr(QStringLiteral("record.loadFailed"), {QString()})));
+        // In the system's own words, never the failure's own.
+        for (const char* inner : {"ApiException", "HttpRequestError"})
+            EXPECT_FALSE(page->errorText()->text().contains(QLatin1String(inner)))
+                << page->errorText()->text().toStdString();
         page->retryButton()->click();
         ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 2; }));
         EXPECT_EQ(page->bodyState(), "list");
@@ -285,15 +290,7 @@ TEST_F(RecordingScreensTest, ARefusedOrFailedListShowsAnErrorWithRetry) {
 
 TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     server_.store().user(bob_)->phone = QStringLiteral("13800001111");
-    const qint64 team =
-        server_.store()
-            .addConversation(2, QStringLiteral("Team"), alice_, {alice_, bob_, carol_})
-            .id;
-    ConversationModel group;
-    group.id = team;
-    group.type = 2;
-    group.name = QStringLiteral("Team");
-    container_->read(contactProvider).syncMyGroups({group});
+    const qint64 team = addGroup(QStringLiteral("Team"), {alice_, bob_, carol_});
     addRecordings(alice_, 1);
     std::unique_ptr<RecordingListPage> page(openList());
     ASSERT_EQ(page->cards().size(), 1);
@@ -340,6 +337,8 @@ TEST_F(RecordingScreensTest, ShareWithAContactAndAGroupReachesTheServer) {
     dialog->sendButton()->click();
     ASSERT_TRUE(
         waitUntil([&] { return page->lastNoticeText().startsWith(QStringLiteral("分享失败: ")); }));
+    EXPECT_EQ(page->lastNoticeText(),
+              QStringLiteral("分享失败: ") + errMessage(10004, QStringLiteral("gone")));
     EXPECT_EQ(server_.meetings().shares().size(), 1);
 }
 
@@ -465,7 +464,8 @@ TEST_F(RecordingScreensTest, AReloadStopsTheEarlierPlayerBeforeAnythingElseShows
     page->refreshButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }));
     EXPECT_EQ(page->player(), nullptr);
-    EXPECT_TRUE(page->error()->startsWith(QStringLiteral("(10004): ")));
+    // The server's word for the refusal, without the failure's own text.
+    EXPECT_EQ(page->error(), errMessage(10004, QStringLiteral("recording not found")));
 
     // A reload that is no longer playable shows that, again with no player.
     page->retryButton()->click();

@@ -6,6 +6,7 @@
 #include "core/network/dio_client.h"
 #include "core/storage/server_config.h"
 #include "engine/state/provider_container.h"
+#include "features/contact/providers/contact_notifier.h"
 #include "tests/server/recording_api.h"
 #include "tests/support/fixtures/im/signed_in_server_test.h"
 #include "tests/support/screens.h"
@@ -56,6 +57,18 @@ protected:
         r.durationSeconds = 754;
         r.fileSizeBytes = 1536 * 1024;
         return r;
+    }
+
+    // A group chat named |name| of |members|, alice's, known to the directory as one of hers; its
+    // conversation id.
+    qint64 addGroup(const QString& name, const QList<qint64>& members) {
+        const qint64 id = server_.store().addConversation(2, name, alice_, members).id;
+        ConversationModel group;
+        group.id = id;
+        group.type = 2;
+        group.name = name;
+        container_->read(contactProvider).syncMyGroups({group});
+        return id;
     }
 
     qint64 meetingId_ = 0;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -71,6 +72,24 @@ TEST_F(ConfirmDialogTest, ConfirmCancelAndBarrierGiveTrueFalseAndNone) {
         EXPECT_TRUE(waitUntil([&] { return overlay() == nullptr; })) << c.label;
     }
     EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));  // focus goes back where it was
+}
+
+// A click that a widget of the card passes on, as a label or the card itself does, is no tap on
+// the barrier: only beside the card does a tap dismiss.
+TEST_F(ConfirmDialogTest, ATapOnTheCardIsNoTapOnTheBarrier) {
+    auto task = open();
+    ASSERT_NE(dialog(), nullptr);
+    const QPointer<ModalOverlay> open = overlay();
+    auto* title = dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    ASSERT_NE(title, nullptr);
+    for (QWidget* target : {static_cast<QWidget*>(title), static_cast<QWidget*>(dialog())}) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(open.isNull()) << target->metaObject()->className();
+        EXPECT_FALSE(open->isFinished()) << target->metaObject()->className();
+    }
+    tapBarrier();
+    EXPECT_EQ(await(std::move(task)), std::nullopt);
 }
 
 TEST_F(ConfirmDialogTest, ANonDismissibleBarrierIgnoresTapsAndEscape) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <set>
 
+#include "core/i18n/err_message.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
@@ -177,7 +178,9 @@ TEST_F(ChatLoadTest, FailuresKeepWhatIsShown) {
     await(chat(kConv).load());
     EXPECT_EQ(chat(kConv).state().messages.size(), 20);
     EXPECT_FALSE(chat(kConv).state().isLoading);
-    EXPECT_EQ(chat(kConv).state().error.value_or(""), "<load failed: ApiException(50001): busy>");
+    // The server's word for the refusal, without the failure's own text.
+    EXPECT_EQ(chat(kConv).state().error.value_or(""),
+              "<load failed: " + app::errMessage(50001, QStringLiteral("busy")) + ">");
     EXPECT_TRUE(socket_->sentOf("message.read").isEmpty());
 
     await(chat(kConv).load());
@@ -191,7 +194,7 @@ TEST_F(ChatLoadTest, FailuresKeepWhatIsShown) {
     remote_->failHistory = 1;
     await(chat(kConv).loadMore());
     EXPECT_EQ(chat(kConv).state().error.value_or(""),
-              "<load more failed: ApiException(50001): busy>");
+              "<load more failed: " + app::errMessage(50001, QStringLiteral("busy")) + ">");
     EXPECT_TRUE(chat(kConv).state().hasMore);
     EXPECT_FALSE(chat(kConv).state().isLoadingMore);
     await(chat(kConv).loadMore());

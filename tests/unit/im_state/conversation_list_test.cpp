@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/i18n/err_message.h"
 #include "features/contact/providers/contact_notifier.h"
 #include "tests/support/await.h"
 #include "tests/unit/im_state/im_state_fixture.h"
@@ -272,7 +273,9 @@ TEST_F(ConversationListTest, FailedRefreshKeepsTheListAndShowsTheError) {
     await(list().refresh());
     EXPECT_EQ(order(), (std::vector<qint64>{kDirect, kTeam, kNameless}));
     EXPECT_FALSE(listState().isLoading);
-    EXPECT_EQ(listState().error.value_or(""), "<load failed: ApiException(50001): busy>");
+    // The server's word for the refusal, without the failure's own text.
+    EXPECT_EQ(listState().error.value_or(""),
+              "<load failed: " + app::errMessage(50001, QStringLiteral("busy")) + ">");
 
     remote_->failConversations = false;
     await(list().refresh());

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "core/i18n/err_message.h"
 #include "core/i18n/i18n.h"
 #include "engine/media/fake/fake_local_video_track.h"
 #include "engine/media/media_room.h"
@@ -46,21 +47,6 @@ TEST(CameraGridRules, ColumnsFollowTheNumberOfSources) {
     for (const auto& c : cases) EXPECT_EQ(CameraGridPanel::columnsFor(c.sources), c.columns) << c.sources;
 }
 
-TEST(CameraGridRules, ErrorsLoseOnlyTheirFirstExceptionName) {
-    const struct {
-        const char* error;
-        const char* shown;
-    } cases[] = {
-        {"ApiException(1001): 无权查看", "(1001): 无权查看"},
-        {"  ApiException(5): ApiException  ", "(5): ApiException"},
-        {"HttpRequestError: connection refused", "HttpRequestError: connection refused"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CameraGridPanel::errorTextFor(QString::fromUtf8(c.error)), QString::fromUtf8(c.shown))
-            << c.error;
-}
-
 TEST_F(CameraGridPanelTest, LoadsThenShowsTheGridTheEmptyViewAndTheError) {
     joined();
     list_->hold = true;
@@ -94,7 +80,8 @@ TEST_F(CameraGridPanelTest, LoadsThenShowsTheGridTheEmptyViewAndTheError) {
     panel.refreshButton()->click();
     settle();
     ASSERT_EQ(panel.view(), View::error);
-    EXPECT_EQ(panel.messageText()->text(), QStringLiteral("(1001): 无权查看"));
+    // The server's word for the refusal, without the failure's own text.
+    EXPECT_EQ(panel.messageText()->text(), errMessage(1001, QStringLiteral("无权查看")));
     EXPECT_EQ(panel.messageButton()->text(), t("common.retry"));
     saveScreen(panel, "error");
 
@@ -213,7 +200,10 @@ TEST_F(CameraGridPanelTest, AFailedToggleIsShownInTheRedSnackBar) {
     panel.tile(kChannel)->toggle()->click();
     settle();
     EXPECT_TRUE(panel.snackBar()->isVisible());
-    EXPECT_TRUE(panel.snackBar()->text().contains(QStringLiteral("LiveKit room not connected")))
+    // In the system's own words: what the media room says of itself stays in the log.
+    EXPECT_EQ(panel.snackBar()->text(),
+              app::tr(QStringLiteral("camera.startFailed"), {t("common.networkError")}));
+    EXPECT_FALSE(panel.snackBar()->text().contains(QStringLiteral("LiveKit")))
         << panel.snackBar()->text().toStdString();
     EXPECT_FALSE(room().isMonitorEnabled(kChannel));
     saveScreen(panel, "toggle_failed");

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include "core/i18n/err_message.h"
+#include "core/i18n/i18n.h"
 #include "core/network/dio_client.h"
 #include "core/network/token_refresher.h"
 #include "core/storage/server_config.h"
@@ -184,7 +186,16 @@ TEST_F(RoomHostToolsTest, TheCameraButtonClosesTheDrawerAndOpensThePanelOverTheS
     CameraGridPanel* panel = dialog->panel();
     ASSERT_TRUE(testing_support::waitUntil([&] { return panel->view() != CameraGridPanel::View::loading; }));
     EXPECT_EQ(panel->view(), CameraGridPanel::View::error);
-    EXPECT_EQ(panel->errorText(), std::optional<QString>(QStringLiteral("(1001): 无权查看")));
+    // In the system's own words: the server's for a refusal, else the network error.
+    EXPECT_EQ(panel->errorText(),
+              std::optional<QString>(errMessage(1001, QStringLiteral("无权查看"))));
+    testserver::Script failed = testserver::Script::status(502).withRawBody("<html>Bad Gateway</html>");
+    failed.times = 1;
+    server_.script(QStringLiteral("GET"), QStringLiteral("/meetings/{id}/camera-list"), failed);
+    panel->messageButton()->click();  // retry, failing on its way
+    ASSERT_TRUE(testing_support::waitUntil([&] { return panel->view() != CameraGridPanel::View::loading; }));
+    EXPECT_EQ(panel->view(), CameraGridPanel::View::error);
+    EXPECT_EQ(panel->errorText(), std::optional<QString>(app::tr(QStringLiteral("common.networkError"))));
 
     panel->messageButton()->click();  // retry, now answered
     ASSERT_TRUE(testing_support::waitUntil([&] { return panel->view() != CameraGridPanel::View::loading; }));

@@ -68,8 +68,13 @@ struct ReloadCase {
     bool listsShownBefore;
     std::function<void(QHash<int, ListerAnswer>&)> change;
     QList<qint64> ongoing, upcoming, history;
-    std::optional<QString> errorMentions;  // none: no error
+    // What the error says of the failure; none: no error.
+    std::function<QString()> errorMentions;
 };
+
+// A failed request is told in the system's own words, never by what the failure says of itself.
+const auto kNetworkError = [] { return app::tr(QStringLiteral("common.networkError")); };
+const auto kRefusal = [] { return QStringLiteral("refused here"); };
 
 class MeetingListReloadTable : public MeetingListNotifierTest,
                                public ::testing::WithParamInterface<ReloadCase> {};
@@ -89,7 +94,8 @@ TEST_P(MeetingListReloadTable, GroupsOrdersAndKeepsTheListsOnAFailure) {
     EXPECT_FALSE(s.isLoading);
     if (c.errorMentions) {
         ASSERT_TRUE(s.error.has_value());
-        EXPECT_TRUE(s.error->contains(*c.errorMentions)) << s.error->toStdString();
+        EXPECT_TRUE(s.error->contains(c.errorMentions())) << s.error->toStdString();
+        EXPECT_FALSE(s.error->contains(QStringLiteral("link down"))) << s.error->toStdString();
         EXPECT_TRUE(s.error->startsWith(app::tr(QStringLiteral("meeting.loadFailed"), {QString()})))
             << s.error->toStdString();
     } else {
@@ -107,19 +113,19 @@ const auto refuse = [](int status) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeetingListReloadTable,
     ::testing::Values(
-        ReloadCase{"allAnswered", false, [](auto&) {}, kOngoing, kUpcoming, kHistory, std::nullopt},
+        ReloadCase{"allAnswered", false, [](auto&) {}, kOngoing, kUpcoming, kHistory, nullptr},
         ReloadCase{"cancelledFailsWhileShown", true, fail(st::kCancelled), kOngoing, kUpcoming,
-                   kHistory, QStringLiteral("link down")},
+                   kHistory, kNetworkError},
         ReloadCase{"ongoingFailsAtFirstLoad", false, fail(st::kInProgress), {}, {}, {},
-                   QStringLiteral("link down")},
+                   kNetworkError},
         // A refused group would otherwise look like "no meetings".
         ReloadCase{"upcomingRefusedWhileShown", true, refuse(st::kScheduled), kOngoing, kUpcoming,
-                   kHistory, QStringLiteral("refused here")},
+                   kHistory, kRefusal},
         ReloadCase{"allRefusedAtFirstLoad", false,
                    [](QHash<int, ListerAnswer>& a) {
                        for (int s : {1, 2, 3, 4}) a[s].refusedCode = 59999;
                    },
-                   {}, {}, {}, QStringLiteral("refused here")}),
+                   {}, {}, {}, kRefusal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingListNotifierTest, TheFourStatusesAreAskedForTogetherWhileTheShownListsStay) {

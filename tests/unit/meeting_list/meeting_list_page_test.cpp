@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,18 +389,43 @@ TEST_F(MeetingListPageTest, AQuickMeetingIsCreatedOncePerTapAndOpened) {
     EXPECT_FALSE(page->isCreatingQuickMeeting());
 }
 
+// A failed quick meeting says why in the system's own words: the server's word for a refusal or
+// in its error reply, else the network error; what the failure says of itself stays in the log.
 TEST_F(MeetingListPageTest, AFailedQuickMeetingSaysWhyAndCanBeTriedAgain) {
-    server_.script("POST", "/meetings", Script::reply(59999, QStringLiteral("额度已满")).withTimes(1));
+    const auto networkError = [] { return app::tr(QStringLiteral("common.networkError")); };
+    const struct {
+        const char* name;
+        Script script;
+        std::function<QString()> reason;
+    } cases[] = {
+        {"refused", Script::reply(59999, QStringLiteral("额度已满")),
+         [] { return QStringLiteral("额度已满"); }},
+        {"error reply with a message",
+         Script::status(500).withMessage(QStringLiteral("服务器繁忙")),
+         [] { return QStringLiteral("服务器繁忙"); }},
+        {"gateway page", Script::status(502).withRawBody("<html>Bad Gateway</html>"),
+         networkError},
+        {"refused again", Script::reply(59998, QStringLiteral("会议室已满")),
+         [] { return QStringLiteral("会议室已满"); }},
+    };
     MeetingListPage* page = showLoaded(kWide);
     auto* quick = named<MeetingActionTile>(page, "meetingQuick");
     ASSERT_NE(quick, nullptr);
-    emit quick->tapped();
-    ASSERT_TRUE(waitUntil([&] { return !page->lastNotice().isEmpty(); }));
-    EXPECT_EQ(page->lastNotice(), t("meeting.quickCreateFailed", {QStringLiteral("额度已满")}));
-    EXPECT_FALSE(active().has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script once = c.script;
+        server_.script("POST", "/meetings", once.withTimes(1));
+        emit quick->tapped();
+        const QString expected = t("meeting.quickCreateFailed", {c.reason()});
+        EXPECT_TRUE(waitUntil([&] { return page->lastNotice() == expected; }))
+            << page->lastNotice().toStdString();
+        EXPECT_FALSE(page->lastNotice().contains(QStringLiteral("HttpRequestError")));
+        ASSERT_TRUE(waitUntil([&] { return !page->isCreatingQuickMeeting(); }));
+        EXPECT_FALSE(active().has_value());
+    }
     emit quick->tapped();
     ASSERT_TRUE(waitUntil([&] { return active().has_value(); }));
-    EXPECT_EQ(server_.requestCount("POST", "/meetings"), 2);
+    EXPECT_EQ(server_.requestCount("POST", "/meetings"), int(std::size(cases)) + 1);
 }
 
 // --- join by code -----------------------------------------------------------------------------
@@ -441,6 +468,8 @@ TEST_P(JoinByCodeTable, FindsTheMeetingOrSaysWhy) {
     // A failed lookup says so; only a real miss says "not found".
     EXPECT_TRUE(dialog->error()->startsWith(t(c.errorKey, {QString()})))
         << dialog->error()->toStdString();
+    if (c.lookup == Lookup::dropped)  // in the system's own words, its detail in the log
+        EXPECT_EQ(*dialog->error(), t(c.errorKey, {t("common.networkError")}));
     EXPECT_TRUE(dialog->joinButton()->isEnabled());
     EXPECT_FALSE(active().has_value());
     if (c.lookup == Lookup::dropped)

@@ -39,11 +39,16 @@ struct RenderCase {
     std::function<void(MeetingRoomFixture&, MeetingRoomPage&)> shows;
 };
 
+// Where |widget| lies on |page|.
+QRect areaOn(QWidget* widget, MeetingRoomPage& page) {
+    return QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+}
+
 // |widget| is drawn: shown, and wholly inside the page, whatever its width.
 void expectDrawn(QWidget* widget, MeetingRoomPage& page) {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->isVisible()) << widget->metaObject()->className();
-    const QRect area(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+    const QRect area = areaOn(widget, page);
     EXPECT_TRUE(page.rect().contains(area))
         << widget->metaObject()->className() << " at " << area.x() << "," << area.y() << " "
         << area.width() << "x" << area.height();
@@ -89,6 +94,14 @@ TEST_P(RoomBannersRenderTest, DrawsTheLayer) {
                 expectDrawn(widget, page);
             else
                 EXPECT_TRUE(!widget || !widget->isVisible());
+        }
+        // Layers shown at once lie apart: none covers the title or the buttons of another.
+        for (const auto& [layer, widget] : layers) {
+            for (const auto& [other, otherWidget] : layers) {
+                if (layer >= other || !(c.layers & layer) || !(c.layers & other)) continue;
+                EXPECT_FALSE(areaOn(widget, page).intersects(areaOn(otherWidget, page)))
+                    << "layers " << layer << " and " << other << " overlap";
+            }
         }
         c.shows(*this, page);
     }
@@ -219,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"hand_banner", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, hand,
                    kHandBanner, showsTheHand},
         RenderCase{"all_layers_narrow", meeting_role::kSpeaker, 9, kNarrow, everything,
+                   kErrorToast | kDowngrade | kSigninPrompt | kHandBanner, showsEveryLayer},
+        RenderCase{"all_layers_wide", meeting_role::kSpeaker, 9, kWide, everything,
                    kErrorToast | kDowngrade | kSigninPrompt | kHandBanner, showsEveryLayer},
         RenderCase{"results_sheet", meeting_role::kHost, MeetingRoomFixture::kMe, kWide, results,
                    0, showsTheResults},

@@ -5,7 +5,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/network/api_exception.h"
-#include "core/network/http_request_error.h"
+#include "core/network/failure_message.h"
 #include "engine/state/provider_container.h"
 #include "features/contact/services/contact_api.h"
 
@@ -16,20 +16,6 @@ namespace {
 ContactNotifier::ConversationFeed& feedSlot() {
     static ContactNotifier::ConversationFeed feed;
     return feed;
-}
-
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpRequestError& e) {
-        return e.toString();
-    } catch (const ApiException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -95,7 +81,8 @@ QCoro::Task<void> ContactNotifier::refresh() {
     if (failure) {
         setState(state().copyWith(
             {.isLoading = false,
-             .error = tr(QStringLiteral("contact.loadFailed"), {describe(failure)})}));
+             .error = tr(QStringLiteral("contact.loadFailed"),
+                       {FailureMessage::shown(failure, QStringLiteral("[Contacts] refresh"))})}));
     } else {
         setState(state().copyWith(
             {.deptTree = std::move(*tree), .users = std::move(users->users), .isLoading = false}));

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "core/notification/notification_service.h"
 #include "core/utils/diag_log.h"
 #include "engine/state/provider_container.h"
@@ -329,8 +330,9 @@ QCoro::Task<void> ChatNotifier::load() {
     if (failure) {
         const QString text = failureText(failure);
         _log(QStringLiteral("ERROR: ") + text);
-        setState(state().copyWith(
-            {.isLoading = false, .error = app::tr(QStringLiteral("im.loadFailed"), {text})}));
+        setState(state().copyWith({.isLoading = false,
+                                   .error = app::tr(QStringLiteral("im.loadFailed"),
+                                                    {FailureMessage::told(failure)})}));
     }
     _log(QStringLiteral("exit"));
 }
@@ -387,7 +389,8 @@ QCoro::Task<void> ChatNotifier::loadMore() {
     if (!self) co_return;
     setState(state().copyWith(
         {.isLoadingMore = false,
-         .error = app::tr(QStringLiteral("im.loadMoreFailed"), {failureText(failure)})}));
+         .error = app::tr(QStringLiteral("im.loadMoreFailed"),
+                          {FailureMessage::shown(failure, QStringLiteral("[IM] older messages"))})}));
 }
 
 QCoro::Task<void> ChatNotifier::syncAfterReconnect() {

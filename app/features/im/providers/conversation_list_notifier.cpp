@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "core/notification/notification_service.h"
 #include "core/utils/diag_log.h"
 #include "engine/state/provider_container.h"
@@ -170,7 +171,8 @@ QCoro::Task<void> ConversationListNotifier::refresh() {
     const QString text = failureText(failure);
     diagLog(QLatin1String(kLogTag), QStringLiteral("refresh ERROR: ") + text);
     setState(state().copyWith({.isLoading = !runningRefreshes_.empty(),
-                               .error = app::tr(QStringLiteral("im.loadFailed"), {text})}));
+                               .error = app::tr(QStringLiteral("im.loadFailed"),
+                                                {FailureMessage::told(failure)})}));
 }
 
 void ConversationListNotifier::_finishRefresh(std::multiset<quint64>::iterator running) {

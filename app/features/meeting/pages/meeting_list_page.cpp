@@ -12,14 +12,13 @@
 #include "core/i18n/i18n.h"
 #include "core/i18n/i18n_revision_notifier.h"
 #include "core/navigation/root_navigator.h"
-#include "core/network/api_exception.h"
+#include "core/network/failure_message.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/layout.h"
 #include "core/utils/time_format.h"
 #include "core/window/sub_window_bus.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/pages/create_meeting_page.h"
 #include "features/meeting/pages/join_by_code_dialog.h"
 #include "features/meeting/pages/meeting_password_prompt.h"
@@ -488,10 +487,9 @@ QCoro::Task<void> MeetingListPage::quickMeeting() {
     try {
         created = co_await container_.read(meetingApiProvider)
                       .createMeeting(meeting_type::kVideo, time_format::nowUtc(), QString());
-    } catch (const ApiException& e) {
-        failure = e.message();
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = FailureMessage::shown(std::current_exception(),
+                                        QStringLiteral("[Meeting] quick meeting"));
     }
     if (!self) co_return;
     quickCreating_ = false;

@@ -70,6 +70,8 @@ using room_page::TopBarButton;
 
 constexpr QRgb kSnackBackground = 0xE6323232;
 constexpr int kToastSideGap = 32;
+// Between layers stacked at the top of the video area.
+constexpr int kLayerGap = 8;
 constexpr int kSpinnerSize = 32;
 
 // An icon painted in 54 % white.
@@ -430,21 +432,29 @@ void MeetingRoomPage::layoutRoom() {
                           video.bottom() + 1 - MeetingErrorToast::kBottomGap -
                               errorToast_->height());
     }
+    // The layers at the top each keep their own distance from the top edge unless one above them
+    // shows: then they go below it, so that the prompt's title and the warning's button are
+    // never covered, in a narrow window as in a wide one.
+    int free = video.y();
+    const auto stack = [&](QWidget* layer, int x, int topGap) {
+        const int top = std::max(video.y() + topGap, free);
+        layer->move(x, top);
+        free = top + layer->height() + kLayerGap;
+    };
+    if (handBanner_->isVisible()) {
+        handBanner_->adjustSize();
+        stack(handBanner_, video.x() + (video.width() - handBanner_->width()) / 2,
+              HandRaiseBanner::kTopGap);
+    }
     if (downgrade_->isVisible()) {
         const int width = qMax(0, video.width() - 2 * DowngradeWarningBar::kSideGap);
-        downgrade_->setGeometry(video.x() + DowngradeWarningBar::kSideGap,
-                                video.y() + DowngradeWarningBar::kTopGap, width,
-                                downgrade_->sizeHint().height());
+        downgrade_->resize(width, downgrade_->sizeHint().height());
+        stack(downgrade_, video.x() + DowngradeWarningBar::kSideGap, DowngradeWarningBar::kTopGap);
     }
     if (signinPrompt_->isVisible()) {
         signinPrompt_->adjustSize();
-        signinPrompt_->move(video.x() + (video.width() - signinPrompt_->width()) / 2,
-                            video.y() + SigninPromptCard::kTopGap);
-    }
-    if (handBanner_->isVisible()) {
-        handBanner_->adjustSize();
-        handBanner_->move(video.x() + (video.width() - handBanner_->width()) / 2,
-                          video.y() + HandRaiseBanner::kTopGap);
+        stack(signinPrompt_, video.x() + (video.width() - signinPrompt_->width()) / 2,
+              SigninPromptCard::kTopGap);
     }
     // Bottom first, as the layers are listed.
     videoArea_->lower();

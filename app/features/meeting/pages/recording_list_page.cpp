@@ -14,10 +14,10 @@
 
 #include "core/i18n/i18n.h"
 #include "core/navigation/root_navigator.h"
+#include "core/network/failure_message.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/pages/recording_list_rows.h"
 #include "features/meeting/pages/recording_player_page.h"
 #include "features/meeting/services/recording_api.h"
@@ -233,7 +233,8 @@ QCoro::Task<void> RecordingListPage::refresh() {
     try {
         received = co_await container_.read(recordingApiProvider).listRecordings(mine_, 1);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure =
+            FailureMessage::shown(std::current_exception(), QStringLiteral("[Recordings] list"));
     }
     if (!self) co_return;
     if (received) {
@@ -280,7 +281,8 @@ QCoro::Task<void> RecordingListPage::shareRecording(RecordingModel recording) {
                    kSharedSuffix,
                AppTheme::kSuccess);
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text =
+            FailureMessage::shown(std::current_exception(), QStringLiteral("[Recordings] share"));
         if (self) notify(kShareFailedPrefix + text, AppTheme::kError);
     }
 }

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "core/storage/server_config.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/services/recording_api.h"
 #include "features/meeting/widgets/recordings/recording_card.h"
 #include "features/profile/pages/page_back.h"
@@ -32,19 +32,9 @@ namespace {
 constexpr int kSpinnerSize = 32;
 constexpr int kSizeTextSize = 14;
 constexpr int kTimeTextSize = 12;
-const auto kExceptionName = QStringLiteral("ApiException");
 
 QString rgb(QRgb color) {
     return QColor::fromRgba(color).name();
-}
-
-// The failure's text without its class name, e.g. "(40004): not found".
-QString cleanedFailure(const std::exception_ptr& failure) {
-    QString text = failureText(failure);
-    const qsizetype at = text.indexOf(kExceptionName);
-    if (at >= 0) text.remove(at, kExceptionName.size());
-    text = text.trimmed();
-    return text.isEmpty() ? app::tr(QStringLiteral("record.loadDetailFailed")) : text;
 }
 
 }  // namespace
@@ -189,7 +179,8 @@ QCoro::Task<void> RecordingPlayerPage::loadDetail() {
     try {
         received = co_await container_.read(recordingApiProvider).getRecording(recordingId_);
     } catch (...) {
-        failure = cleanedFailure(std::current_exception());
+        failure = FailureMessage::shown(std::current_exception(),
+                                        QStringLiteral("[Recordings] recording"));
     }
     if (!self || disposed_ || generation != loadGeneration_) co_return;
     loading_ = false;

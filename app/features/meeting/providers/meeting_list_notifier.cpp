@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "engine/state/provider_container.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/providers/meeting_list_rules.h"
 
 namespace app {
@@ -46,8 +46,9 @@ QCoro::Task<void> MeetingListNotifier::refresh() {
     if (alive.expired()) co_return;
 
     // A refused request is a failure too: its group would otherwise look empty.
-    std::optional<QString> reason = failure ? std::optional(failureText(failure))
-                                            : meeting_list::firstRefusal(replies);
+    std::optional<QString> reason =
+        failure ? std::optional(FailureMessage::shown(failure, QStringLiteral("[Meeting] list")))
+                : meeting_list::firstRefusal(replies);
     if (reason) {
         setState(state().copyWith(
             {.isLoading = false, .error = tr(QStringLiteral("meeting.loadFailed"), {*reason})}));

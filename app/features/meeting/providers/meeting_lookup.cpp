@@ -1,7 +1,7 @@
 #include "features/meeting/providers/meeting_lookup.h"
 
 #include "core/i18n/err_message.h"
-#include "features/im/providers/failure_text.h"
+#include "core/network/failure_message.h"
 
 namespace app::meeting_lookup {
 
@@ -25,7 +25,8 @@ QCoro::Task<LookupResult> lookup(MeetingLister lister, QString code) {
             candidates += reply.list;
         }
     } catch (...) {
-        co_return LookupResult{.failure = failureText(std::current_exception())};
+        co_return LookupResult{.failure = FailureMessage::shown(
+                                   std::current_exception(), QStringLiteral("[Meeting] lookup"))};
     }
     co_return LookupResult{.meeting = find(candidates, code)};
 }

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
 #include "features/meeting/providers/meeting_room_notifier.h"
@@ -329,13 +330,6 @@ int CameraGridPanel::columnsFor(int sources) {
     return 3;
 }
 
-QString CameraGridPanel::errorTextFor(const QString& error) {
-    QString text = error;
-    const int at = text.indexOf(QLatin1String("ApiException"));
-    if (at >= 0) text.remove(at, int(qstrlen("ApiException")));
-    return text.trimmed();
-}
-
 CameraGridPanel::View CameraGridPanel::view() const {
     if (loading_) return View::loading;
     if (errorText_) return View::error;
@@ -382,9 +376,10 @@ QCoro::Task<void> CameraGridPanel::load() {
             if (it == sources_.end()) spotlight_.reset();
             else spotlight_ = *it;
         }
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (!self) co_return;
-        errorText_ = errorTextFor(QString::fromUtf8(error.what()));
+        errorText_ = FailureMessage::shown(std::current_exception(),
+                                           QStringLiteral("[Meeting] camera sources"));
         loading_ = false;
     }
     render();
@@ -416,11 +411,12 @@ QCoro::Task<void> CameraGridPanel::toggleCamera(CameraPlayItem item, bool isActi
             co_await room.disableMonitor(item.channelId);
         else
             co_await room.enableMonitor(item);
-    } catch (const std::exception& error) {
+    } catch (...) {
+        const QString reason = FailureMessage::shown(
+            std::current_exception(), QStringLiteral("[Meeting] camera source switch"));
         if (!self) co_return;
-        self->snack_->showText(
-            app::tr(QStringLiteral("camera.startFailed"), {QString::fromUtf8(error.what())}),
-            kAlert, kSnackMs);
+        self->snack_->showText(app::tr(QStringLiteral("camera.startFailed"), {reason}), kAlert,
+                               kSnackMs);
     }
 }
 

@@ -76,8 +76,6 @@ public:
 
     // 1 column for one source, 2 for two to four, 3 for more.
     static int columnsFor(int sources);
-    // An error as the panel shows it: without its first "ApiException", trimmed.
-    static QString errorTextFor(const QString& error);
 
     QCoro::Task<void> load();
 

@@ -15,20 +15,20 @@
 
 #include "core/i18n/i18n.h"
 #include "core/network/dio_client.h"
+#include "core/network/failure_message.h"
 #include "core/settings/device_settings.h"
 #include "core/settings/windows_audio_devices.h"
 #include "engine/media/media_engine.h"
 #include "engine/state/provider_container.h"
 #include "features/auth/providers/auth_notifier.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/services/camera_api.h"
 #include "features/meeting/services/camera_source_registrar.h"
 #include "features/meeting/widgets/room/meeting_glyphs.h"
-#include "shared/widgets/window_snack.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/close_button.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
+#include "shared/widgets/window_snack.h"
 
 namespace app {
 
@@ -83,15 +83,17 @@ QLabel* glyph(MeetingGlyph g, QRgb color, int size, QWidget* parent) {
     return label;
 }
 
-// The text form of a failure: a failure with a message of this dialog's own reads as a plain
-// exception does ("Exception: " and the message); the rest read as everywhere else.
+// What a failure is shown as: a failure with a message of this dialog's own reads as a plain
+// exception does ("Exception: " and the message); the rest in the system's own words, their own
+// text going to the log.
 QString sourceFailureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const CameraSourceError& e) {
         return QStringLiteral("Exception: ") + e.message();
     } catch (...) {
-        return failureText(std::current_exception());
+        return FailureMessage::shown(std::current_exception(),
+                                     QStringLiteral("[Meeting] camera sources"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,7 +18,10 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
                                        const QString& name, const QString& subtitle,
                                        std::function<void()> toggle, QWidget* parent)
     : QWidget(parent), toggle_(std::move(toggle)), disabled_(disabled) {
-    if (!disabled) setCursor(Qt::PointingHandCursor);
+    if (!disabled) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     setAccessibleName(name);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
@@ -43,12 +47,26 @@ CheckablePersonRow::CheckablePersonRow(bool checked, bool disabled, QWidget* ava
     row->addLayout(text, 1);
 }
 
+int CheckablePersonRow::heightFor(int avatarSize, bool withSubtitle) {
+    auto* avatar = new QWidget;
+    avatar->setFixedSize(avatarSize, avatarSize);
+    CheckablePersonRow probe(
+        false, false, avatar, QStringLiteral("X"), withSubtitle ? QStringLiteral("X") : QString(),
+        [] {}, nullptr);
+    probe.ensurePolished();
+    return probe.sizeHint().height();
+}
+
 void CheckablePersonRow::setChecked(bool checked) { box_->setChecked(checked && !disabled_); }
 
 bool CheckablePersonRow::isChecked() const { return box_->isChecked(); }
 
+void CheckablePersonRow::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
 void CheckablePersonRow::mouseReleaseEvent(QMouseEvent* event) {
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
     if (!disabled_) toggle_();
 }
 

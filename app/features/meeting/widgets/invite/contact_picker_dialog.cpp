@@ -1,8 +1,8 @@
 #include "features/meeting/widgets/invite/contact_picker_dialog.h"
 
 #include <QCoroFuture>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,16 +68,11 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(8);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 0, 12, 0);
-    header->addWidget(makePickerTitle(kTitle, this), 1);
-    auto* close = new CloseButton(14, this);
-    close->setObjectName(QStringLiteral("pickerClose"));
-    close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &CloseButton::clicked, this, &ContactPickerDialog::cancelled);
-    close_ = close;
-    header->addWidget(close);
-    column->addLayout(header);
+    const PickerHeader header = makePickerHeader(kTitle, nullptr, this);
+    header.close->setObjectName(QStringLiteral("pickerClose"));
+    connect(header.close, &CloseButton::clicked, this, &ContactPickerDialog::cancelled);
+    close_ = header.close;
+    column->addLayout(header.layout);
 
     search_ = makePickerSearch(QStringLiteral("pickerSearch"), this);
     search_->setPlaceholderText(kHint);
@@ -95,40 +90,27 @@ ContactPickerDialog::ContactPickerDialog(engine::ProviderContainer& container,
     emptyView_ = makePickerEmptyView(kNoContacts, list_);
     rows_ = new LazyRowColumn;
     scroll_ = makePickerScroll(rows_, QStringLiteral("pickerRows"), list_);
-    // A row is as tall as these, with the department line or without it.
-    for (const bool withDept : {false, true}) {
-        std::unique_ptr<QWidget> probe(makeRow(
-            ContactUserModel{.name = QStringLiteral("X"),
-                             .deptName = withDept ? QStringLiteral("X") : QString()},
-            rows_));
-        probe->ensurePolished();
-        rowHeights_[withDept] = probe->sizeHint().height();
-    }
+    // The height of a row, with the department line or without it.
+    for (const bool withDept : {false, true})
+        rowHeights_[withDept] = CheckablePersonRow::heightFor(kAvatarSize, withDept);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
     list_->addWidget(scroll_);
     column->addWidget(list_, 1);
 
     column->addWidget(makePickerRule(this));
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 4, 16, 0);
-    count_ = makePickerCount(this);
-    footer->addWidget(count_, 1);
-    cancel_ = new QPushButton(kCancel, this);
-    confirm_ = new QPushButton(kConfirm, this);
+    const PickerFooter footer = makePickerFooter(kCancel, kConfirm, this);
+    count_ = footer.count;
+    cancel_ = footer.cancel;
+    confirm_ = footer.confirm;
     cancel_->setObjectName(QStringLiteral("pickerCancel"));
     confirm_->setObjectName(QStringLiteral("pickerConfirm"));
-    stylePickerCancel(cancel_);
-    stylePickerConfirm(confirm_);
     connect(cancel_, &QPushButton::clicked, this, &ContactPickerDialog::cancelled);
     connect(confirm_, &QPushButton::clicked, this, [this] {
         if (selection_.userCount() > 0) emit confirmed();
     });
-    footer->addWidget(cancel_);
-    footer->addWidget(confirm_);
-    column->addLayout(footer);
+    column->addLayout(footer.layout);
     setTabOrder(search_, cancel_);
-    setTabOrder(cancel_, confirm_);
 
     engine::watch(container_, contactProvider, this,
                   [this](const ContactState& previous, const ContactState& next) {
@@ -216,8 +198,6 @@ QWidget* ContactPickerDialog::makeRow(const ContactUserModel& user, QWidget* par
         new AvatarWidget(user.name, user.avatarUrl, kAvatarSize, AvatarShape::circle), user.name,
         user.deptName, [this, id = user.id] { toggleUser(id); }, parent);
     row->setObjectName(QStringLiteral("pickerRow"));
-    // Tab stops in list order; a tick changes the row in place, so the focus stays on it.
-    if (!isDisabled(user.id)) row->setFocusPolicy(Qt::StrongFocus);
     row->setProperty("userId", user.id);
     return row;
 }

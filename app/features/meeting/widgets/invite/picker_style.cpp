@@ -1,6 +1,7 @@
 #include "features/meeting/widgets/invite/picker_style.h"
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/close_button.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -81,15 +83,6 @@ QScrollArea* makePickerScroll(QWidget* content, const QString& contentName, QWid
     return scroll;
 }
 
-QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
-                                  QWidget* parent) {
-    *host = new QWidget;
-    *rows = new QVBoxLayout(*host);
-    (*rows)->setContentsMargins(0, 0, 0, 0);
-    (*rows)->setSpacing(0);
-    return makePickerScroll(*host, hostName, parent);
-}
-
 QWidget* makePickerRule(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -97,28 +90,44 @@ QWidget* makePickerRule(QWidget* parent) {
     return line;
 }
 
-QLabel* makePickerCount(QWidget* parent) {
-    auto* count = new PlainLabel(parent);
-    count->setStyleSheet(
-        QStringLiteral("color:%1;font-size:13px;").arg(pickerColor(AppTheme::kTextBody)));
-    return count;
+PickerHeader makePickerHeader(const QString& title, QWidget* leading, QWidget* parent) {
+    PickerHeader header;
+    header.layout = new QHBoxLayout;
+    header.layout->setContentsMargins(20, 0, 12, 0);
+    if (leading) header.layout->addWidget(leading);
+    header.layout->addWidget(makePickerTitle(title, parent), 1);
+    header.close = new CloseButton(14, parent);
+    header.close->setFocusPolicy(Qt::NoFocus);
+    header.layout->addWidget(header.close);
+    return header;
 }
 
-void stylePickerCancel(QPushButton* button) {
-    button->setStyleSheet(
+PickerFooter makePickerFooter(const QString& cancelText, const QString& confirmText,
+                              QWidget* parent) {
+    PickerFooter footer;
+    footer.layout = new QHBoxLayout;
+    footer.layout->setContentsMargins(20, 4, 16, 0);
+    footer.count = new PlainLabel(parent);
+    footer.count->setStyleSheet(
+        QStringLiteral("color:%1;font-size:13px;").arg(pickerColor(AppTheme::kTextBody)));
+    footer.layout->addWidget(footer.count, 1);
+    footer.cancel = new QPushButton(cancelText, parent);
+    footer.cancel->setStyleSheet(
         QStringLiteral(
             "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:8px;"
             "padding:8px 20px;min-height:20px;}")
             .arg(pickerColor(AppTheme::kTextSecondary), pickerColor(AppTheme::kDivider)));
-}
-
-void stylePickerConfirm(QPushButton* button) {
-    button->setStyleSheet(
+    footer.confirm = new QPushButton(confirmText, parent);
+    footer.confirm->setStyleSheet(
         QStringLiteral(
             "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 20px;"
             "min-height:22px;}"
             "QPushButton:disabled{background:%2;}")
             .arg(pickerColor(AppTheme::kPrimary), pickerColor(AppTheme::kPrimaryDisabled)));
+    footer.layout->addWidget(footer.cancel);
+    footer.layout->addWidget(footer.confirm);
+    QWidget::setTabOrder(footer.cancel, footer.confirm);
+    return footer;
 }
 
 }  // namespace app

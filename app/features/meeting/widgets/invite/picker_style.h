@@ -4,6 +4,7 @@
 #include <QRgb>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -12,6 +13,8 @@ class QPushButton;
 class QWidget;
 
 namespace app {
+
+class CloseButton;
 
 // The small look shared by the meeting's contact picker and the recordings' share dialog.
 
@@ -32,15 +35,25 @@ QLabel* makePickerEmptyView(const QString& text, QWidget* parent);
 QWidget* makePickerLoadingView(QWidget* parent);
 // The list's scroll area over |content|, named |contentName| and white.
 QScrollArea* makePickerScroll(QWidget* content, const QString& contentName, QWidget* parent);
-// The same over a host with a column layout; the rows go in |rows|.
-QScrollArea* makePickerRowsScroll(const QString& hostName, QWidget** host, QVBoxLayout** rows,
-                                  QWidget* parent);
 // The thin rule above the footer.
 QWidget* makePickerRule(QWidget* parent);
-// The footer's count of chosen items.
-QLabel* makePickerCount(QWidget* parent);
-// The footer's outlined cancel and filled confirm buttons.
-void stylePickerCancel(QPushButton* button);
-void stylePickerConfirm(QPushButton* button);
+
+// The header: an optional |leading| icon, the bold title and the close button, which takes no
+// focus (Escape and the cancel button close by keyboard).
+struct PickerHeader {
+    QHBoxLayout* layout = nullptr;
+    CloseButton* close = nullptr;
+};
+PickerHeader makePickerHeader(const QString& title, QWidget* leading, QWidget* parent);
+
+// The footer: the count of chosen items, then the outlined cancel and the filled confirm buttons.
+struct PickerFooter {
+    QHBoxLayout* layout = nullptr;
+    QLabel* count = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+};
+PickerFooter makePickerFooter(const QString& cancelText, const QString& confirmText,
+                              QWidget* parent);
 
 }  // namespace app

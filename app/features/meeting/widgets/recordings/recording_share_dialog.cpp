@@ -23,6 +23,7 @@
 #include "features/meeting/widgets/recordings/recording_share_tab.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/close_button.h"
+#include "shared/widgets/lazy_row_column.h"
 #include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 
@@ -43,6 +44,8 @@ const auto kNoContacts = QStringLiteral("暂无联系人");
 const auto kMessageHint = QStringLiteral("留言（可选）");
 const auto kCancel = QStringLiteral("取消");
 const auto kSend = QStringLiteral("发送");
+constexpr size_t kUserRowSeed = 0x73687275;
+constexpr size_t kGroupRowSeed = 0x73687267;
 
 // A blue group glyph (two heads) on a light blue disc.
 QLabel* groupDisc(QWidget* parent) {
@@ -98,22 +101,18 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(8);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 0, 12, 0);
     auto* icon = new PlainLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(20, 20));
-    header->addWidget(icon);
-    header->addWidget(makePickerTitle(kTitle, this), 1);
-    auto* close = new CloseButton(14, this);
-    close->setObjectName(QStringLiteral("shareClose"));
-    close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &CloseButton::clicked, this, &RecordingShareDialog::cancelled);
-    header->addWidget(close);
-    column->addLayout(header);
+    const PickerHeader header = makePickerHeader(kTitle, icon, this);
+    header.close->setObjectName(QStringLiteral("shareClose"));
+    connect(header.close, &CloseButton::clicked, this, &RecordingShareDialog::cancelled);
+    column->addLayout(header.layout);
 
     auto* tabs = new QHBoxLayout;
     contactTab_ = new RecordingShareTab(kContactsLabel, this);
     groupTab_ = new RecordingShareTab(kGroupsLabel, this);
+    contactTab_->setObjectName(QStringLiteral("shareContactsTab"));
+    groupTab_->setObjectName(QStringLiteral("shareGroupsTab"));
     connect(contactTab_, &RecordingShareTab::clicked, this, [this] { setActiveTab(Contacts); });
     connect(groupTab_, &RecordingShareTab::clicked, this, [this] { setActiveTab(Groups); });
     tabs->addWidget(contactTab_, 1);
@@ -121,7 +120,7 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     column->addLayout(tabs);
 
     search_ = makePickerSearch(QStringLiteral("shareSearch"), this);
-    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { relist(); });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
     searchRow->addWidget(search_);
@@ -130,11 +129,14 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     list_ = new QStackedWidget(this);
     loadingView_ = makePickerLoadingView(list_);
     emptyView_ = makePickerEmptyView(QString(), list_);
-    QScrollArea* scroll =
-        makePickerRowsScroll(QStringLiteral("shareRows"), &rowsHost_, &rows_, list_);
+    rows_ = new LazyRowColumn;
+    scroll_ = makePickerScroll(rows_, QStringLiteral("shareRows"), list_);
+    // The height of a row, with the grey line under the name or without it.
+    for (const bool withLine : {false, true})
+        rowHeights_[withLine] = CheckablePersonRow::heightFor(kAvatarSize, withLine);
     list_->addWidget(loadingView_);
     list_->addWidget(emptyView_);
-    list_->addWidget(scroll);
+    list_->addWidget(scroll_);
     column->addWidget(list_, 1);
 
     message_ = new QPlainTextEdit(this);
@@ -148,29 +150,22 @@ RecordingShareDialog::RecordingShareDialog(engine::ProviderContainer& container,
     messageRow->addWidget(message_);
     column->addLayout(messageRow);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 4, 16, 0);
-    count_ = makePickerCount(this);
-    bottom->addWidget(count_, 1);
-    cancel_ = new QPushButton(kCancel, this);
-    send_ = new QPushButton(kSend, this);
+    const PickerFooter footer = makePickerFooter(kCancel, kSend, this);
+    count_ = footer.count;
+    cancel_ = footer.cancel;
+    send_ = footer.confirm;
     send_->setObjectName(QStringLiteral("shareSend"));
     cancel_->setObjectName(QStringLiteral("shareCancel"));
-    stylePickerCancel(cancel_);
-    stylePickerConfirm(send_);
     connect(cancel_, &QPushButton::clicked, this, &RecordingShareDialog::cancelled);
     connect(send_, &QPushButton::clicked, this, [this] {
         if (selection_.count() > 0) emit sent();
     });
-    bottom->addWidget(cancel_);
-    bottom->addWidget(send_);
-    column->addLayout(bottom);
+    column->addLayout(footer.layout);
+    // The keys go through the dialog as it reads: the tabs, the search field, the list and its
+    // rows, the message, then the buttons.
 
-    setTabOrder(search_, message_);
-    setTabOrder(message_, cancel_);
-    setTabOrder(cancel_, send_);
-
-    engine::watch(container_, contactProvider, this, [this](const ContactState&) { rebuild(); });
+    refreshCounts();
+    engine::watch(container_, contactProvider, this, [this](const ContactState&) { relist(); });
     setActiveTab(Contacts);
     // After the first frame: the directory is fetched afresh while the dialog shows.
     QTimer::singleShot(0, this, [this] { container_.read(contactProvider).refresh(); });
@@ -181,7 +176,7 @@ void RecordingShareDialog::setActiveTab(int tab) {
     contactTab_->setActive(tab_ == Contacts);
     groupTab_->setActive(tab_ == Groups);
     search_->setPlaceholderText(tab_ == Groups ? kGroupsHint : kContactsHint);
-    rebuild();
+    relist();
 }
 
 RecordingShareResult RecordingShareDialog::result() const {
@@ -190,12 +185,29 @@ RecordingShareResult RecordingShareDialog::result() const {
 
 void RecordingShareDialog::toggleUser(qint64 id) {
     selection_.toggleUser(id);
-    rebuild();
+    refreshCounts();
+    if (CheckablePersonRow* row = tab_ == Contacts ? rowFor(id) : nullptr)
+        row->setChecked(selection_.hasUser(id));
 }
 
 void RecordingShareDialog::toggleGroup(qint64 id) {
     selection_.toggleGroup(id);
-    rebuild();
+    refreshCounts();
+    if (CheckablePersonRow* row = tab_ == Groups ? rowFor(id) : nullptr)
+        row->setChecked(selection_.hasGroup(id));
+}
+
+CheckablePersonRow* RecordingShareDialog::rowFor(qint64 id) const {
+    for (QWidget* row :
+         rows_->findChildren<QWidget*>(QStringLiteral("shareRow"), Qt::FindDirectChildrenOnly)) {
+        if (row->property("itemId").toLongLong() == id)
+            return static_cast<CheckablePersonRow*>(row);
+    }
+    return nullptr;
+}
+
+QList<qint64> RecordingShareDialog::shownIds() const {
+    return list_->currentWidget() == scroll_ ? shownIds_ : QList<qint64>{};
 }
 
 QString RecordingShareDialog::listState() const {
@@ -204,53 +216,73 @@ QString RecordingShareDialog::listState() const {
     return QStringLiteral("rows");
 }
 
-void RecordingShareDialog::rebuild() {
-    refreshCounts();
+void RecordingShareDialog::relist() {
     const ContactState state = container_.readState(contactProvider);
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    shownIds_.clear();
-    if (state.isLoading) {
-        list_->setCurrentWidget(loadingView_);
-        return;
-    }
     const QString query = search_->text();
+    listedUsers_.clear();
+    listedGroups_.clear();
+    shownIds_.clear();
+    QList<LazyRowColumn::Row> rows;
+    // A built row follows the ticks itself: its key holds what the directory says of the item.
+    // While the directory reloads the spinner covers the rows, which the reloaded list keeps.
     if (tab_ == Groups) {
-        for (const ConversationModel& g :
-             RecordingShareSelection::filterGroups(state.myGroups, query)) {
-            QWidget* avatar = g.avatarUrl.isEmpty()
-                                  ? static_cast<QWidget*>(groupDisc(rowsHost_))
-                                  : new AvatarWidget(g.name, g.avatarUrl, kAvatarSize);
-            addRow(selection_.hasGroup(g.id), avatar, g.name, QString(),
-                   [this, id = g.id] { toggleGroup(id); });
+        listedGroups_ = RecordingShareSelection::filterGroups(state.myGroups, query);
+        for (qsizetype i = 0; i < listedGroups_.size(); ++i) {
+            const ConversationModel& g = listedGroups_.at(i);
             shownIds_.append(g.id);
+            rows.append({.height = rowHeights_[0],
+                         .key = qHashMulti(kGroupRowSeed, g.id, g.name, g.avatarUrl),
+                         .build = [this, i](QWidget* parent) {
+                             return makeGroupRow(listedGroups_.at(i), parent);
+                         }});
         }
     } else {
-        for (const ContactUserModel& u : RecordingShareSelection::filterUsers(state.users, query)) {
-            auto* avatar = new AvatarWidget(u.name, u.avatarUrl, kAvatarSize);
-            addRow(selection_.hasUser(u.id), avatar, u.name,
-                   u.deptName.isEmpty() ? u.phone : u.deptName,
-                   [this, id = u.id] { toggleUser(id); });
+        listedUsers_ = RecordingShareSelection::filterUsers(state.users, query);
+        for (qsizetype i = 0; i < listedUsers_.size(); ++i) {
+            const ContactUserModel& u = listedUsers_.at(i);
+            const QString line = u.deptName.isEmpty() ? u.phone : u.deptName;
             shownIds_.append(u.id);
+            rows.append({.height = rowHeights_[!line.isEmpty()],
+                         .key = qHashMulti(kUserRowSeed, u.id, u.name, u.avatarUrl, line),
+                         .build = [this, i](QWidget* parent) {
+                             return makeUserRow(listedUsers_.at(i), parent);
+                         }});
         }
     }
-    rows_->addStretch(1);
-    if (shownIds_.isEmpty()) {
+    rows_->setRows(std::move(rows));
+    if (state.isLoading) {
+        list_->setCurrentWidget(loadingView_);
+    } else if (shownIds_.isEmpty()) {
         emptyView_->setText(tab_ == Groups ? kNoGroups : kNoContacts);
         list_->setCurrentWidget(emptyView_);
     } else {
-        list_->setCurrentWidget(list_->widget(2));
+        list_->setCurrentWidget(scroll_);
     }
 }
 
-void RecordingShareDialog::addRow(bool checked, QWidget* avatar, const QString& name,
-                                  const QString& subtitle, std::function<void()> toggle) {
-    auto* row = new CheckablePersonRow(checked, false, avatar, name, subtitle, std::move(toggle),
-                                       rowsHost_);
+QWidget* RecordingShareDialog::makeUserRow(const ContactUserModel& user, QWidget* parent) {
+    return tagRow(new CheckablePersonRow(
+                      selection_.hasUser(user.id), false,
+                      new AvatarWidget(user.name, user.avatarUrl, kAvatarSize), user.name,
+                      user.deptName.isEmpty() ? user.phone : user.deptName,
+                      [this, id = user.id] { toggleUser(id); }, parent),
+                  user.id);
+}
+
+QWidget* RecordingShareDialog::makeGroupRow(const ConversationModel& group, QWidget* parent) {
+    QWidget* avatar = group.avatarUrl.isEmpty()
+                          ? static_cast<QWidget*>(groupDisc(parent))
+                          : new AvatarWidget(group.name, group.avatarUrl, kAvatarSize);
+    return tagRow(new CheckablePersonRow(
+                      selection_.hasGroup(group.id), false, avatar, group.name, QString(),
+                      [this, id = group.id] { toggleGroup(id); }, parent),
+                  group.id);
+}
+
+QWidget* RecordingShareDialog::tagRow(CheckablePersonRow* row, qint64 id) {
     row->setObjectName(QStringLiteral("shareRow"));
-    rows_->addWidget(row);
+    row->setProperty("itemId", id);
+    return row;
 }
 
 void RecordingShareDialog::refreshCounts() {

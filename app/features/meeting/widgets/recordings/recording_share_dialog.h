@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "features/meeting/widgets/recordings/recording_share_result.h"
@@ -12,8 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace engine {
 class ProviderContainer;
@@ -21,10 +20,14 @@ class ProviderContainer;
 
 namespace app {
 
+class CheckablePersonRow;
+class LazyRowColumn;
 class RecordingShareTab;
 
 // Picks the contacts and group chats a recording goes to, with an optional message. It only
-// collects the choice; the caller sends it.
+// collects the choice; the caller sends it. Rows are built as they scroll into view and are Tab
+// stops in list order; a search, a tab or a directory change builds only the rows that were not
+// on screen before, and a tick changes its own row.
 class RecordingShareDialog : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +61,10 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* countLabel() const { return count_; }
     RecordingShareTab* tabButton(int tab) const { return tab == Groups ? groupTab_ : contactTab_; }
-    // The ids of the rows shown now, in order.
-    QList<qint64> shownIds() const { return shownIds_; }
+    // The ids of the rows shown now, in order (none while the directory loads).
+    QList<qint64> shownIds() const;
+    // The row of the active tab's |id| while it is built (on screen or near it), else null.
+    CheckablePersonRow* rowFor(qint64 id) const;
     // What the list shows: "loading", "empty" or "rows".
     QString listState() const;
 
@@ -68,9 +73,11 @@ signals:
     void cancelled();
 
 private:
-    void rebuild();
-    void addRow(bool checked, QWidget* avatar, const QString& name, const QString& subtitle,
-                std::function<void()> toggle);
+    // Lists what the active tab's query finds.
+    void relist();
+    QWidget* makeUserRow(const ContactUserModel& user, QWidget* parent);
+    QWidget* makeGroupRow(const ConversationModel& group, QWidget* parent);
+    QWidget* tagRow(CheckablePersonRow* row, qint64 id);
     void refreshCounts();
     void limitMessage();
 
@@ -78,14 +85,18 @@ private:
     RecordingShareSelection selection_;
     int tab_ = Contacts;
     QList<qint64> shownIds_;
+    // What is listed now; rows are built only from the lists they were made with.
+    QList<ContactUserModel> listedUsers_;
+    QList<ConversationModel> listedGroups_;
     RecordingShareTab* contactTab_ = nullptr;
     RecordingShareTab* groupTab_ = nullptr;
     QLineEdit* search_ = nullptr;
     QStackedWidget* list_ = nullptr;
     QWidget* loadingView_ = nullptr;
     QLabel* emptyView_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    LazyRowColumn* rows_ = nullptr;
+    int rowHeights_[2] = {0, 0};  // without and with the grey line
     QPlainTextEdit* message_ = nullptr;
     QLabel* count_ = nullptr;
     QPushButton* cancel_ = nullptr;

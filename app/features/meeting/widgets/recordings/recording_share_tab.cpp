@@ -1,11 +1,14 @@
 #include "features/meeting/widgets/recordings/recording_share_tab.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -15,11 +18,13 @@ namespace {
 constexpr int kLabelSize = 15;
 constexpr int kBarWidth = 24;
 constexpr int kBarHeight = 3;
+constexpr qreal kFocusRadius = 6;
 
 }  // namespace
 
 RecordingShareTab::RecordingShareTab(QString label, QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(6);
@@ -67,9 +72,29 @@ QString RecordingShareTab::badgeText() const {
     return badge_->isVisibleTo(const_cast<RecordingShareTab*>(this)) ? badge_->text() : QString();
 }
 
+// The tab keeps its clicks: none reaches the barrier of the dialog's overlay.
+void RecordingShareTab::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
 void RecordingShareTab::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->pos())) emit clicked();
-    QWidget::mouseReleaseEvent(event);
+}
+
+void RecordingShareTab::keyPressEvent(QKeyEvent* event) {
+    if (KeyboardTap::isTapKey(*event)) {
+        if (!event->isAutoRepeat()) emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RecordingShareTab::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KeyboardTap::paintFrame(p, rect(), kFocusRadius);
 }
 
 }  // namespace app

@@ -7,7 +7,7 @@ class QLabel;
 namespace app {
 
 // A tab of the share dialog: its label, a blue count badge when anything is chosen, and a short
-// bar under the active one.
+// bar under the active one. A Tab stop: Enter or Space picks it, and a frame marks the focus.
 class RecordingShareTab : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +22,10 @@ signals:
     void clicked();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* label_ = nullptr;

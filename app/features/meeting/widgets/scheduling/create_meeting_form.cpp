@@ -9,10 +9,10 @@
 
 #include "core/i18n/i18n.h"
 #include "core/network/api_exception.h"
+#include "core/network/failure_message.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
 #include "features/im/pages/chat_snack_bar.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/providers/meeting_list_notifier.h"
 #include "features/meeting/services/meeting_api.h"
 #include "features/meeting/widgets/scheduling/create_meeting_checks.h"
@@ -276,7 +276,8 @@ QCoro::Task<void> CreateMeetingForm::submit() {
         failure = e.message();
     } catch (...) {
         failure = app::tr(QStringLiteral("meeting.createFailed"),
-                          {failureText(std::current_exception())});
+                          {FailureMessage::shown(std::current_exception(),
+                                                 QStringLiteral("[Meeting] create"))});
     }
     if (!self) co_return;
     submitting_ = false;

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "core/i18n/i18n.h"
+#include "core/network/failure_message.h"
 #include "core/theme/app_theme.h"
 #include "engine/state/provider_container.h"
-#include "features/im/providers/failure_text.h"
 #include "features/meeting/services/meeting_api.h"
 #include "features/meeting/widgets/scheduling/meeting_code.h"
 #include "features/meeting/widgets/scheduling/meeting_code_lookup.h"
@@ -216,7 +216,9 @@ QCoro::Task<void> JoinMeetingForm::join() {
             failure = app::tr(QStringLiteral("meeting.notFoundByCode"));
         }
     } catch (...) {
-        failure = app::tr(QStringLiteral("meeting.joinFailed"), {failureText(std::current_exception())});
+        failure = app::tr(QStringLiteral("meeting.joinFailed"),
+                          {FailureMessage::shown(std::current_exception(),
+                                                 QStringLiteral("[Meeting] join by code"))});
     }
     if (!self) co_return;
     joining_ = false;
