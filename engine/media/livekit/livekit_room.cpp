@@ -330,6 +330,8 @@ void LiveKitRoom::dropSession() {
     speakerLevels_.clear();
     subscriberOffers_.clear();
     unsentSubscriptions_.clear();
+    queuedSubscriptions_.clear();
+    queuedSettings_.clear();
     publisherChangedWhileAway_ = false;
     publisherNegotiated_ = negotiating_ = renegotiate_ = false;
     if (publisher_) {
@@ -583,7 +585,10 @@ void LiveKitRoom::announceLocalMute(const std::shared_ptr<TrackPublication>& pub
 }
 
 void LiveKitRoom::sendTrackSettings(LiveKitRemoteTrackPublication* publication) {
-    if (publication->kind() != TrackKind::Video) return;
+    if (publication->kind() == TrackKind::Video) queueRequest(queuedSettings_, publication->sid());
+}
+
+void LiveKitRoom::writeTrackSettings(LiveKitRemoteTrackPublication* publication) {
     livekit::SignalRequest r;
     auto* settings = r.mutable_track_setting();
     settings->add_track_sids(publication->sid().toStdString());
@@ -605,7 +610,29 @@ void LiveKitRoom::sendSubscription(LiveKitRemoteTrackPublication* publication) {
         unsentSubscriptions_.insert(publication->sid());
         return;
     }
-    if (isConnected()) requestSubscription(publication->participantSid(), publication->sid(), publication->isDesired());
+    if (isConnected()) queueRequest(queuedSubscriptions_, publication->sid());
+}
+
+void LiveKitRoom::queueRequest(QSet<QString>& queue, const QString& trackSid) {
+    queue.insert(trackSid);
+    if (std::exchange(requestsQueued_, true)) return;
+    QMetaObject::invokeMethod(this, [this] { sendQueuedRequests(); }, Qt::QueuedConnection);
+}
+
+// Each track's state as it is now, subscriptions first: the server takes settings only for a
+// track it sends.
+void LiveKitRoom::sendQueuedRequests() {
+    requestsQueued_ = false;
+    for (const QString& sid : std::exchange(queuedSubscriptions_, {})) {
+        if (connectionState() == ConnectionState::Reconnecting) {
+            unsentSubscriptions_.insert(sid);
+        } else if (isConnected()) {
+            if (auto pub = remotePublicationBySid(sid)) requestSubscription(pub->participantSid(), sid, pub->isDesired());
+        }
+    }
+    for (const QString& sid : std::exchange(queuedSettings_, {})) {
+        if (auto pub = remotePublicationBySid(sid)) writeTrackSettings(pub.get());
+    }
 }
 
 void LiveKitRoom::requestSubscription(const QString& participantSid, const QString& trackSid, bool subscribe) {

@@ -48,9 +48,12 @@ public:
     QCoro::Task<void> waitForNegotiation();
     QCoro::Task<void> ensurePublisherReady(bool needReliable, bool needLossy);
     // What to ask of the server for a received video track: its layer and whether it is shown.
+    // Sent once the event loop turns, with what holds then: a tile that is shown, resized and
+    // laid out at once is one request, not one per step.
     void sendTrackSettings(LiveKitRemoteTrackPublication* publication);
-    // Asks the server for the publication's desired state now, or once the room is back when it
-    // is reconnecting.
+    // Asks the server for the publication's desired state once the event loop turns (what holds
+    // then: a choice taken back in the same turn sends nothing the server would act on), or once
+    // the room is back when it is reconnecting.
     void sendSubscription(LiveKitRemoteTrackPublication* publication);
     void addLocalPublication(std::shared_ptr<LiveKitLocalTrackPublication> publication, bool dtx);
     std::shared_ptr<LiveKitLocalTrackPublication> takeLocalPublication(const QString& sid);
@@ -114,6 +117,10 @@ private:
     void requestSubscription(const QString& participantSid, const QString& trackSid, bool subscribe);
     // Asks for what was chosen while the room reconnected.
     void flushSubscriptions();
+    // The subscriptions and track settings asked for in this turn of the event loop.
+    void queueRequest(QSet<QString>& queue, const QString& trackSid);
+    void sendQueuedRequests();
+    void writeTrackSettings(LiveKitRemoteTrackPublication* publication);
     std::string mungeOffer(std::string sdp) const;
 
     std::shared_ptr<RemoteParticipant> participantBySid(const QString& sid) const;
@@ -146,6 +153,9 @@ private:
     QHash<QString, float> speakerLevels_;
     QSet<QString> dtxTrackIds_;  // local track ids whose Opus uses discontinuous transmission
     QSet<QString> unsentSubscriptions_;  // track sids whose choice changed while reconnecting
+    QSet<QString> queuedSubscriptions_;  // track sids whose choice changed in this turn
+    QSet<QString> queuedSettings_;       // track sids whose settings changed in this turn
+    bool requestsQueued_ = false;
     bool publisherChangedWhileAway_ = false;
 };
 

@@ -577,6 +577,73 @@ TEST_F(LiveKitRoomTest, SubscriptionCanBeDroppedAndTakenAgain) {
     pub->videoTrack()->removeSink(&probe);
 }
 
+// Views that let a track go and take it back in one turn of the event loop (a layout being
+// rebuilt, each tile in turn) ask the server for nothing it acts on: a received track is not taken
+// down and sent again, one not received is not sent for a moment, and nothing is renegotiated.
+TEST_F(LiveKitRoomTest, AChoiceTakenBackInTheSameTurnLeavesTheTrackAsItWas) {
+    const struct {
+        const char* what;
+        bool received;
+    } cases[] = {
+        {"a received camera let go and taken back", true},
+        {"a camera not received taken and let go", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-taken-back-%1").arg(c.received ? 1 : 0);
+        auto alice = join("alice");
+        auto bob = join("bob");
+        await(alice->local().setCameraEnabled(true));
+        await(alice->local().setMicrophoneEnabled(true));
+        auto camera = waitForPublication(*bob, "alice", "camera");
+        auto mic = waitForPublication(*bob, "alice", "microphone");
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(mic, nullptr);
+        ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+        ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:microphone"));
+        if (!c.received) {
+            camera->setSubscribed(false);
+            ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:camera"));
+        }
+        // How often the server took the camera up and down for bob since he joined.
+        const auto changesAtServer = [&] {
+            std::pair<int, int> counts;
+            for (const auto& r : sfu->rooms().value("rooms").toArray()) {
+                if (r.toObject().value("name").toString() != room) continue;
+                for (const auto& p : r.toObject().value("participants").toArray()) {
+                    if (p.toObject().value("identity").toString() != "bob") continue;
+                    counts = {p.toObject().value("subscribed").toObject().value(camera->sid()).toInt(),
+                              p.toObject().value("unsubscribed").toObject().value(camera->sid()).toInt()};
+                }
+            }
+            return counts;
+        };
+        const auto before = changesAtServer();
+        const auto track = camera->videoTrack();
+        bob->log->clear();
+
+        camera->setSubscribed(!c.received);
+        camera->setSubscribed(c.received);
+        // One signalling socket answers in order: once the microphone, let go a moment later, is
+        // gone, the server has answered whatever bob asked before it.
+        QTest::qWait(50);
+        mic->setSubscribed(false);
+        ASSERT_TRUE(bob->log->waitFor("trackUnsubscribed:alice:microphone"));
+        EXPECT_EQ(changesAtServer(), before) << "(subscribed, unsubscribed) at the server";
+        const std::string events = bob->log->events().join(' ').toStdString();
+        EXPECT_TRUE(bob->log->matching("trackSubscribed:alice:camera").isEmpty()) << events;
+        EXPECT_TRUE(bob->log->matching("trackUnsubscribed:alice:camera").isEmpty()) << events;
+        EXPECT_EQ(camera->isSubscribed(), c.received);
+        EXPECT_EQ(camera->videoTrack().get(), track.get());
+        if (c.received) {
+            FrameProbe probe;
+            camera->videoTrack()->addSink(&probe);
+            EXPECT_TRUE(waitUntil([&] { return probe.frames > 0; }, std::chrono::seconds(10)));
+            camera->videoTrack()->removeSink(&probe);
+        }
+    }
+}
+
 TEST_F(LiveKitRoomTest, ASubscriptionTakenAndDroppedManyTimesKeepsPlaying) {
     // Each change renegotiates the subscriber connection, and the server reuses or adds
     // transceivers for the same track while earlier changes are still being negotiated.
