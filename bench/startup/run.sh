@@ -16,8 +16,8 @@
 #                 conversations) and 100,000 cached messages: the main window
 # Prints the median of each figure beside its target. --short (CI) runs each case once and judges
 # no target, but exits 1 when a figure could not be taken (the program crashed or showed no
-# window) and 2 when it could not run at all; a full run exits 1 when a target is missed. Needs Xvfb, dbus-run-session and
-# gnome-keyring-daemon (scripts/install-deps.sh).
+# window) and 2 when it could not run at all; a full run exits 1 when a target is missed. Needs Xvfb, xdotool, dbus-run-session
+# and gnome-keyring-daemon (scripts/install-deps.sh).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,7 +56,7 @@ watch=$build/bin/startup_window_watch
 for f in "$quenlo" "$server" "$bare" "$seeder" "$watch"; do
   [ -x "$f" ] || give_up "missing $f (build the targets quenlo quenlo_test_server startup_bare_window startup_seed_session startup_window_watch)"
 done
-for tool in Xvfb dbus-run-session gnome-keyring-daemon; do
+for tool in Xvfb xdotool dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null || give_up "missing $tool (scripts/install-deps.sh)"
 done
 
@@ -69,6 +69,7 @@ if [ -z "${QUENLO_STARTUP_BENCH_BUS:-}" ]; then
   exit $?
 fi
 
+. "$root/tests/support/own_display.sh"
 work=$(mktemp -d)
 server_pid=""
 keyring_pid=""
@@ -99,11 +100,15 @@ measure() {
   local template=$1; shift
   local d; d=$(mktemp -d "$work/profile.XXXXXX")
   [ -n "$template" ] && cp -a "$template/." "$d/"
-  local disp=":$((100 + RANDOM % 800))"
-  # -noreset: the server would otherwise reset whenever its last client leaves, and a client
-  # arriving meanwhile waits for the reset (about 100 ms here).
-  Xvfb "$disp" -noreset -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  local xp=$!
+  # A display number no other server holds, not even one of a parallel run. -noreset: the server
+  # would otherwise reset whenever its last client leaves, and a client arriving meanwhile waits
+  # for the reset (about 100 ms here).
+  if ! start_own_display "$d" 1920x1080x24 -noreset; then
+    rm -rf "$d"
+    echo "-1 -1 -1 -1"
+    return
+  fi
+  local disp=$DISPLAY xp=$xvfb_pid
   # The watch waits for the display, starts the program and reports the map of its first window.
   # shellcheck disable=SC2046
   env DISPLAY="$disp" $(profile_env "$d") QUENLO_STALL_REPORT="$d/stall.txt" \

@@ -77,6 +77,12 @@ void SignalClient::close() {
 }
 
 void SignalClient::cancel(QString reason) {
+    // A connect whose upgrade was refused may still be asking the validate address why.
+    if (validating_) {
+        cancelled_ = true;
+        validating_->abort();
+        return;
+    }
     if (!connecting_ || !connectOp_) return;
     cancelled_ = true;
     connectOp_->reject(reason);
@@ -211,7 +217,15 @@ QCoro::Task<QString> SignalClient::validate(QUrl url, QString token) {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(kValidateTimeout).count()));
-    QNetworkReply* reply = co_await manager.get(request);
+    QPointer<SignalClient> self(this);
+    QNetworkReply* reply = manager.get(request);
+    validating_ = reply;
+    co_await reply;
+    if (self) validating_ = nullptr;
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        reply->deleteLater();
+        co_return QString();
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString body = QString::fromUtf8(reply->readAll()).trimmed();
     reply->deleteLater();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+class QNetworkReply;
 class QWebSocket;
 
 namespace engine::media {
@@ -73,6 +74,7 @@ private:
     int pingTimeoutSeconds_ = 0;
     bool connecting_ = false;
     bool cancelled_ = false;  // the connect under way was called off
+    QPointer<QNetworkReply> validating_;  // the question to the validate address under way
     bool closing_ = false;
     std::shared_ptr<const livekit::SignalResponse> firstResponse_;
     std::shared_ptr<PendingOperation> connectOp_;

@@ -7,6 +7,9 @@
 #include "tests/integration/media_livekit/scripted_signal_server.h"
 #include "tests/support/await.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,7 +28,82 @@ void addTrack(livekit::ParticipantInfo* participant, const char* sid, const char
     track->set_type(static_cast<livekit::TrackType>(type));
 }
 
+// A media server that takes connections and answers slowly: the signal upgrade is refused or
+// left unanswered, the validate address is left unanswered. Keeps each request's path.
+class SlowMediaServer : public QObject {
+public:
+    explicit SlowMediaServer(bool refuseUpgrade) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this, refuseUpgrade] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, refuseUpgrade] {
+                    // The request line of each connection is kept; the rest is read and left.
+                    if (socket->property("asked").toBool()) {
+                        socket->readAll();
+                        return;
+                    }
+                    if (!socket->canReadLine()) return;
+                    socket->setProperty("asked", true);
+                    const QByteArray line = socket->readLine();
+                    const QByteArray path = line.split(' ').value(1).split('?').value(0);
+                    paths.append(QString::fromLatin1(path));
+                    socket->readAll();
+                    if (refuseUpgrade && path == "/rtc") {
+                        socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
+    QStringList paths;
+
+private:
+    QTcpServer server_;
+};
+
+QCoro::Task<void> connectUntilEnded(SignalClient& client, QString url, bool* ended) {
+    try {
+        co_await client.connect(url, QStringLiteral("token"), {}, std::chrono::seconds(10));
+    } catch (const MediaError&) {
+    }
+    *ended = true;
+}
+
 }  // namespace
+
+// A connect called off (the room left while it reconnects) ends at once, whether it waits for the
+// server's upgrade or for the server's word on why the upgrade was refused, and asks nothing more.
+TEST(LiveKitSignalLimitsTest, ACancelledConnectEndsAtOnceAndAsksNothingMore) {
+    struct Case {
+        const char* name;
+        bool refuseUpgrade;
+        const char* cancelAfter;  // the request the server holds when the connect is called off
+    };
+    const Case cases[] = {
+        {"waiting for the upgrade", false, "/rtc"},
+        {"waiting for the validate address", true, "/rtc/validate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowMediaServer server(c.refuseUpgrade);
+        SignalClient client;
+        bool ended = false;
+        [[maybe_unused]] auto connecting = connectUntilEnded(client, server.url(), &ended);
+        ASSERT_TRUE(waitUntil([&] { return server.paths.contains(QLatin1String(c.cancelAfter)); },
+                              std::chrono::seconds(5)))
+            << server.paths.join(' ').toStdString();
+        const QStringList asked = server.paths;
+        QElapsedTimer took;
+        took.start();
+        client.cancel(QStringLiteral("connect cancelled"));
+        EXPECT_TRUE(waitUntil([&] { return ended; }, std::chrono::seconds(8)));
+        EXPECT_LT(took.elapsed(), 1000) << "the connect waited on the server after it was called off";
+        QTest::qWait(200);
+        EXPECT_EQ(server.paths, asked) << "asked the server more after the connect was called off";
+    }
+}
 
 // A server that sends more than any real one would is cut off before the client holds it all.
 TEST(LiveKitSignalLimitsTest, AnOversizedMessageClosesTheConnectionWithoutBeingTaken) {
