@@ -19,7 +19,9 @@ void LiveKitRemoteTrackPublication::setVideoQuality(VideoQuality quality) {
     if (kind() != TrackKind::Video) return;
     explicitQuality_ = true;
     setQualityState(quality);
-    if (room_ && room_->isConnected()) room_->sendTrackSettings(this);
+    // A choice made while the room reconnects is told to the session that follows.
+    if (room_ && (room_->isConnected() || room_->connectionState() == ConnectionState::Reconnecting))
+        room_->sendTrackSettings(this);
 }
 
 }  // namespace engine::media

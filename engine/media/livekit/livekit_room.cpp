@@ -330,6 +330,7 @@ void LiveKitRoom::dropSession() {
     speakerLevels_.clear();
     subscriberOffers_.clear();
     unsentSubscriptions_.clear();
+    unsentSettings_.clear();
     queuedSubscriptions_.clear();
     queuedSettings_.clear();
     publisherChangedWhileAway_ = false;
@@ -585,7 +586,9 @@ void LiveKitRoom::announceLocalMute(const std::shared_ptr<TrackPublication>& pub
 }
 
 void LiveKitRoom::sendTrackSettings(LiveKitRemoteTrackPublication* publication) {
-    if (publication->kind() == TrackKind::Video) queueRequest(queuedSettings_, publication->sid());
+    if (publication->kind() != TrackKind::Video) return;
+    if (connectionState() == ConnectionState::Reconnecting) unsentSettings_.insert(publication->sid());
+    else queueRequest(queuedSettings_, publication->sid());
 }
 
 void LiveKitRoom::writeTrackSettings(LiveKitRemoteTrackPublication* publication) {
@@ -631,7 +634,8 @@ void LiveKitRoom::sendQueuedRequests() {
         }
     }
     for (const QString& sid : std::exchange(queuedSettings_, {})) {
-        if (auto pub = remotePublicationBySid(sid)) writeTrackSettings(pub.get());
+        if (connectionState() == ConnectionState::Reconnecting) unsentSettings_.insert(sid);
+        else if (auto pub = remotePublicationBySid(sid)) writeTrackSettings(pub.get());
     }
 }
 
@@ -650,6 +654,10 @@ void LiveKitRoom::flushSubscriptions() {
     for (const QString& sid : std::exchange(unsentSubscriptions_, {})) {
         std::shared_ptr<RemoteParticipant> owner;
         if (auto pub = remotePublicationBySid(sid, &owner)) requestSubscription(owner->sid(), sid, pub->isDesired());
+    }
+    // A resumed session keeps the settings it had: what changed meanwhile is told now.
+    for (const QString& sid : std::exchange(unsentSettings_, {})) {
+        if (auto pub = remotePublicationBySid(sid)) writeTrackSettings(pub.get());
     }
 }
 

@@ -49,7 +49,8 @@ public:
     QCoro::Task<void> ensurePublisherReady(bool needReliable, bool needLossy);
     // What to ask of the server for a received video track: its layer and whether it is shown.
     // Sent once the event loop turns, with what holds then: a tile that is shown, resized and
-    // laid out at once is one request, not one per step.
+    // laid out at once is one request, not one per step; or once the room is back when it is
+    // reconnecting.
     void sendTrackSettings(LiveKitRemoteTrackPublication* publication);
     // Asks the server for the publication's desired state once the event loop turns (what holds
     // then: a choice taken back in the same turn sends nothing the server would act on), or once
@@ -115,7 +116,7 @@ private:
     // The new session's view of the room, matched to the one the app holds.
     void applyRejoin(const livekit::JoinResponse& join);
     void requestSubscription(const QString& participantSid, const QString& trackSid, bool subscribe);
-    // Asks for what was chosen while the room reconnected.
+    // Asks for what was chosen, and tells the settings changed, while the room reconnected.
     void flushSubscriptions();
     // The subscriptions and track settings asked for in this turn of the event loop.
     void queueRequest(QSet<QString>& queue, const QString& trackSid);
@@ -153,6 +154,7 @@ private:
     QHash<QString, float> speakerLevels_;
     QSet<QString> dtxTrackIds_;  // local track ids whose Opus uses discontinuous transmission
     QSet<QString> unsentSubscriptions_;  // track sids whose choice changed while reconnecting
+    QSet<QString> unsentSettings_;       // track sids whose settings changed while reconnecting
     QSet<QString> queuedSubscriptions_;  // track sids whose choice changed in this turn
     QSet<QString> queuedSettings_;       // track sids whose settings changed in this turn
     bool requestsQueued_ = false;

@@ -377,6 +377,30 @@ TEST_F(LiveKitRoomTest, AMuteMadeWhileAwayReachesTheResumedSession) {
     EXPECT_TRUE(waitUntil([&] { return mutedAtServer(); })) << "the others still see his camera as on";
 }
 
+TEST_F(LiveKitRoomTest, AQualityChosenWhileAwayReachesTheResumedSession) {
+    auto alice = join("alice");
+    auto bob = join("bob");
+    ASSERT_NE(await(alice->local().setCameraEnabled(true)), nullptr);
+    auto camera = waitForPublication(*bob, "alice", "camera");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(bob->log->waitFor("trackSubscribed:alice:camera"));
+    // The tile stays on the screen throughout: nothing but the choice below changes the settings.
+    FrameProbe probe;
+    const auto track = camera->videoTrack();
+    track->addSink(&probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.size.width() >= 640; }, std::chrono::seconds(10)));
+
+    ASSERT_TRUE(sfu->closeSocket(room, "bob", true));
+    ASSERT_TRUE(bob->log->waitFor("reconnecting"));
+    // Bob makes her tile small while he is away.
+    camera->setVideoQuality(VideoQuality::Low);
+    ASSERT_TRUE(bob->log->waitFor("reconnected", std::chrono::seconds(15))) << bob->log->events().join(' ').toStdString();
+    EXPECT_EQ(camera->videoTrack(), track) << "the session was resumed";
+    EXPECT_TRUE(waitUntil([&] { return probe.size == QSize(320, 180); }, std::chrono::seconds(10)))
+        << "last " << probe.size.width() << "x" << probe.size.height();
+    track->removeSink(&probe);
+}
+
 TEST_F(LiveKitRoomTest, ATrackTakenOutWhileAwayIsNotSentByTheSessionThatFollows) {
     const struct {
         const char* what;
