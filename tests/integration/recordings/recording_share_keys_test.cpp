@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,8 +150,10 @@ TEST_F(RecordingShareKeysTest, TheKeysTickTheFocusedRowAndPickTheFocusedTab) {
         }
     }
     QTest::keyClick(bob, Qt::Key_Space);
-    testing_support::saveScreen(*dialog_, testing_support::buildPath("screens/recordings"),
-                                "share_row_focused");
+    // This test may run before the one that makes the folder of the screens.
+    const QString screens = testing_support::buildPath("screens/recordings");
+    ASSERT_TRUE(QDir().mkpath(screens));
+    testing_support::saveScreen(*dialog_, screens, "share_row_focused");
 
     RecordingShareTab* groups = dialog_->tabButton(RecordingShareDialog::Groups);
     const QImage unfocused = groups->grab().toImage();
