@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,8 +150,10 @@ TEST_F(RecordingShareKeysTest, TheKeysTickTheFocusedRowAndPickTheFocusedTab) {
         }
     }
     QTest::keyClick(bob, Qt::Key_Space);
-    testing_support::saveScreen(*dialog_, testing_support::buildPath("screens/recordings"),
-                                "share_row_focused");
+    // This test may run before the one that makes the folder of the screens.
+    const QString screens = testing_support::buildPath("screens/recordings");
+    ASSERT_TRUE(QDir().mkpath(screens));
+    testing_support::saveScreen(*dialog_, screens, "share_row_focused");
 
     RecordingShareTab* groups = dialog_->tabButton(RecordingShareDialog::Groups);
     const QImage unfocused = groups->grab().toImage();
@@ -234,6 +237,29 @@ TEST_F(RecordingShareKeysTest, TicksSurviveASearchAndATabChange) {
     EXPECT_EQ(dialog_->result().groupIds, QList<qint64>{team_});
     QTest::mouseClick(dialog_->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(await(std::move(task)).has_value());
+}
+
+// With the focus on a row or a tab, Escape still closes the dialog, and so does a tap on the dim
+// area beside the card: only what lies on the card keeps its taps.
+TEST_F(RecordingShareKeysTest, EscapeOnARowAndATapBesideTheCardCloseTheDialog) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "tap beside");
+        auto task = open();
+        ASSERT_NE(dialog_, nullptr);
+        CheckablePersonRow* bob = dialog_->rowFor(bob_);
+        ASSERT_NE(bob, nullptr);
+        bob->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bob, Qt::Key_Space);
+        ASSERT_TRUE(dialog_->selection().hasUser(bob_));
+        if (escape) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog_->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        EXPECT_FALSE(await(std::move(task)).has_value()) << "a dismissal sends nothing";
+        dialog_ = nullptr;
+    }
 }
 
 }  // namespace
