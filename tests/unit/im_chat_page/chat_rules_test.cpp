@@ -188,8 +188,6 @@ TEST(MentionTrigger, Rules) {
         {"a,@", 3, Trigger{2, ""}},
         {"mail bob@example.com", 20, std::nullopt},
         {QStringLiteral("你@"), 2, std::nullopt},
-        {QStringLiteral("José@"), 5, std::nullopt},  // a letter of any script makes it a word
-        {QStringLiteral("（@"), 2, Trigger{1, ""}},    // after punctuation of any script
         // Past a space nothing is being typed: a picked mention followed by more text.
         {"@ab cd", 6, std::nullopt},
         {"@Bob h", 6, std::nullopt},

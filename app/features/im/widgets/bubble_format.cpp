@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include "core/utils/time_format.h"
-#include "features/im/widgets/mention_rules.h"
 
 namespace app::bubble_format {
 
@@ -34,8 +33,6 @@ QList<TextRange> mentionRanges(const QString& text, bool hasMentions) {
     auto it = mention.globalMatch(text);
     while (it.hasNext()) {
         const auto match = it.next();
-        // Inside a word, as in an e-mail address, an "@" mentions nobody.
-        if (!mention::startsMention(text, match.capturedStart())) continue;
         ranges.append({static_cast<int>(match.capturedStart()),
                        static_cast<int>(match.capturedLength())});
     }

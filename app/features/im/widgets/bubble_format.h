@@ -20,8 +20,7 @@ struct TextRange {
 };
 
 // The emphasised "@name" runs of a text message: none when it mentions nobody (|hasMentions|
-// false), else every "@" that starts a mention (mention::startsMention) followed by ASCII word
-// characters or CJK ideographs, listed user or not.
+// false), else every "@" followed by ASCII word characters or CJK ideographs, listed user or not.
 QList<TextRange> mentionRanges(const QString& text, bool hasMentions);
 
 }  // namespace app::bubble_format

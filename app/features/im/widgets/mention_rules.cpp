@@ -6,22 +6,23 @@
 
 namespace app::mention {
 
-bool startsMention(const QString& text, qsizetype at) {
-    if (at < 0 || at >= text.size() || text.at(at) != QLatin1Char('@')) return false;
-    if (at == 0) return true;
-    // The character before, whole when it lies outside the basic plane.
-    char32_t before = text.at(at - 1).unicode();
-    if (at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate())
-        before = QChar::surrogateToUcs4(text.at(at - 2), text.at(at - 1));
-    return !(QChar::isLetterOrNumber(before) || QChar::isMark(before) || before == U'_');
+namespace {
+
+// Characters that make an "@" part of a word, as in an e-mail address.
+bool isWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' ||
+           (u >= 0x4e00 && u <= 0x9fff);
 }
+
+}  // namespace
 
 std::optional<Trigger> findTrigger(const QString& text, int caret) {
     if (caret < 0 || caret > text.size()) return std::nullopt;
     const QString prefix = text.left(caret);
     const int at = int(prefix.lastIndexOf(QLatin1Char('@')));
     if (at < 0) return std::nullopt;
-    if (!startsMention(prefix, at)) return std::nullopt;
+    if (at > 0 && isWordChar(prefix.at(at - 1))) return std::nullopt;
     const QString query = prefix.mid(at + 1);
     // Only the word just before the caret is being typed: past a space (a picked mention, or
     // text after it) nothing opens, and choosing never replaces what was typed after it.

@@ -18,12 +18,9 @@ struct Trigger {
     friend bool operator==(const Trigger&, const Trigger&) = default;
 };
 
-// Whether the "@" at |at| of |text| can start a mention: it is at the start or follows a space or
-// punctuation, never a letter, digit, mark or underscore of any script (as in an e-mail address).
-bool startsMention(const QString& text, qsizetype at);
-
-// The mention the caret is in, if any: the last "@" before |caret| that starts a mention (so an
-// e-mail address opens nothing), with no space between it and the caret.
+// The mention the caret is in, if any: the last "@" before |caret| that does not follow a letter,
+// digit, underscore or CJK ideograph (so an e-mail address opens nothing), with no space between
+// it and the caret.
 std::optional<Trigger> findTrigger(const QString& text, int caret);
 
 // The input after choosing |name| for the mention at |start| with the caret at |caret|.
