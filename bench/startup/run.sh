@@ -103,7 +103,7 @@ measure() {
   # A display number no other server holds, not even one of a parallel run. -noreset: the server
   # would otherwise reset whenever its last client leaves, and a client arriving meanwhile waits
   # for the reset (about 100 ms here).
-  if ! start_own_display "$d" 1920x1080x24 -noreset; then
+  if ! start_own_display "$d" 1920x1080x24; then
     rm -rf "$d"
     echo "-1 -1 -1 -1"
     return

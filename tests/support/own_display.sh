@@ -4,8 +4,10 @@
 # names this server: Xvfb takes that file atomically, while with -displayfd it takes none, and two
 # servers started at the same moment could then share a number until the second one gave up. A
 # number whose lock file is there (a live server's or a stale one) is never tried; a server that
-# loses its number is replaced by another, up to five. Returns non-zero, with the reason on
-# stderr, when none answers.
+# loses its number is replaced by another, up to five. The server never resets when its last
+# client leaves (-noreset): the check here is a client, and a server that resets as it leaves
+# refuses whoever connects next, such as the program under test. Returns non-zero, with the
+# reason on stderr, when none answers.
 start_own_display() {
   local folder=$1 geometry=$2 started=0 pick number
   shift 2
@@ -14,7 +16,7 @@ start_own_display() {
     number=$((100 + RANDOM % 900))
     [ -e "/tmp/.X$number-lock" ] && continue
     started=$((started + 1))
-    Xvfb ":$number" -screen 0 "$geometry" -nolisten tcp "$@" >"$folder/xvfb.log" 2>&1 &
+    Xvfb ":$number" -screen 0 "$geometry" -nolisten tcp -noreset "$@" >"$folder/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 100); do
       if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$xvfb_pid" ] &&
