@@ -9,7 +9,8 @@ import (
 )
 
 // handleAdmin serves the calls a test makes of the server: list what it holds, drop a
-// participant's socket, or remove a participant. Each needs a token with the admin grant.
+// participant's socket, remove a participant, or hold the first subscriber offer of a room's
+// newcomers. Each needs a token with the admin grant.
 func (s *server) handleAdmin(w http.ResponseWriter, r *http.Request) {
 	claims, err := s.keys.verify(tokenOf(r))
 	if err != nil || !claims.Video.RoomAdmin {
@@ -20,6 +21,14 @@ func (s *server) handleAdmin(w http.ResponseWriter, r *http.Request) {
 	switch r.URL.Path {
 	case "/admin/rooms":
 		s.writeRooms(w)
+		return
+	case "/admin/hold-offers":
+		if r.Method != http.MethodPost {
+			http.Error(w, "POST only", http.StatusMethodNotAllowed)
+			return
+		}
+		s.holdOffers(q.Get("room"))
+		_, _ = w.Write([]byte("ok"))
 		return
 	case "/admin/close", "/admin/remove":
 		if r.Method != http.MethodPost {

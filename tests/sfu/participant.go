@@ -191,7 +191,9 @@ func (p *participant) start() {
 		}
 	}
 	// One offer with everything: the data channels and the tracks already published.
-	p.negotiateSubscriber(false)
+	if !p.srv.offersHeldIn(p.room.name) {
+		p.negotiateSubscriber(false)
+	}
 	p.mu.Lock()
 	generation := p.socketGeneration
 	conn := p.conn

@@ -51,6 +51,9 @@ type server struct {
 
 	mu    sync.Mutex
 	rooms map[string]*room
+	// Rooms whose new participants get no subscriber offer (a server slow to make one), so that a
+	// test can end a connect that waits for its media connection.
+	offersHeld map[string]bool
 }
 
 // newServer serves with a full ICE agent, as a default LiveKit deployment does, or with an ICE
@@ -61,10 +64,11 @@ func newServer(keys apiKeys, iceLite bool) (*server, error) {
 		return nil, err
 	}
 	return &server{
-		keys:     keys,
-		api:      api,
-		upgrader: websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
-		rooms:    map[string]*room{},
+		keys:       keys,
+		api:        api,
+		upgrader:   websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
+		rooms:      map[string]*room{},
+		offersHeld: map[string]bool{},
 	}, nil
 }
 
@@ -244,6 +248,18 @@ func (s *server) room(name string) *room {
 		s.rooms[name] = rm
 	}
 	return rm
+}
+
+func (s *server) holdOffers(room string) {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	s.offersHeld[room] = true
+}
+
+func (s *server) offersHeldIn(room string) bool {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	return s.offersHeld[room]
 }
 
 func (s *server) findRoom(name string) *room {

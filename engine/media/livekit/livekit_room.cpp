@@ -135,6 +135,9 @@ QCoro::Task<void> LiveKitRoom::connect(QString url, QString token, ConnectOption
     connecting_ = false;
     if (!failure && generation != generation_) failure = MediaError(QStringLiteral("connect cancelled"));
     if (failure) {
+        // The server may hold the participant already (it answered the join, or its socket is
+        // up): it hears that the participant left, instead of keeping it for a resume.
+        sendLeave();
         teardown();
         setConnectionState(ConnectionState::Disconnected);
         throw *failure;
@@ -271,11 +274,15 @@ QCoro::Task<void> LiveKitRoom::disconnect() {
         co_return;
     }
     if (connectionState() == ConnectionState::Disconnected) co_return;
+    sendLeave();
+    finish(DisconnectReason::ClientInitiated);
+}
+
+void LiveKitRoom::sendLeave() {
     livekit::SignalRequest leave;
     leave.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
     leave.mutable_leave()->set_action(livekit::LeaveRequest::DISCONNECT);
     signal_->send(leave);
-    finish(DisconnectReason::ClientInitiated);
 }
 
 void LiveKitRoom::onDispose() {
@@ -286,9 +293,7 @@ void LiveKitRoom::onDispose() {
         return;
     }
     if (connectionState() != ConnectionState::Disconnected) {
-        livekit::SignalRequest leave;
-        leave.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
-        signal_->send(leave);
+        sendLeave();
         finish(DisconnectReason::ClientInitiated);
     }
 }

@@ -42,6 +42,25 @@ QCoro::Task<void> unpublishUntilEnded(LocalParticipant& local, QString sid, bool
     *ended = true;
 }
 
+// Connects and sets *failed once the connect ended in a failure.
+QCoro::Task<void> connectUntilEnded(MediaRoom& room, QString url, QString token, bool* ended, bool* failed) {
+    try {
+        co_await room.connect(url, token);
+    } catch (const MediaError&) {
+        *failed = true;
+    }
+    *ended = true;
+}
+
+bool heldAtServer(const SfuProcess& sfu, const QString& room, const QString& identity) {
+    for (const auto& r : sfu.rooms().value("rooms").toArray()) {
+        if (r.toObject().value("name").toString() != room) continue;
+        for (const auto& p : r.toObject().value("participants").toArray())
+            if (p.toObject().value("identity").toString() == identity) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(LiveKitRoomTest, ClientsJoinAndSeeEachOther) {
@@ -514,6 +533,36 @@ TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
         << bob->log->events().join(' ').toStdString();
     EXPECT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
     EXPECT_TRUE(bob->log->matching("reconnected").isEmpty());
+}
+
+// A connect called off once the server has taken the join, while the media connection is not up
+// yet, tells the server it left: the server would otherwise keep the participant for a resume.
+TEST_F(LiveKitRoomTest, AConnectCalledOffAfterTheJoinLeavesTheServer) {
+    const struct {
+        const char* what;
+        std::function<void(MediaRoom&)> callOff;
+    } cases[] = {
+        {"disposed", [](MediaRoom& r) { r.dispose(); }},
+        {"left", [](MediaRoom& r) { [[maybe_unused]] auto leaving = r.disconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-called-off-") + QString::fromLatin1(c.what);
+        ASSERT_TRUE(sfu->holdOffers(room));
+        auto bob = makeClient();
+        bool ended = false;
+        bool failed = false;
+        [[maybe_unused]] auto connecting =
+            connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
+        ASSERT_TRUE(waitUntil([&] { return heldAtServer(*sfu, room, "bob"); }));
+        ASSERT_FALSE(ended) << "the media connection came up without an offer";
+
+        c.callOff(*bob->room);
+        EXPECT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, room, "bob"); }, std::chrono::seconds(5)))
+            << "the server keeps a participant that left";
+    }
 }
 
 // A program may end right after it leaves a room: what waited on the room's session ends as the

@@ -128,6 +128,12 @@ bool SfuProcess::remove(const QString& room, const QString& identity) const {
     return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/remove?") + q.toString()) == "ok";
 }
 
+bool SfuProcess::holdOffers(const QString& room) const {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("room"), room);
+    return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/hold-offers?") + q.toString()) == "ok";
+}
+
 bool SfuProcess::removeWithoutEvents(const QString& room, const QString& identity) const {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("room"), room);

@@ -34,6 +34,9 @@ public:
     bool remove(const QString& room, const QString& identity) const;
     // The same without running the event loop: the clients of this thread read of it only later.
     bool removeWithoutEvents(const QString& room, const QString& identity) const;
+    // Participants joining |room| from now on get no subscriber offer: their media connection
+    // never comes up.
+    bool holdOffers(const QString& room) const;
 
 private:
     QString mint(const QString& room, const QString& identity, const QString& name, bool admin,
