@@ -137,7 +137,7 @@ QCoro::Task<void> LiveKitRoom::connect(QString url, QString token, ConnectOption
     if (failure) {
         // The server may hold the participant already (it answered the join, or its socket is
         // up): it hears that the participant left, instead of keeping it for a resume.
-        sendLeave();
+        signal_->leave();
         teardown();
         setConnectionState(ConnectionState::Disconnected);
         throw *failure;
@@ -274,16 +274,10 @@ QCoro::Task<void> LiveKitRoom::disconnect() {
         co_return;
     }
     if (connectionState() == ConnectionState::Disconnected) co_return;
-    sendLeave();
+    signal_->leave();
     finish(DisconnectReason::ClientInitiated);
 }
 
-void LiveKitRoom::sendLeave() {
-    livekit::SignalRequest leave;
-    leave.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
-    leave.mutable_leave()->set_action(livekit::LeaveRequest::DISCONNECT);
-    signal_->send(leave);
-}
 
 void LiveKitRoom::onDispose() {
     if (connecting_) {
@@ -293,7 +287,7 @@ void LiveKitRoom::onDispose() {
         return;
     }
     if (connectionState() != ConnectionState::Disconnected) {
-        sendLeave();
+        signal_->leave();
         finish(DisconnectReason::ClientInitiated);
     }
 }

@@ -79,8 +79,6 @@ private:
     // Ends the session's connections and what waits on them; the local tracks stay.
     void dropSession();
     void teardown();
-    // Tells the server the participant leaves for good (nothing when the socket is not up).
-    void sendLeave();
     void finish(DisconnectReason reason);
 
     void onSignal(std::shared_ptr<const livekit::SignalResponse> response);

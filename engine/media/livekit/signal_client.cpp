@@ -104,6 +104,13 @@ void SignalClient::startPing(int intervalSeconds, int timeoutSeconds) {
     if (intervalSeconds > 0) pingTimer_.start(intervalSeconds * 1000);
 }
 
+void SignalClient::leave() {
+    livekit::SignalRequest request;
+    request.mutable_leave()->set_reason(livekit::CLIENT_INITIATED);
+    request.mutable_leave()->set_action(livekit::LeaveRequest::DISCONNECT);
+    send(request);
+}
+
 void SignalClient::send(const livekit::SignalRequest& request) {
     if (!isOpen()) return;
     const std::string bytes = request.SerializeAsString();
@@ -192,6 +199,10 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
     connectOp_.reset();
     connecting_ = false;
     if (!failure.isEmpty()) {
+        // A join given up, or any connect called off, on an open socket: the server may have
+        // taken it already, and would keep the participant for a resume. A resume that timed out
+        // is tried again, so its session stays.
+        if (cancelled_ || params.resumeParticipantSid.isEmpty()) leave();
         close();
         // A refused upgrade says little; the server tells why on its validate address. A connect
         // called off asks nothing more of the server.

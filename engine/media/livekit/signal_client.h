@@ -47,6 +47,8 @@ public:
     void startPing(int intervalSeconds, int timeoutSeconds);
 
     void send(const livekit::SignalRequest& request);
+    // Tells the server the participant leaves for good; nothing when the socket is not open.
+    void leave();
     // Messages after the first are held from connect() until this call, so that the room can
     // set itself up for them first.
     void releaseMessages();
