@@ -561,7 +561,11 @@ TEST_F(LiveKitRoomTest, AConnectCalledOffAfterTheJoinLeavesTheServer) {
         bool failed = false;
         [[maybe_unused]] auto connecting =
             connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
-        ASSERT_TRUE(waitUntil([&] { return heldAtServer(*sfu, room, "bob"); }));
+        // The server holds bob and bob holds its answer: the connect waits for the media only.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto local = bob->room->localParticipant();
+            return local && !local->sid().isEmpty() && sidAtServer(*sfu, room, "bob") == local->sid();
+        }));
         ASSERT_FALSE(ended) << "the media connection came up without an offer";
 
         c.callOff(*bob->room);
@@ -583,9 +587,10 @@ TEST_F(LiveKitRoomTest, ARejoinCalledOffMidwayLeavesTheServer) {
         ASSERT_TRUE(sfu->holdOffers(room));
         // The server ends the session with the socket: the resume is refused and bob joins anew.
         ASSERT_TRUE(sfu->closeSocket(room, "bob", false));
+        // The server holds the new session and bob holds its answer.
         ASSERT_TRUE(waitUntil([&] {
-            const QString sid = sidAtServer(*sfu, room, "bob");
-            return !sid.isEmpty() && sid != oldSid;
+            const QString sid = bob->room->localParticipant()->sid();
+            return sid != oldSid && sidAtServer(*sfu, room, "bob") == sid;
         }, std::chrono::seconds(10))) << bob->log->events().join(' ').toStdString();
         ASSERT_EQ(bob->room->connectionState(), ConnectionState::Reconnecting)
             << "the media connection came up without an offer";
