@@ -52,14 +52,28 @@ QCoro::Task<void> connectUntilEnded(MediaRoom& room, QString url, QString token,
     *ended = true;
 }
 
-bool heldAtServer(const SfuProcess& sfu, const QString& room, const QString& identity) {
+// The sid of the session the server holds for |identity| in |room|, empty when it holds none.
+QString sidAtServer(const SfuProcess& sfu, const QString& room, const QString& identity) {
     for (const auto& r : sfu.rooms().value("rooms").toArray()) {
         if (r.toObject().value("name").toString() != room) continue;
         for (const auto& p : r.toObject().value("participants").toArray())
-            if (p.toObject().value("identity").toString() == identity) return true;
+            if (p.toObject().value("identity").toString() == identity) return p.toObject().value("sid").toString();
     }
-    return false;
+    return {};
 }
+
+bool heldAtServer(const SfuProcess& sfu, const QString& room, const QString& identity) {
+    return !sidAtServer(sfu, room, identity).isEmpty();
+}
+
+// The ways a program calls off a room that is still connecting.
+const struct {
+    const char* what;
+    void (*callOff)(MediaRoom&);
+} kCallOffs[] = {
+    {"disposed", [](MediaRoom& r) { r.dispose(); }},
+    {"left", [](MediaRoom& r) { [[maybe_unused]] auto leaving = r.disconnect(); }},
+};
 
 }  // namespace
 
@@ -538,14 +552,7 @@ TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
 // A connect called off once the server has taken the join, while the media connection is not up
 // yet, tells the server it left: the server would otherwise keep the participant for a resume.
 TEST_F(LiveKitRoomTest, AConnectCalledOffAfterTheJoinLeavesTheServer) {
-    const struct {
-        const char* what;
-        std::function<void(MediaRoom&)> callOff;
-    } cases[] = {
-        {"disposed", [](MediaRoom& r) { r.dispose(); }},
-        {"left", [](MediaRoom& r) { [[maybe_unused]] auto leaving = r.disconnect(); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kCallOffs) {
         SCOPED_TRACE(c.what);
         room = QStringLiteral("room-called-off-") + QString::fromLatin1(c.what);
         ASSERT_TRUE(sfu->holdOffers(room));
@@ -554,12 +561,42 @@ TEST_F(LiveKitRoomTest, AConnectCalledOffAfterTheJoinLeavesTheServer) {
         bool failed = false;
         [[maybe_unused]] auto connecting =
             connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
-        ASSERT_TRUE(waitUntil([&] { return heldAtServer(*sfu, room, "bob"); }));
+        // The server holds bob and bob holds its answer: the connect waits for the media only.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto local = bob->room->localParticipant();
+            return local && !local->sid().isEmpty() && sidAtServer(*sfu, room, "bob") == local->sid();
+        }));
         ASSERT_FALSE(ended) << "the media connection came up without an offer";
 
         c.callOff(*bob->room);
         EXPECT_TRUE(waitUntil([&] { return ended; }));
         EXPECT_TRUE(failed);
+        EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, room, "bob"); }, std::chrono::seconds(5)))
+            << "the server keeps a participant that left";
+    }
+}
+
+// The same for the new join that follows a refused resume: called off while its media connection
+// is not up, it leaves the server, and the user is in the meeting no more.
+TEST_F(LiveKitRoomTest, ARejoinCalledOffMidwayLeavesTheServer) {
+    for (const auto& c : kCallOffs) {
+        SCOPED_TRACE(c.what);
+        room = QStringLiteral("room-rejoin-called-off-") + QString::fromLatin1(c.what);
+        auto bob = join("bob");
+        const QString oldSid = bob->room->localParticipant()->sid();
+        ASSERT_TRUE(sfu->holdOffers(room));
+        // The server ends the session with the socket: the resume is refused and bob joins anew.
+        ASSERT_TRUE(sfu->closeSocket(room, "bob", false));
+        // The server holds the new session and bob holds its answer.
+        ASSERT_TRUE(waitUntil([&] {
+            const QString sid = bob->room->localParticipant()->sid();
+            return sid != oldSid && sidAtServer(*sfu, room, "bob") == sid;
+        }, std::chrono::seconds(10))) << bob->log->events().join(' ').toStdString();
+        ASSERT_EQ(bob->room->connectionState(), ConnectionState::Reconnecting)
+            << "the media connection came up without an offer";
+
+        c.callOff(*bob->room);
+        EXPECT_TRUE(waitUntil([&] { return bob->room->connectionState() == ConnectionState::Disconnected; }));
         EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, room, "bob"); }, std::chrono::seconds(5)))
             << "the server keeps a participant that left";
     }
