@@ -22,12 +22,16 @@ func (s *server) handleAdmin(w http.ResponseWriter, r *http.Request) {
 	case "/admin/rooms":
 		s.writeRooms(w)
 		return
-	case "/admin/hold-offers":
+	case "/admin/hold-offers", "/admin/hold-joins":
 		if r.Method != http.MethodPost {
 			http.Error(w, "POST only", http.StatusMethodNotAllowed)
 			return
 		}
-		s.holdOffers(q.Get("room"))
+		if r.URL.Path == "/admin/hold-joins" {
+			s.holdJoins(q.Get("room"))
+		} else {
+			s.holdOffers(q.Get("room"))
+		}
 		_, _ = w.Write([]byte("ok"))
 		return
 	case "/admin/close", "/admin/remove":

@@ -153,6 +153,15 @@ func (p *participant) isClosed() bool {
 }
 
 func (p *participant) start() {
+	if p.srv.joinsHeldIn(p.room.name) {
+		// Joined, but told nothing: the socket is read, so a leave still ends the participant.
+		p.mu.Lock()
+		generation := p.socketGeneration
+		conn := p.conn
+		p.mu.Unlock()
+		go p.readLoop(conn, generation)
+		return
+	}
 	others := p.room.others(p)
 	infos := make([]*livekitpb.ParticipantInfo, 0, len(others))
 	for _, q := range others {

@@ -51,9 +51,10 @@ type server struct {
 
 	mu    sync.Mutex
 	rooms map[string]*room
-	// Rooms whose new participants get no subscriber offer (a server slow to make one), so that a
-	// test can end a connect that waits for its media connection.
+	// Rooms whose new participants get no subscriber offer, or no answer to their join at all (a
+	// server slow to make them), so that a test can end a connect at either moment.
 	offersHeld map[string]bool
+	joinsHeld  map[string]bool
 }
 
 // newServer serves with a full ICE agent, as a default LiveKit deployment does, or with an ICE
@@ -69,6 +70,7 @@ func newServer(keys apiKeys, iceLite bool) (*server, error) {
 		upgrader:   websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
 		rooms:      map[string]*room{},
 		offersHeld: map[string]bool{},
+		joinsHeld:  map[string]bool{},
 	}, nil
 }
 
@@ -260,6 +262,18 @@ func (s *server) offersHeldIn(room string) bool {
 	s.mu.Lock()
 	defer s.mu.Unlock()
 	return s.offersHeld[room]
+}
+
+func (s *server) holdJoins(room string) {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	s.joinsHeld[room] = true
+}
+
+func (s *server) joinsHeldIn(room string) bool {
+	s.mu.Lock()
+	defer s.mu.Unlock()
+	return s.joinsHeld[room]
 }
 
 func (s *server) findRoom(name string) *room {

@@ -1037,6 +1037,8 @@ QCoro::Task<void> LiveKitRoom::reconnect(bool fullRejoin) {
     if (!self || generation != generation_) co_return;
     resuming_ = false;
     if (!done) {
+        // The last attempt's join may have been answered: the server hears that the client gave up.
+        signal_->leave();
         finish(DisconnectReason::SignalClosed);
         co_return;
     }

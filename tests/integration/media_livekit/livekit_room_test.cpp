@@ -549,30 +549,44 @@ TEST_F(LiveKitRoomTest, ARoomWhoseServerIsGoneEndsWithSignalClosed) {
     EXPECT_TRUE(bob->log->matching("reconnected").isEmpty());
 }
 
-// A connect called off once the server has taken the join, while the media connection is not up
-// yet, tells the server it left: the server would otherwise keep the participant for a resume.
+// A connect called off once the server has taken the join tells the server it left, whether the
+// answer is still on its way or the media connection is not up yet: the server would otherwise keep
+// the participant for a resume.
 TEST_F(LiveKitRoomTest, AConnectCalledOffAfterTheJoinLeavesTheServer) {
-    for (const auto& c : kCallOffs) {
-        SCOPED_TRACE(c.what);
-        room = QStringLiteral("room-called-off-") + QString::fromLatin1(c.what);
-        ASSERT_TRUE(sfu->holdOffers(room));
-        auto bob = makeClient();
-        bool ended = false;
-        bool failed = false;
-        [[maybe_unused]] auto connecting =
-            connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
-        // The server holds bob and bob holds its answer: the connect waits for the media only.
-        ASSERT_TRUE(waitUntil([&] {
-            const auto local = bob->room->localParticipant();
-            return local && !local->sid().isEmpty() && sidAtServer(*sfu, room, "bob") == local->sid();
-        }));
-        ASSERT_FALSE(ended) << "the media connection came up without an offer";
+    const struct {
+        const char* what;
+        bool answerHeld;
+    } moments[] = {{"waiting for the media connection", false}, {"waiting for the answer", true}};
+    for (const auto& m : moments) {
+        for (const auto& c : kCallOffs) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(m.what, c.what).toStdString());
+            room = QStringLiteral("room-called-off-%1-").arg(m.answerHeld ? 1 : 0) + QString::fromLatin1(c.what);
+            ASSERT_TRUE(m.answerHeld ? sfu->holdJoins(room) : sfu->holdOffers(room));
+            auto bob = makeClient();
+            bool ended = false;
+            bool failed = false;
+            [[maybe_unused]] auto connecting =
+                connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
+            if (m.answerHeld) {
+                ASSERT_TRUE(waitUntil([&] { return heldAtServer(*sfu, room, "bob"); }));
+                // The socket's upgrade reaches bob; nothing else comes.
+                QTest::qWait(200);
+                ASSERT_EQ(bob->room->localParticipant(), nullptr) << "the join was answered";
+            } else {
+                // The server holds bob and bob holds its answer: the connect waits for the media only.
+                ASSERT_TRUE(waitUntil([&] {
+                    const auto local = bob->room->localParticipant();
+                    return local && !local->sid().isEmpty() && sidAtServer(*sfu, room, "bob") == local->sid();
+                }));
+            }
+            ASSERT_FALSE(ended) << "the connect ended by itself";
 
-        c.callOff(*bob->room);
-        EXPECT_TRUE(waitUntil([&] { return ended; }));
-        EXPECT_TRUE(failed);
-        EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, room, "bob"); }, std::chrono::seconds(5)))
-            << "the server keeps a participant that left";
+            c.callOff(*bob->room);
+            EXPECT_TRUE(waitUntil([&] { return ended; }));
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, room, "bob"); }, std::chrono::seconds(5)))
+                << "the server keeps a participant that left";
+        }
     }
 }
 

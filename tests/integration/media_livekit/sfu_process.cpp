@@ -128,10 +128,22 @@ bool SfuProcess::remove(const QString& room, const QString& identity) const {
     return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/remove?") + q.toString()) == "ok";
 }
 
-bool SfuProcess::holdOffers(const QString& room) const {
+namespace {
+
+QString roomQuery(const QString& room) {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("room"), room);
-    return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/hold-offers?") + q.toString()) == "ok";
+    return q.toString();
+}
+
+}  // namespace
+
+bool SfuProcess::holdOffers(const QString& room) const {
+    return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/hold-offers?") + roomQuery(room)) == "ok";
+}
+
+bool SfuProcess::holdJoins(const QString& room) const {
+    return adminCall(QStringLiteral("POST"), QStringLiteral("/admin/hold-joins?") + roomQuery(room)) == "ok";
 }
 
 bool SfuProcess::removeWithoutEvents(const QString& room, const QString& identity) const {

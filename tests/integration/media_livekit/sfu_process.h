@@ -37,6 +37,8 @@ public:
     // Participants joining |room| from now on get no subscriber offer: their media connection
     // never comes up.
     bool holdOffers(const QString& room) const;
+    // Participants joining |room| from now on are taken in, but their join is never answered.
+    bool holdJoins(const QString& room) const;
 
 private:
     QString mint(const QString& room, const QString& identity, const QString& name, bool admin,
