@@ -196,6 +196,8 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
         failure = e.message();
     }
     if (!self) throw MediaError(QStringLiteral("signal client gone"));
+    // A connect begun meanwhile (the room was left and connected again) owns the socket now.
+    if (connectOp_ != op) throw MediaError(QStringLiteral("could not connect to the media server: connect cancelled"));
     connectOp_.reset();
     connecting_ = false;
     if (!failure.isEmpty()) {

@@ -616,6 +616,38 @@ TEST_F(LiveKitRoomTest, ARejoinCalledOffMidwayLeavesTheServer) {
     }
 }
 
+// A room left while its new join waits for the server's answer can be connected again at once: the
+// join called off leaves the server, and touches nothing of the connect that follows it.
+TEST_F(LiveKitRoomTest, ARoomLeftWhileItsRejoinWaitsConnectsAgainAtOnce) {
+    const QString first = room;
+    auto bob = join("bob");
+    const QString oldSid = bob->room->localParticipant()->sid();
+    ASSERT_TRUE(sfu->holdJoins(first));
+    // The server ends the session with the socket: the resume is refused and bob joins anew.
+    ASSERT_TRUE(sfu->closeSocket(first, "bob", false));
+    ASSERT_TRUE(waitUntil([&] {
+        const QString sid = sidAtServer(*sfu, first, "bob");
+        return !sid.isEmpty() && sid != oldSid;
+    }, std::chrono::seconds(10))) << bob->log->events().join(' ').toStdString();
+    // The socket's upgrade reaches bob; nothing else comes.
+    QTest::qWait(200);
+    ASSERT_EQ(bob->room->connectionState(), ConnectionState::Reconnecting);
+
+    [[maybe_unused]] auto leaving = bob->room->disconnect();
+    ASSERT_EQ(bob->room->connectionState(), ConnectionState::Disconnected);
+    room = first + QStringLiteral("-again");
+    bool ended = false;
+    bool failed = false;
+    [[maybe_unused]] auto connecting =
+        connectUntilEnded(*bob->room, sfu->url(), sfu->token(room, "bob"), &ended, &failed);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, std::chrono::seconds(10))) << "the connect waits for nothing";
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(bob->room->isConnected());
+    EXPECT_EQ(sidAtServer(*sfu, room, "bob"), bob->room->localParticipant()->sid());
+    EXPECT_TRUE(waitUntil([&] { return !heldAtServer(*sfu, first, "bob"); }, std::chrono::seconds(5)))
+        << "the server keeps the join that was called off";
+}
+
 // A program may end right after it leaves a room: what waited on the room's session ends as the
 // session does, not when its own time-out runs out after the event loop has stopped.
 TEST_F(LiveKitRoomTest, ANegotiationOfThePublisherEndsWithTheSession) {
