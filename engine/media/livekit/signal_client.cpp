@@ -201,10 +201,10 @@ QCoro::Task<livekit::SignalResponse> SignalClient::connect(QString url, QString 
     connectOp_.reset();
     connecting_ = false;
     if (!failure.isEmpty()) {
-        // A join given up, or any connect called off, on an open socket: the server may have
-        // taken it already, and would keep the participant for a resume. A resume that timed out
-        // is tried again, so its session stays.
-        if (cancelled_ || params.resumeParticipantSid.isEmpty()) leave();
+        // Given up or called off on an open socket: the server may have taken the join already,
+        // and would keep the participant for a resume. A resume given up is followed by a new
+        // join, which does not need the old session.
+        leave();
         close();
         // A refused upgrade says little; the server tells why on its validate address. A connect
         // called off asks nothing more of the server.
