@@ -7,6 +7,7 @@ build=$1
 . "$(dirname "${BASH_SOURCE[0]}")/../../support/client_run.sh"
 
 tmp=$(mktemp -d)
+pid=
 trap 'kill $pid 2>/dev/null; rm -rf "$tmp"' EXIT
 use_profile "$tmp/home"
 

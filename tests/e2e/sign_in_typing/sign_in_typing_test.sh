@@ -43,12 +43,14 @@ for line in sys.stdin:
 '
 }
 
-# Waits for the run's sign-in request and checks that it carries user $1 and password $2.
+# Waits for the run's sign-in request and checks that it carries user $1 and password $2. The wait
+# is bounded by the clock, not by a count of reads: a read starts python, which can take a large
+# part of a second, and a sign-in that never comes must fail within the test's time limit.
 expect_sign_in() {
-  local seen=
-  for _ in $(seq 1 300); do
+  local seen= until=$((SECONDS + 30))
+  while :; do
     seen=$(sign_ins "$logged")
-    [ -n "$seen" ] && break
+    [ -n "$seen" ] || [ "$SECONDS" -ge "$until" ] && break
     sleep 0.05
   done
   [ -n "$seen" ] || { cat "$tmp/app.log"; fail "$3: no sign-in reached the server"; }
