@@ -69,7 +69,7 @@ if [ -z "${QUENLO_STARTUP_BENCH_BUS:-}" ]; then
   exit $?
 fi
 
-. "$root/tests/support/own_display.sh"
+. "$root/tests/support/client_run.sh"
 work=$(mktemp -d)
 server_pid=""
 keyring_pid=""
@@ -189,21 +189,13 @@ row fresh "longest UI stall" "$case_stall" "$stall_ms" ms
 
 # The kept session: the large test server, one sign-in, and the cache filled, in a profile
 # template that every run copies.
-"$server" --port 0 --large >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-address=""
-for n in $(seq 1 600); do
-  address=$(sed -n 's/^listening on //p' "$work/server.out")
-  [ -n "$address" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$address" ] || give_up "the test server did not start: $(cat "$work/server.err")"
+start_listening_server "$work" "$server" --port 0 --large ||
+  give_up "the test server did not start: $(cat "$work/server.err")"
 template=$work/kept-session
 mkdir -p "$template"
 # shellcheck disable=SC2046
 printf '%s\n' "$demo_password" |
-  env $(profile_env "$template") "$seeder" --server "$address" --user "$demo_user" --messages "$cached_messages" >&2 ||
+  env $(profile_env "$template") "$seeder" --server "$server_address" --user "$demo_user" --messages "$cached_messages" >&2 ||
   give_up "the kept session could not be prepared"
 
 run_case "kept session" "$template" "$quenlo"

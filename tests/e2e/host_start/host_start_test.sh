@@ -4,18 +4,21 @@
 # use mapped; without the application library the host exits with 1.
 set -u
 build=$1
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/client_run.sh"
 
 tmp=$(mktemp -d)
+pid=
 trap 'kill $pid 2>/dev/null; rm -rf "$tmp"' EXIT
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
-mkdir -p "$HOME"
+use_profile "$tmp/home"
 
 # 1. Start arguments reach the application, and its window becomes visible.
 if [ -n "${QUENLO_TEST_DISPLAY:-}" ] && command -v xdotool >/dev/null; then
   export DISPLAY=$QUENLO_TEST_DISPLAY QT_QPA_PLATFORM=xcb
   visible_check=1
 else
+  # The test run (scripts/test.sh) provides the display and the install script xdotool: under CI
+  # the window's check is never left out for want of them.
+  [ "${CI:-}" = true ] && fail "QUENLO_TEST_DISPLAY or xdotool missing (scripts/test.sh, scripts/install-deps.sh)"
   export QT_QPA_PLATFORM=offscreen
   visible_check=0
 fi

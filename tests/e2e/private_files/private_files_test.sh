@@ -8,44 +8,12 @@
 set -u
 build=$1
 server_bin=$2
-fail() { echo "FAIL: $*"; exit 1; }
-
-# The install script provides all three: under CI (CI=true) one that is missing fails the test.
-missing() {
-  [ "${CI:-}" = true ] && fail "$1 missing (scripts/install-deps.sh provides it)"
-  echo "*** SKIPPED: $1 missing ***"; exit 77
-}
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || missing "Xvfb or xdotool"
-command -v dbus-run-session >/dev/null || missing "dbus-run-session"
-
-tmp=$(mktemp -d)
-xvfb_pid= server_pid= app_pid= session_pid=
-cleanup() {
-  for pid in $app_pid $session_pid $server_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# A display of its own: other tests' windows never take the keyboard focus from this one.
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/own_display.sh"
-start_own_display "$tmp" 1280x800x24 || fail "Xvfb did not start"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_IM_MODULE
-
-"$server_bin" "$tmp/requests.jsonl" >"$tmp/server.out" 2>"$tmp/server.err" &
-server_pid=$!
-for _ in $(seq 1 200); do grep -q '^listening on ' "$tmp/server.out" && break; sleep 0.05; done
-host=$(sed -n 's/^listening on //p' "$tmp/server.out")
-[ -n "$host" ] || fail "the test server did not start: $(cat "$tmp/server.err")"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/client_run.sh"
+begin_client_test "$server_bin"
 
 # A profile as an older version left it: its folders 0755 and its files 0644, with the server and
 # the user name remembered.
-home=$tmp/home
-mkdir -p "$home/.config" "$home/run"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
-export XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
+use_profile "$tmp/home"
 data=$XDG_DATA_HOME/Tavrin
 cache=$XDG_CACHE_HOME/Tavrin
 mkdir -p "$data/Tavrin" "$cache/Tavrin/images"
@@ -58,30 +26,8 @@ chmod 755 "$XDG_DATA_HOME" "$data" "$data/Tavrin" "$XDG_CACHE_HOME" "$cache" "$c
 chmod 644 "$data/Tavrin/preferences.json" "$cache/Tavrin/images/left-by-an-older-version"
 
 # quenlo in a session bus with a keyring of the profile's own, under a umask of 0.
-rm -f "$tmp/app.pid"
-dbus-run-session -- bash -c '
-  umask 000
-  if command -v gnome-keyring-daemon >/dev/null; then
-    eval "$(printf quenlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-  fi
-  "$1" & echo $! >"$2"; wait $!; rc=$?
-  [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
-  exit $rc' _ "$build/quenlo" "$tmp/app.pid" >"$tmp/app.log" 2>&1 &
-session_pid=$!
-for _ in $(seq 1 500); do [ -s "$tmp/app.pid" ] && break; sleep 0.01; done
-app_pid=$(cat "$tmp/app.pid" 2>/dev/null)
-[ -n "$app_pid" ] || fail "quenlo did not start: $(cat "$tmp/app.log")"
-
-window=
-for _ in $(seq 1 1000); do
-  window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Tavrin$' 2>/dev/null | head -n1)
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.01
-done
-[ -n "$window" ] || { cat "$tmp/app.log"; fail "the sign-in window was not mapped"; }
-xdotool type --delay 8 demo123
-xdotool key Return
+launch_client "$build/quenlo" 000
+type_at_sign_in demo123
 
 signed_in=0
 for _ in $(seq 1 300); do

@@ -9,80 +9,23 @@ set -u
 build=$1
 server_bin=$2
 runs=${QUENLO_E2E_RUNS:-1}
-fail() { echo "FAIL: $*"; exit 1; }
-
-# The install script provides all three: under CI (CI=true) one that is missing fails the test.
-missing() {
-  [ "${CI:-}" = true ] && fail "$1 missing (scripts/install-deps.sh provides it)"
-  echo "*** SKIPPED: $1 missing ***"; exit 77
-}
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || missing "Xvfb or xdotool"
-command -v dbus-run-session >/dev/null || missing "dbus-run-session"
-
-tmp=$(mktemp -d)
-xvfb_pid= server_pid= app_pid= session_pid=
-cleanup() {
-  for pid in $app_pid $session_pid $server_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# A display of its own: other tests' windows never take the keyboard focus from this one.
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/own_display.sh"
-start_own_display "$tmp" 1280x800x24 || fail "Xvfb did not start"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_IM_MODULE
-
-"$server_bin" "$tmp/requests.jsonl" >"$tmp/server.out" 2>"$tmp/server.err" &
-server_pid=$!
-for _ in $(seq 1 200); do grep -q '^listening on ' "$tmp/server.out" && break; sleep 0.05; done
-host=$(sed -n 's/^listening on //p' "$tmp/server.out")
-[ -n "$host" ] || fail "the test server did not start: $(cat "$tmp/server.err")"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/client_run.sh"
+begin_client_test "$server_bin"
 
 # A fresh profile in $1, with the preferences file $2 when given.
 fresh_profile() {
-  rm -rf "$1"; mkdir -p "$1/.config" "$1/.local/share" "$1/.cache" "$1/run"
-  chmod 700 "$1/run"
-  export HOME=$1 XDG_CONFIG_HOME=$1/.config XDG_DATA_HOME=$1/.local/share XDG_CACHE_HOME=$1/.cache
-  export XDG_RUNTIME_DIR=$1/run
+  rm -rf "$1"; use_profile "$1"
   if [ -n "${2:-}" ]; then
     mkdir -p "$XDG_DATA_HOME/Tavrin/Tavrin"
     printf '%s\n' "$2" >"$XDG_DATA_HOME/Tavrin/Tavrin/preferences.json"
   fi
 }
 
-# Starts quenlo in a session bus with a keyring of the profile's own: the run's keyring would keep
-# the session of an earlier sign-in, and a profile with preferences reads it. app_pid is quenlo's.
-launch() {
-  rm -f "$tmp/app.pid"
-  dbus-run-session -- bash -c '
-    if command -v gnome-keyring-daemon >/dev/null; then
-      eval "$(printf quenlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-    fi
-    "$1" & echo $! >"$2"; wait $!; rc=$?
-    [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
-    exit $rc' _ "$build/quenlo" "$tmp/app.pid" >"$tmp/app.log" 2>&1 &
-  session_pid=$!
-  for _ in $(seq 1 500); do [ -s "$tmp/app.pid" ] && break; sleep 0.01; done
-  app_pid=$(cat "$tmp/app.pid" 2>/dev/null)
-  [ -n "$app_pid" ] || fail "quenlo did not start: $(cat "$tmp/app.log")"
-}
-
 # Starts quenlo and, once its window is mapped, types $1 at once (a tab moves to the next field),
 # then Enter.
 start_and_type() {
-  launch
-  local window=
-  for _ in $(seq 1 1000); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Tavrin$' 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  [ -n "$window" ] || { cat "$tmp/app.log"; fail "the sign-in window was not mapped"; }
-  xdotool type --delay 8 "$1"
-  xdotool key Return
+  launch_client "$build/quenlo"
+  type_at_sign_in "$1"
 }
 
 # The sign-ins among the requests logged after line $1: "user<TAB>password", one a line.
@@ -100,12 +43,14 @@ for line in sys.stdin:
 '
 }
 
-# Waits for the run's sign-in request and checks that it carries user $1 and password $2.
+# Waits for the run's sign-in request and checks that it carries user $1 and password $2. The wait
+# is bounded by the clock, not by a count of reads: a read starts python, which can take a large
+# part of a second, and a sign-in that never comes must fail within the test's time limit.
 expect_sign_in() {
-  local seen=
-  for _ in $(seq 1 300); do
+  local seen= until=$((SECONDS + 30))
+  while :; do
     seen=$(sign_ins "$logged")
-    [ -n "$seen" ] && break
+    [ -n "$seen" ] || [ "$SECONDS" -ge "$until" ] && break
     sleep 0.05
   done
   [ -n "$seen" ] || { cat "$tmp/app.log"; fail "$3: no sign-in reached the server"; }
