@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -134,6 +135,7 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
     // Its dialogs act for this chat: they close when it goes (the wide layout is rebuilt at the
     // breakpoint) instead of asking on for nobody.
     dialog_owner::mark(this);
+    KeyboardTap::enterPressesButtons(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#chatPage{background:#F5F6F8;}"));
     auto* layout = new QVBoxLayout(this);
@@ -338,6 +340,28 @@ void ChatPage::showEvent(QShowEvent* event) {
         w->installEventFilter(this);
     }
     catchUpLater();
+    if (!embedded_ && !event->spontaneous()) {
+        // After the push has settled, so that the page on top is this one: the keys reach it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (isVisible() && isTopPage() && focus != this && !isAncestorOf(focus))
+                setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+bool ChatPage::isTopPage() const {
+    engine::Router* router = rootNavigatorKey.router();
+    const QWidget* top = router ? router->currentPage() : nullptr;
+    return !embedded_ && top && (top == this || top->isAncestorOf(this));
+}
+
+void ChatPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isTopPage()) {
+        rootNavigatorKey.router()->pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatPage::catchUpLater() {

@@ -80,11 +80,16 @@ protected:
     // The chat counts as open for notifications and read marks only while it is shown.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The page form goes back on Escape, as its back arrow does; what lies over it (the mention
+    // picker, a menu, a dialog) takes the key first.
+    void keyPressEvent(QKeyEvent* event) override;
     // The window coming back from minimised shows the chat again.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ChatNotifier& chat() const;
+    // The page form is the root navigator's page on top.
+    bool isTopPage() const;
     void enter();
     void leave();
     void catchUpLater();
