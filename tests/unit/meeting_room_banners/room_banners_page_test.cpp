@@ -170,13 +170,19 @@ TEST_F(RoomBannersTest, SigningInByKeyboardKeepsTheKeyboardInTheRoom) {
         QTest::keyClick(button, Qt::Key_Space);
         settle();
         EXPECT_TRUE(keyboardInRoom()) << "while the sign-in is on its way";
+        if (fromPrompt) {  // on the card, not passed on to a control the user did not choose
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == page_->signinPrompt() || page_->signinPrompt()->isAncestorOf(focus));
+        }
         remote_->signinReply.held = false;
         settle();
         ASSERT_TRUE(state().signedIn);
         EXPECT_FALSE(page_->signinPrompt()->isVisible());
         EXPECT_EQ(page_->controlBar()->button(CtrlButton::signin), nullptr);
         EXPECT_TRUE(keyboardInRoom()) << "after the sign-in";
-        if (!fromPrompt)  // on the bar, next to where the pressed control was
+        if (fromPrompt)  // on the room the card leaves
+            EXPECT_EQ(QApplication::focusWidget(), page_.data());
+        else  // on the bar, next to where the pressed control was
             EXPECT_TRUE(page_->controlBar()->isAncestorOf(QApplication::focusWidget()));
         closeShell();
     }
