@@ -384,9 +384,12 @@ protected:
         ChatPageTest::TearDown();
     }
 
-    void push() {
-        ConversationModel group{
-            .id = kGroup, .type = 2, .name = QStringLiteral("Team"), .memberCount = 3};
+    void push(int muteAll = 0) {
+        ConversationModel group{.id = kGroup,
+                                .type = 2,
+                                .name = QStringLiteral("Team"),
+                                .muteAll = muteAll,
+                                .memberCount = 3};
         page_ = new ChatPage(*container_, group, false);
         router_->pushPage(page_);
         ASSERT_TRUE(waitUntil([&] { return router_->currentPage() == page_; }));
@@ -464,6 +467,63 @@ TEST_F(PushedChatTest, ItsButtonsArePressedByEnterAndSpace) {
         press(k.key, k.modifiers);
         EXPECT_TRUE(wentBack());
         ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+}
+
+// The chat opens with the keyboard in its input, where typing at once goes; a chat muted for all
+// has the page hold it instead. Escape goes back from either.
+TEST_F(PushedChatTest, OpensWithTheKeyboardInItsInput) {
+    auto* search = new QLineEdit(below_);  // the list's search, where the user was typing
+    search->show();
+    for (const int muteAll : {0, 1}) {
+        SCOPED_TRACE(muteAll ? "muted for all" : "open to all");
+        search->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(search->hasFocus());
+        push(muteAll);
+        QWidget* input = page_->composer()->input();
+        if (muteAll) {
+            EXPECT_EQ(QApplication::focusWidget(), page_.data());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), input);
+            press(Qt::Key_H);
+            EXPECT_EQ(page_->composer()->input()->toPlainText(), QStringLiteral("h"));
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(wentBack());
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+}
+
+// What the page settles under keeps the keyboard: a dialog open over the window, and the place
+// the user left in the chat when the window comes back from the tray.
+TEST_F(PushedChatTest, TakesTheKeyboardFromNobody) {
+    {
+        SCOPED_TRACE("a dialog open");
+        auto* card = new QWidget;
+        auto* field = new QLineEdit(card);
+        auto* overlay = new ModalOverlay(&window_, card, 300, false);
+        overlay->open();
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        push();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        overlay->finish(ModalOverlay::kDismissed);
+        QCoreApplication::processEvents();
+        router_->pop();
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+    {
+        SCOPED_TRACE("the window back from the tray");
+        push();
+        QWidget* more = page_->findChild<QToolButton*>(QStringLiteral("moreButton"));
+        more->setFocus(Qt::TabFocusReason);
+        window_.hide();
+        QCoreApplication::processEvents();
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), more);
     }
 }
 

@@ -60,6 +60,7 @@
 #include "shared/widgets/dialog_owner.h"
 #include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/media_saver.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -340,14 +341,21 @@ void ChatPage::showEvent(QShowEvent* event) {
         w->installEventFilter(this);
     }
     catchUpLater();
-    if (!embedded_ && !event->spontaneous()) {
-        // After the push has settled, so that the page on top is this one: the keys reach it.
-        QTimer::singleShot(0, this, [this] {
-            QWidget* focus = QApplication::focusWidget();
-            if (isVisible() && isTopPage() && focus != this && !isAncestorOf(focus))
-                setFocus(Qt::OtherFocusReason);
-        });
-    }
+    // After the push has settled, so that the page on top is this one: the keys reach it.
+    if (!embedded_ && !event->spontaneous()) QTimer::singleShot(0, this, [this] { takeKeyboard(); });
+}
+
+void ChatPage::takeKeyboard() {
+    if (!isVisible() || !isTopPage()) return;
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+        ModalOverlay::topmostOn(ModalOverlay::hostFor(this)))
+        return;
+    // Not where Qt's chain left it when the page below went (the back arrow): typing at once
+    // goes into the input.
+    QWidget* target = lastFocus_;
+    if (!target || !target->isVisible() || !target->isEnabled()) target = composer_->input();
+    if (!target->isEnabled()) target = this;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 bool ChatPage::isTopPage() const {
@@ -380,6 +388,10 @@ bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        QWidget* focus = window()->focusWidget();
+        lastFocus_ = focus && isAncestorOf(focus) ? focus : nullptr;
+    }
     // A minimised window hides its pages spontaneously; the background flag covers that.
     if (!event->spontaneous()) leave();
 }
