@@ -6,6 +6,7 @@
 
 class QKeyEvent;
 class QPainter;
+class QWidget;
 
 namespace app {
 
@@ -25,6 +26,9 @@ public:
     static bool isTapKey(const QKeyEvent& event);
     // The context-menu key, or Shift+F10.
     static bool isMenuKey(const QKeyEvent& event);
+    // Enter presses the focused button of |screen| as Space does: Qt's plain buttons take only
+    // Space outside a dialog. A button that handles Enter itself keeps its own way.
+    static void enterPressesButtons(QWidget* screen);
     // The same frame for a widget styled by a style sheet, which paints no focus of its own: a
     // rule for |selector| while it has the keyboard.
     static QString focusFrameSheet(const QString& selector,

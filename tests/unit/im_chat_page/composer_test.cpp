@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 #include "core/i18n/i18n.h"
+#include "core/navigation/root_navigator.h"
+#include "engine/router/router.h"
 #include "engine/storage/preference_store.h"
 #include "features/im/pages/chat_page.h"
 #include "features/im/widgets/chat_composer.h"
@@ -16,8 +23,10 @@
 #include "features/im/widgets/mention_popup.h"
 #include "features/im/widgets/message_list_view.h"
 #include "features/im/widgets/reply_bar.h"
+#include "shared/widgets/modal_overlay.h"
 #include "tests/support/await.h"
 #include "tests/support/placeholder_texts.h"
+#include "tests/support/tap_keys.h"
 #include "tests/unit/im_state/im_state_fixture.h"
 
 namespace app::testing {
@@ -350,6 +359,172 @@ TEST_F(ChatPageTest, AReadNotifyRelabelsOnlyTheBubblesItReaches) {
     EXPECT_EQ(list->builtLayout(2), before2);
     ASSERT_TRUE(list->builtLayout(6));
     EXPECT_FALSE(list->builtLayout(6)->quote.isNull());
+}
+
+// The narrow chat as the list opens it: a page pushed on the root navigator.
+class PushedChatTest : public ChatPageTest {
+protected:
+    void SetUp() override {
+        ChatPageTest::SetUp();
+        remote_->members = {member(kMe, "Me"), member(kBob, "Bob"), member(kLi, "Li")};
+        router_ = std::make_unique<engine::Router>(engine::RouterConfig{
+            .routes = {engine::RouteEntry(engine::Route{
+                .path = "/", .builder = [](const engine::RouteState&) { return new QWidget; }})},
+            .navigatorKey = &rootNavigatorKey});
+        auto* column = new QVBoxLayout(&window_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(router_->widget());
+        window_.resize(700, 600);
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        below_ = router_->currentPage();
+    }
+    void TearDown() override {
+        router_.reset();
+        ChatPageTest::TearDown();
+    }
+
+    void push(int muteAll = 0) {
+        ConversationModel group{.id = kGroup,
+                                .type = 2,
+                                .name = QStringLiteral("Team"),
+                                .muteAll = muteAll,
+                                .memberCount = 3};
+        page_ = new ChatPage(*container_, group, false);
+        router_->pushPage(page_);
+        ASSERT_TRUE(waitUntil([&] { return router_->currentPage() == page_; }));
+        QCoreApplication::processEvents();  // the push settles
+    }
+    // A key where the user's keys go now: an open menu, else the focused widget.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keyboard";
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    bool wentBack() const { return router_->currentPage() == below_; }
+
+    QWidget window_;
+    std::unique_ptr<engine::Router> router_;
+    QWidget* below_ = nullptr;
+    QPointer<ChatPage> page_;
+};
+
+// Escape goes back as the back arrow does, but first closes what lies over the page.
+TEST_F(PushedChatTest, EscapeClosesWhatIsOverThePageAndThenGoesBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;    // empty: the page as it opens
+        std::function<bool()> isOpen;  // empty: nothing over the page
+    };
+    const Case cases[] = {
+        {"just opened", {}, {}},
+        {"from the input", [&] { page_->composer()->input()->setFocus(); }, {}},
+        {"the mention picker",
+         [&] {
+             page_->composer()->input()->setFocus();
+             QTest::keyClicks(page_->composer()->input(), QStringLiteral("@"));
+             ASSERT_TRUE(waitUntil([&] { return page_->composer()->isMentionOpen(); }));
+         },
+         [&] { return page_->composer()->isMentionOpen(); }},
+        {"the chat menu",
+         [&] { page_->showChatMenu(); },
+         [] { return QApplication::activePopupWidget() != nullptr; }},
+        {"a dialog",
+         [&] { page_->showChatHistory(); },
+         [&] { return ModalOverlay::topmostOn(&window_) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        push();
+        if (c.open) c.open();
+        QCoreApplication::processEvents();
+        if (c.isOpen) {
+            ASSERT_TRUE(c.isOpen());
+            press(Qt::Key_Escape);
+            EXPECT_FALSE(c.isOpen());
+            EXPECT_EQ(router_->currentPage(), page_.data()) << "went back past what was open";
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(wentBack());
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+}
+
+// The page's buttons take Enter as they take Space.
+TEST_F(PushedChatTest, ItsButtonsArePressedByEnterAndSpace) {
+    for (const auto& k : testing_support::kTapKeys) {
+        SCOPED_TRACE(k.name);
+        push();
+        QTest::keyClicks(page_->composer()->input(), QStringLiteral("hi"));
+        const auto before = socket_->sentOf(QStringLiteral("message.send")).size();
+        page_->composer()->sendButton()->setFocus(Qt::TabFocusReason);
+        press(k.key, k.modifiers);
+        EXPECT_EQ(socket_->sentOf(QStringLiteral("message.send")).size(), before + 1);
+
+        page_->findChild<QToolButton*>(QStringLiteral("backButton"))->setFocus(Qt::TabFocusReason);
+        press(k.key, k.modifiers);
+        EXPECT_TRUE(wentBack());
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+}
+
+// The chat opens with the keyboard in its input, where typing at once goes; a chat muted for all
+// has the page hold it instead. Escape goes back from either.
+TEST_F(PushedChatTest, OpensWithTheKeyboardInItsInput) {
+    auto* search = new QLineEdit(below_);  // the list's search, where the user was typing
+    search->show();
+    for (const int muteAll : {0, 1}) {
+        SCOPED_TRACE(muteAll ? "muted for all" : "open to all");
+        search->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(search->hasFocus());
+        push(muteAll);
+        QWidget* input = page_->composer()->input();
+        if (muteAll) {
+            EXPECT_EQ(QApplication::focusWidget(), page_.data());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), input);
+            press(Qt::Key_H);
+            EXPECT_EQ(page_->composer()->input()->toPlainText(), QStringLiteral("h"));
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(wentBack());
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+}
+
+// What the page settles under keeps the keyboard: a dialog open over the window, and the place
+// the user left in the chat when the window comes back from the tray.
+TEST_F(PushedChatTest, TakesTheKeyboardFromNobody) {
+    {
+        SCOPED_TRACE("a dialog open");
+        auto* card = new QWidget;
+        auto* field = new QLineEdit(card);
+        auto* overlay = new ModalOverlay(&window_, card, 300, false);
+        overlay->open();
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        push();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        overlay->finish(ModalOverlay::kDismissed);
+        QCoreApplication::processEvents();
+        router_->pop();
+        ASSERT_TRUE(waitUntil([&] { return page_.isNull(); }));
+    }
+    {
+        SCOPED_TRACE("the window back from the tray");
+        push();
+        QWidget* more = page_->findChild<QToolButton*>(QStringLiteral("moreButton"));
+        more->setFocus(Qt::TabFocusReason);
+        window_.hide();
+        QCoreApplication::processEvents();
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), more);
+    }
 }
 
 // The history list reads the chat's messages at every rebuild, also when they changed since the

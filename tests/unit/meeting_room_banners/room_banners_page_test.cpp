@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 #include "core/i18n/i18n.h"
 #include "features/meeting/pages/meeting_room_page.h"
@@ -39,9 +41,13 @@ protected:
                                                     member(3, QStringLiteral("Carol"))};
     }
     void TearDown() override {
+        closeShell();
+        MeetingRoomFixture::TearDown();
+    }
+    void closeShell() {
         delete page_;
         settle(3);
-        MeetingRoomFixture::TearDown();
+        shell_.reset();
     }
 
     MeetingRoomPage* openPage(JoinMeetingResult reply, bool embedded = false) {
@@ -55,6 +61,31 @@ protected:
         return page_;
     }
 
+    // The room in a window with a control of the shell's beside it, as the main window holds it.
+    void openInShell() {
+        remote_->join.value = joinReply();
+        shell_ = std::make_unique<QWidget>();
+        auto* row = new QHBoxLayout(shell_.get());
+        shellButton_ = new QPushButton(QStringLiteral("shell"), shell_.get());
+        row->addWidget(shellButton_);
+        page_ = new MeetingRoomPage(*container_, kMeetingId, QStringLiteral("Weekly"),
+                                    QStringLiteral("884422"), std::nullopt, false, shell_.get());
+        row->addWidget(page_, 1);
+        shell_->resize(1300, 720);
+        shell_->show();
+        QApplication::setActiveWindow(shell_.get());
+        settle();
+    }
+    // The keyboard is on the room or one of its controls.
+    ::testing::AssertionResult keyboardInRoom() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == page_ || page_->isAncestorOf(focus)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the keyboard is on " << (focus ? focus->objectName().toStdString() : "nothing")
+               << (focus == shellButton_ ? " (the shell's)" : "");
+    }
+
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton);
@@ -62,6 +93,8 @@ protected:
     }
 
     QPointer<MeetingRoomPage> page_;
+    std::unique_ptr<QWidget> shell_;
+    QPushButton* shellButton_ = nullptr;
 };
 
 TEST_F(RoomBannersTest, AnErrorWhileConnectedIsAToastThatGoesWithTheError) {
@@ -116,6 +149,43 @@ TEST_F(RoomBannersTest, ThePromptHasTheFocusAndSignsInOnce) {
     settle();
     EXPECT_FALSE(prompt->isVisible());
     EXPECT_TRUE(state().signedIn);
+}
+
+// A sign-in pressed by the keyboard keeps the keyboard in the room, while it is on its way and
+// after the control pressed goes: the prompt's button and the control bar's.
+TEST_F(RoomBannersTest, SigningInByKeyboardKeepsTheKeyboardInTheRoom) {
+    for (const bool fromPrompt : {true, false}) {
+        SCOPED_TRACE(fromPrompt ? "the prompt" : "the control bar");
+        openInShell();
+        QWidget* button = page_->controlBar()->button(CtrlButton::signin);
+        if (fromPrompt) {
+            push(QStringLiteral("meeting.signin_request"));
+            settle();
+            button = page_->signinPrompt()->signinButton();
+        }
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        remote_->signinReply.held = true;
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(keyboardInRoom()) << "while the sign-in is on its way";
+        if (fromPrompt) {  // on the card, not passed on to a control the user did not choose
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == page_->signinPrompt() || page_->signinPrompt()->isAncestorOf(focus));
+        }
+        remote_->signinReply.held = false;
+        settle();
+        ASSERT_TRUE(state().signedIn);
+        EXPECT_FALSE(page_->signinPrompt()->isVisible());
+        EXPECT_EQ(page_->controlBar()->button(CtrlButton::signin), nullptr);
+        EXPECT_TRUE(keyboardInRoom()) << "after the sign-in";
+        if (fromPrompt)  // on the room the card leaves
+            EXPECT_EQ(QApplication::focusWidget(), page_.data());
+        else  // on the bar, next to where the pressed control was
+            EXPECT_TRUE(page_->controlBar()->isAncestorOf(QApplication::focusWidget()));
+        closeShell();
+    }
 }
 
 TEST_F(RoomBannersTest, AFailedSignInLeavesThePromptForAnotherTry) {

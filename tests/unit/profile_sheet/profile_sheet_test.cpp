@@ -30,6 +30,7 @@
 #include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/dialog_button.h"
 #include "shared/widgets/modal_overlay.h"
+#include "tests/support/tap_keys.h"
 #include "tests/support/test_paths.h"
 
 namespace app::login_testing {
@@ -255,6 +256,27 @@ TEST_F(ProfileSheetTest, TheCloseButtonAndEscapeCloseTheSheet) {
     openSheet();
     EXPECT_EQ(sheet()->selectedId(), -1);
     EXPECT_EQ(stack()->depth(), 0);
+}
+
+// The sheet's buttons take Enter as they take Space: a menu row and the close button.
+TEST_F(ProfileSheetTest, ItsButtonsArePressedByEnterAndSpace) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const auto press = [](QWidget* button, const testing_support::TapKey& k) {
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, k.key, k.modifiers);
+        QCoreApplication::processEvents();
+    };
+    for (const auto& k : testing_support::kTapKeys) {
+        SCOPED_TRACE(k.name);
+        press(sheet()->menuRow(ProfileSheetContent::kGeneral), k);
+        EXPECT_EQ(sheet()->selectedId(), ProfileSheetContent::kGeneral);
+        EXPECT_EQ(stack()->depth(), 1);
+        press(sheet()->closeButton(), k);
+        EXPECT_EQ(sheet(), nullptr);
+        openSheet();
+    }
 }
 
 // The close button is an icon on the panel, not a raised blue button: its corner shows the panel

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -59,6 +60,7 @@
 #include "shared/widgets/dialog_owner.h"
 #include "shared/widgets/keyboard_tap.h"
 #include "shared/widgets/media_saver.h"
+#include "shared/widgets/modal_overlay.h"
 #include "shared/widgets/plain_label.h"
 
 namespace app {
@@ -134,6 +136,7 @@ ChatPage::ChatPage(engine::ProviderContainer& container, ConversationModel conve
     // Its dialogs act for this chat: they close when it goes (the wide layout is rebuilt at the
     // breakpoint) instead of asking on for nobody.
     dialog_owner::mark(this);
+    KeyboardTap::enterPressesButtons(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#chatPage{background:#F5F6F8;}"));
     auto* layout = new QVBoxLayout(this);
@@ -338,6 +341,35 @@ void ChatPage::showEvent(QShowEvent* event) {
         w->installEventFilter(this);
     }
     catchUpLater();
+    // After the push has settled, so that the page on top is this one: the keys reach it.
+    if (!embedded_ && !event->spontaneous()) QTimer::singleShot(0, this, [this] { takeKeyboard(); });
+}
+
+void ChatPage::takeKeyboard() {
+    if (!isVisible() || !isTopPage()) return;
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+        ModalOverlay::topmostOn(ModalOverlay::hostFor(this)))
+        return;
+    // Not where Qt's chain left it when the page below went (the back arrow): typing at once
+    // goes into the input.
+    QWidget* target = lastFocus_;
+    if (!target || !target->isVisible() || !target->isEnabled()) target = composer_->input();
+    if (!target->isEnabled()) target = this;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+bool ChatPage::isTopPage() const {
+    engine::Router* router = rootNavigatorKey.router();
+    const QWidget* top = router ? router->currentPage() : nullptr;
+    return !embedded_ && top && (top == this || top->isAncestorOf(this));
+}
+
+void ChatPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isTopPage()) {
+        rootNavigatorKey.router()->pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatPage::catchUpLater() {
@@ -356,6 +388,10 @@ bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        QWidget* focus = window()->focusWidget();
+        lastFocus_ = focus && isAncestorOf(focus) ? focus : nullptr;
+    }
     // A minimised window hides its pages spontaneously; the background flag covers that.
     if (!event->spontaneous()) leave();
 }

@@ -80,11 +80,20 @@ protected:
     // The chat counts as open for notifications and read marks only while it is shown.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The page form goes back on Escape, as its back arrow does; what lies over it (the mention
+    // picker, a menu, a dialog) takes the key first.
+    void keyPressEvent(QKeyEvent* event) override;
     // The window coming back from minimised shows the chat again.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ChatNotifier& chat() const;
+    // The page form is the root navigator's page on top.
+    bool isTopPage() const;
+    // Once a show of the page form has settled: the keyboard goes where the user left it in the
+    // chat, else to the input (the page while the input is locked), unless a dialog or a menu
+    // holds it.
+    void takeKeyboard();
     void enter();
     void leave();
     void catchUpLater();
@@ -130,6 +139,8 @@ private:
     // The notification service counts this page as a view of conv_.
     bool entered_ = false;
     QPointer<QWidget> watchedWindow_;
+    // What had the keyboard in the page when it was last hidden.
+    QPointer<QWidget> lastFocus_;
     // Pages pushed for this chat alone; they close with it.
     QList<QPointer<QWidget>> ownPages_;
     bool hasAt_ = false;

@@ -330,8 +330,10 @@ void MeetingRoomPage::renderRoom(const MeetingRoomState& state) {
     if (toast) errorToast_->setText(*state.error);
     errorToast_->setVisible(toast);
     if (state.downgradeRemaining) downgrade_->setRemaining(*state.downgradeRemaining);
+    if (!state.downgradeRemaining) keepFocusFrom(downgrade_);
     downgrade_->setVisible(state.downgradeRemaining.has_value());
     if (!state.showSigninPrompt) signinPrompt_->setPending(false);
+    if (!state.showSigninPrompt) keepFocusFrom(signinPrompt_);
     signinPrompt_->setVisible(state.showSigninPrompt);
     handBanner_->setVisible(handTiming_->current().has_value());
 }
@@ -835,6 +837,11 @@ void MeetingRoomPage::showEvent(QShowEvent* event) {
         wide_ = wide;
         render();
     }
+}
+
+void MeetingRoomPage::keepFocusFrom(QWidget* layer) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == layer || layer->isAncestorOf(focus))) setFocus(Qt::OtherFocusReason);
 }
 
 void MeetingRoomPage::keyPressEvent(QKeyEvent* event) {

@@ -114,6 +114,9 @@ protected:
 private:
     void showWhiteboard(const MeetingRoomState& state);
     void render();
+    // A layer that goes while it holds the keyboard hands it to the room: hidden, it would pass
+    // it on along the window's chain, to the shell around the room.
+    void keepFocusFrom(QWidget* layer);
     void renderRoom(const MeetingRoomState& state);
     void layoutRoom();
     void tickElapsed();

@@ -88,6 +88,7 @@ ProfileSheetContent::ProfileSheetContent(engine::ProviderContainer& container,
       versionSource_(std::move(versionSource)) {
     setObjectName(QStringLiteral("ProfileSheet"));
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardTap::enterPressesButtons(this);
     if (!versionSource_) versionSource_ = [] { return appVersionText(); };
 
     auto* layout = new QHBoxLayout(this);

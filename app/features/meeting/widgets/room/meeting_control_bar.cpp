@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <optional>
 
 #include "features/meeting/widgets/room/meeting_ctrl_button.h"
 
@@ -60,6 +62,13 @@ void MeetingControlBar::setState(const MeetingRoomState& state, bool wide) {
     shown_ = std::move(shown);
     wide_ = wide;
 
+    // The keyboard stays on the bar: on the same control when it is still shown, else on the one
+    // before it. Taken away with its row, the focused button would pass it on along the window's
+    // chain, out of the room.
+    std::optional<std::pair<CtrlButton, size_t>> focused;
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i].second->hasFocus()) focused.emplace(buttons_[i].first, i);
+    if (focused) setFocus(Qt::OtherFocusReason);
     buttons_.clear();
     QWidget* old = scroll_->takeWidget();
     if (old) old->deleteLater();
@@ -80,6 +89,12 @@ void MeetingControlBar::setState(const MeetingRoomState& state, bool wide) {
     scroll_->setWidget(row_);
     scroll_->setHorizontalScrollBarPolicy(wide_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     placeRow();
+    if (focused && hasFocus() && !buttons_.empty()) {
+        MeetingCtrlButton* next = button(focused->first);
+        const size_t before = focused->second > 0 ? focused->second - 1 : 0;
+        if (!next) next = buttons_[std::min(before, buttons_.size() - 1)].second;
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 MeetingCtrlButton* MeetingControlBar::button(CtrlButton id) const {

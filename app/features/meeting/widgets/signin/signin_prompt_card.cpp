@@ -49,7 +49,12 @@ SigninPromptCard::SigninPromptCard(QWidget* parent) : QWidget(parent) {
 
 void SigninPromptCard::setPending(bool pending) {
     pending_ = pending;
+    // A focused button that is disabled hands the keyboard on along the window's chain, out of
+    // the room: the card holds it while the sign-in is on its way and gives it back for another
+    // press.
+    if (pending && signin_->hasFocus()) setFocus(Qt::OtherFocusReason);
     signin_->setEnabled(!pending);
+    if (!pending && hasFocus()) signin_->setFocus(Qt::OtherFocusReason);
 }
 
 void SigninPromptCard::paintEvent(QPaintEvent*) {
