@@ -27,11 +27,11 @@ func (s *server) handleAdmin(w http.ResponseWriter, r *http.Request) {
 			http.Error(w, "POST only", http.StatusMethodNotAllowed)
 			return
 		}
+		answer := heldOffers
 		if r.URL.Path == "/admin/hold-joins" {
-			s.holdJoins(q.Get("room"))
-		} else {
-			s.holdOffers(q.Get("room"))
+			answer = heldJoins
 		}
+		s.hold(q.Get("room"), answer)
 		_, _ = w.Write([]byte("ok"))
 		return
 	case "/admin/close", "/admin/remove":

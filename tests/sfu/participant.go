@@ -153,7 +153,7 @@ func (p *participant) isClosed() bool {
 }
 
 func (p *participant) start() {
-	if p.srv.joinsHeldIn(p.room.name) {
+	if p.srv.holding(p.room.name, heldJoins) {
 		// Joined, but told nothing: the socket is read, so a leave still ends the participant.
 		p.mu.Lock()
 		generation := p.socketGeneration
@@ -200,7 +200,7 @@ func (p *participant) start() {
 		}
 	}
 	// One offer with everything: the data channels and the tracks already published.
-	if !p.srv.offersHeldIn(p.room.name) {
+	if !p.srv.holding(p.room.name, heldOffers) {
 		p.negotiateSubscriber(false)
 	}
 	p.mu.Lock()

@@ -51,10 +51,21 @@ type server struct {
 
 	mu    sync.Mutex
 	rooms map[string]*room
-	// Rooms whose new participants get no subscriber offer, or no answer to their join at all (a
-	// server slow to make them), so that a test can end a connect at either moment.
-	offersHeld map[string]bool
-	joinsHeld  map[string]bool
+	// The answers held back from a room's new participants (a server slow to make them), so that a
+	// test can end a connect at either moment.
+	held map[heldIn]bool
+}
+
+type heldAnswer int
+
+const (
+	heldOffers heldAnswer = iota // no subscriber offer
+	heldJoins                    // no answer to the join at all
+)
+
+type heldIn struct {
+	room   string
+	answer heldAnswer
 }
 
 // newServer serves with a full ICE agent, as a default LiveKit deployment does, or with an ICE
@@ -65,12 +76,11 @@ func newServer(keys apiKeys, iceLite bool) (*server, error) {
 		return nil, err
 	}
 	return &server{
-		keys:       keys,
-		api:        api,
-		upgrader:   websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
-		rooms:      map[string]*room{},
-		offersHeld: map[string]bool{},
-		joinsHeld:  map[string]bool{},
+		keys:     keys,
+		api:      api,
+		upgrader: websocket.Upgrader{CheckOrigin: func(*http.Request) bool { return true }},
+		rooms:    map[string]*room{},
+		held:     map[heldIn]bool{},
 	}, nil
 }
 
@@ -252,28 +262,18 @@ func (s *server) room(name string) *room {
 	return rm
 }
 
-func (s *server) holdOffers(room string) {
+// hold makes the server keep back one of its answers (heldOffers, heldJoins) from the participants
+// joining room from now on.
+func (s *server) hold(room string, answer heldAnswer) {
 	s.mu.Lock()
 	defer s.mu.Unlock()
-	s.offersHeld[room] = true
+	s.held[heldIn{room, answer}] = true
 }
 
-func (s *server) offersHeldIn(room string) bool {
+func (s *server) holding(room string, answer heldAnswer) bool {
 	s.mu.Lock()
 	defer s.mu.Unlock()
-	return s.offersHeld[room]
-}
-
-func (s *server) holdJoins(room string) {
-	s.mu.Lock()
-	defer s.mu.Unlock()
-	s.joinsHeld[room] = true
-}
-
-func (s *server) joinsHeldIn(room string) bool {
-	s.mu.Lock()
-	defer s.mu.Unlock()
-	return s.joinsHeld[room]
+	return s.held[heldIn{room, answer}]
 }
 
 func (s *server) findRoom(name string) *room {
