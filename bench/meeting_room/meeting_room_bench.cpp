@@ -61,7 +61,12 @@ constexpr VideoCaptureFormat kCameraFormat9{640, 360, 30};
 constexpr VideoCaptureFormat kCameraFormat25{480, 270, 15};
 // A short run only shows that every case still runs, on as few as two cores that carry the
 // client, every publisher and the server under the sanitizers: its cameras are the smallest.
-constexpr VideoCaptureFormat kShortRunFormat{320, 180, 15};
+// 25 of them at 15 fps take those two cores whole (the client one, the publishers most of the
+// other), and then the one thread that sends and receives for all publishers falls seconds
+// behind: key frames come late, their connections time out, and the case fails for the rig, not
+// for the client. At a slower rate there is room to spare.
+constexpr VideoCaptureFormat kShortRunFormat9{320, 180, 15};
+constexpr VideoCaptureFormat kShortRunFormat25{320, 180, 8};
 constexpr auto kReadyTimeout = std::chrono::seconds(120);
 constexpr auto kVideoTimeout = std::chrono::seconds(30);
 const QSize kWindow(1600, 900);
@@ -426,9 +431,9 @@ int main(int argc, char** argv) {
     for (const SfuIce ice : {SfuIce::Full, SfuIce::Lite}) {
         // The short run fits in its time with the default mode only.
         if (shortRun && ice == SfuIce::Lite) break;
-        const auto nine = runCase(9, shortRun ? kShortRunFormat : kCameraFormat9, QStringLiteral("grid_9"),
+        const auto nine = runCase(9, shortRun ? kShortRunFormat9 : kCameraFormat9, QStringLiteral("grid_9"),
                                   measure, ice, withSdk);
-        const auto twentyFive = runCase(25, shortRun ? kShortRunFormat : kCameraFormat25,
+        const auto twentyFive = runCase(25, shortRun ? kShortRunFormat25 : kCameraFormat25,
                                         QStringLiteral("grid_25"), measure, ice, withSdk);
         // Where the SDK is there, a case without its figures did not run in full.
         const auto sdkRan = [&](const std::optional<Figures>& f) { return !withSdk || (f && f->sdkAllPlayingMs >= 0); };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+class QImage;
+
 namespace engine::media {
 
 // A decoded picture in planar YUV 4:2:0; chroma planes are half size, rounded up.
@@ -22,6 +24,10 @@ public:
 
     int chromaWidth() const { return (width() + 1) / 2; }
     int chromaHeight() const { return (height() + 1) / 2; }
+
+    // The picture in RGB (BT.601, limited range). A buffer that has a faster converter at hand
+    // gives the same picture through it.
+    virtual QImage toImage() const;
 };
 
 // An I420 picture in memory of its own, with tight strides.

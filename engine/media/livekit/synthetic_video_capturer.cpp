@@ -38,14 +38,15 @@ void SyntheticVideoCapturer::run() {
         auto buffer = webrtc::I420Buffer::Create(width_, height_);
         // Eight vertical bars of rising brightness, shifted a little every frame, so that the
         // encoder has motion and detail to work on.
+        // Every row is the same: the first is drawn and copied to the others, which keeps a
+        // machine that runs many of these cameras free for their encoders.
         const int shift = static_cast<int>(frame * 4 % width_);
-        for (int y = 0; y < height_; ++y) {
-            uint8_t* row = buffer->MutableDataY() + y * buffer->StrideY();
-            for (int x = 0; x < width_; ++x) {
-                const int bar = ((x + shift) % width_) * kBars / width_;
-                row[x] = static_cast<uint8_t>(16 + bar * 219 / (kBars - 1));
-            }
+        uint8_t* first = buffer->MutableDataY();
+        for (int x = 0; x < width_; ++x) {
+            const int bar = ((x + shift) % width_) * kBars / width_;
+            first[x] = static_cast<uint8_t>(16 + bar * 219 / (kBars - 1));
         }
+        for (int y = 1; y < height_; ++y) std::memcpy(first + y * buffer->StrideY(), first, width_);
         const int chromaHeight = (height_ + 1) / 2;
         for (int y = 0; y < chromaHeight; ++y) {
             std::memset(buffer->MutableDataU() + y * buffer->StrideU(), 128 + (y * 64 / chromaHeight), buffer->ChromaWidth());

@@ -19,6 +19,9 @@ public:
     int strideY() const override { return buffer_->StrideY(); }
     int strideU() const override { return buffer_->StrideU(); }
     int strideV() const override { return buffer_->StrideV(); }
+    // Through libyuv's vectorised converter: a meeting of many cameras converts every picture
+    // it shows on the interface's thread.
+    QImage toImage() const override;
 
 private:
     rtc::scoped_refptr<webrtc::I420BufferInterface> buffer_;

@@ -1,0 +1,17 @@
+#include "engine/media/livekit/webrtc_i420_buffer.h"
+
+#include <QImage>
+#include <third_party/libyuv/include/libyuv/convert_argb.h>
+
+namespace engine::media {
+
+QImage WebRtcI420Buffer::toImage() const {
+    QImage image(width(), height(), QImage::Format_RGB32);
+    // libyuv's ARGB is Qt's RGB32 in memory on a little-endian machine, alpha set to opaque.
+    if (image.isNull() || libyuv::I420ToARGB(dataY(), strideY(), dataU(), strideU(), dataV(), strideV(), image.bits(),
+                                             int(image.bytesPerLine()), width(), height()) != 0)
+        return I420Buffer::toImage();
+    return image;
+}
+
+}  // namespace engine::media
