@@ -18,6 +18,7 @@ QImage I420Buffer::toImage() const {
     const int w = width();
     const int h = height();
     QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) return image;  // no picture, or too large for a QImage: nothing to show
     for (int row = 0; row < h; ++row) {
         const uint8_t* y = dataY() + row * strideY();
         const uint8_t* u = dataU() + (row / 2) * strideU();

@@ -1,6 +1,7 @@
 #include "engine/media/livekit/webrtc_i420_buffer.h"
 
 #include <api/video/i420_buffer.h>
+#include <common_video/include/video_frame_buffer.h>
 
 #include <QImage>
 #include <algorithm>
@@ -52,3 +53,13 @@ TEST(WebRtcI420BufferTest, ConvertsAsThePortableConverterDoes) {
     }
 }
 
+// A picture wider than a QImage can be (a peer's stream is not bounded by any camera) is shown
+// as nothing, by either converter, rather than written through the null image's rows.
+TEST(WebRtcI420BufferTest, APictureTooLargeToShowGivesANullImage) {
+    constexpr int kWidth = 1 << 27;  // past QImage's limit for 32-bit pixels: it allocates nothing
+    static const uint8_t plane[16] = {};
+    const WebRtcI420Buffer buffer(
+        webrtc::WrapI420Buffer(kWidth, 1, plane, kWidth, plane, kWidth / 2, plane, kWidth / 2, [] {}));
+    EXPECT_TRUE(buffer.toImage().isNull());
+    EXPECT_TRUE(buffer.I420Buffer::toImage().isNull());
+}
