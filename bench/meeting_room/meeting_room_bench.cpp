@@ -61,10 +61,10 @@ constexpr VideoCaptureFormat kCameraFormat9{640, 360, 30};
 constexpr VideoCaptureFormat kCameraFormat25{480, 270, 15};
 // A short run only shows that every case still runs, on as few as two cores that carry the
 // client, every publisher and the server under the sanitizers: its cameras are the smallest.
-// 25 of them at 15 fps take those two cores whole (the client one, the publishers most of the
-// other), and then the one thread that sends and receives for all publishers falls seconds
-// behind: key frames come late, their connections time out, and the case fails for the rig, not
-// for the client. At a slower rate there is room to spare.
+// 25 of them at 15 fps take those two cores whole (the client and the publishers about one
+// each, and the server), and then the one thread that sends and receives for all publishers
+// falls seconds behind: key frames come late, their connections time out, and the case fails
+// for the rig, not for the client. At a slower rate there is room to spare.
 constexpr VideoCaptureFormat kShortRunFormat9{320, 180, 15};
 constexpr VideoCaptureFormat kShortRunFormat25{320, 180, 8};
 constexpr auto kReadyTimeout = std::chrono::seconds(120);
